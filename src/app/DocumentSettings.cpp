@@ -1,0 +1,48 @@
+#include "app/DocumentSettings.h"
+
+#include "app/Quillet.h"
+#include "app/TextBox.h"
+#include "platform/ProfileFile.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLocale>
+
+namespace quillet {
+
+namespace {
+const QString kFontKey = QStringLiteral("Font");
+const QString kFontSizeKey = QStringLiteral("FontSize");
+constexpr int kValueBuffer = 64;
+} // namespace
+
+void WriteDocumentSettings(Quillet& window, const QString& path)
+{
+    ProfileFile settings(ProfileFile::DefaultPath());
+    settings.WriteString(path, kFontKey, window.Text1->FontName());
+    // Sizes are single-precision in the text box, so 9.75 is written as "9.75", not its double digits.
+    const float size = float(window.Text1->FontSize());
+    settings.WriteString(path, kFontSizeKey, QLocale::system().toString(size, 'g', QLocale::FloatingPointShortest));
+}
+
+bool ReadDocumentSettings(Quillet& window, const QString& path)
+{
+    const ProfileFile settings(ProfileFile::DefaultPath());
+    const QString font = settings.GetString(path, kFontKey, QStringLiteral("Times New Roman"), kValueBuffer);
+    window.Text1->SetFontName(font);
+    window.Label6->setText(font);
+
+    const QString sizeText = settings.GetString(path, kFontSizeKey, QStringLiteral("12"), kValueBuffer);
+    bool ok = false;
+    const double size = QLocale::system().toDouble(sizeText.trimmed(), &ok);
+    if (!ok || !window.Text1->SetFontSize(size))
+        return false;
+    window.Combo1->setEditText(sizeText);
+    for (QAction* item : window.SizeMenuItems())
+        item->setChecked(false);
+    window.mnuFontsSizeToolbar->setChecked(true);
+    return true;
+}
+
+} // namespace quillet

@@ -1,0 +1,144 @@
+#include "app/DocumentStorage.h"
+
+#include "app/Quillet.h"
+#include "app/TextBox.h"
+#include "app/TextCodec.h"
+#include "platform/MsgBox.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QProgressDialog>
+#include <QSaveFile>
+
+#include <unistd.h>
+
+namespace quillet {
+
+namespace {
+
+const QString kSaveError = QStringLiteral("Error saving file.");
+const QString kOpenError = QStringLiteral("Error opening file. File may not exist or may be corrupt.");
+
+// Texts above this size load in chunks behind a progress bar.
+constexpr qsizetype kChunkedLoadThreshold = 4 * 1024 * 1024;
+
+QByteArray documentBytes(const TextBox& box)
+{
+    return EncodeDocument(box.Text() + QStringLiteral("\r\n"), box.Encoding()).bytes;
+}
+
+bool readWholeFile(const QString& path, QByteArray& bytes)
+{
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists() || info.isDir())
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 size = file.size();
+    bytes.resize(qsizetype(size));
+    qint64 done = 0;
+    while (done < size) {
+        const qint64 n = file.read(bytes.data() + done, size - done);
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        done += n;
+    }
+    bytes.resize(qsizetype(done));
+    // A file that grows while it is read (a pipe, a log) is taken as far as it goes.
+    if (!file.atEnd())
+        bytes.append(file.readAll());
+    return file.error() == QFileDevice::NoError;
+}
+
+void loadIntoBox(Quillet& window, TextBox& box, const QString& text)
+{
+    if (text.size() < kChunkedLoadThreshold) {
+        box.SetText(text);
+        return;
+    }
+    QProgressDialog progress(QStringLiteral("Loading document..."), QString(), 0, 1000, &window);
+    progress.setWindowTitle(kAppTitle);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(300);
+    progress.setCancelButton(nullptr);
+    box.LoadText(text, [&progress](int done) { progress.setValue(done); });
+    progress.setValue(1000);
+}
+
+} // namespace
+
+bool WriteFileAtomically(const QString& path, const QByteArray& bytes)
+{
+    if (path.isEmpty() || QFileInfo(path).isDir())
+        return false;
+    const QFileInfo before(path);
+    const bool existed = before.exists();
+    const QFileDevice::Permissions permissions = existed ? before.permissions() : QFileDevice::Permissions();
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    // QSaveFile reports success after a short write, so every write is checked.
+    constexpr qint64 block = 1 << 20;
+    for (qint64 done = 0; done < bytes.size();) {
+        const qint64 n = file.write(bytes.constData() + done, std::min<qint64>(block, bytes.size() - done));
+        if (n <= 0) {
+            file.cancelWriting();
+            return false;
+        }
+        done += n;
+    }
+    if (!file.flush() || ::fsync(file.handle()) != 0) {
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit())
+        return false;
+    if (existed && QFileInfo(path).permissions() != permissions)
+        QFile::setPermissions(path, permissions);
+    return true;
+}
+
+void SaveDocumentText(Quillet& window, const QString& path)
+{
+    if (!WriteFileAtomically(path, documentBytes(*window.Text1)))
+        MsgBox(kSaveError, 48, kAppTitle);
+}
+
+void ReadDocumentFile(Quillet& window, const QString& path)
+{
+    if (window.Caption() == kCaptionPrefix + path)
+        return;
+    QByteArray bytes;
+    if (!readWholeFile(path, bytes)) {
+        MsgBox(kOpenError, 48, kAppTitle);
+        return;
+    }
+    DecodedText decoded = DecodeDocument(bytes);
+    bytes = QByteArray();
+    TextBox& box = *window.Text1;
+    box.SetEncoding(decoded.encoding);
+    box.SetDefaultLineEnd(decoded.firstLineEnd);
+    loadIntoBox(window, box, decoded.text);
+    window.SetCaption(kCaptionPrefix + path);
+    window.SavePath = path;
+}
+
+void QuickSave(Quillet& window, const QString& path)
+{
+    const QByteArray bytes = documentBytes(*window.Text1);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool written = WriteFileAtomically(path, bytes);
+    QApplication::restoreOverrideCursor();
+    if (!written) {
+        MsgBox(kSaveError, 48, kAppTitle);
+        return;
+    }
+    window.SetCaption(kCaptionPrefix + path);
+}
+
+} // namespace quillet

@@ -1,0 +1,153 @@
+#include "app/FileCommands.h"
+
+#include "app/DocumentSettings.h"
+#include "app/DocumentStorage.h"
+#include "app/Quillet.h"
+#include "app/TextBox.h"
+#include "platform/CommonDialog.h"
+#include "platform/MsgBox.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+
+namespace quillet {
+
+const QString FileCommands::SaveFilter = QStringLiteral("All files (*.*)|*.*|Quillet documents (*.Qlt)|*.Qlt");
+const QString FileCommands::OpenFilter = QStringLiteral(
+    "Text documents (*.Txt)|*.Txt|Quillet documents (*.Qlt)|*.Qlt|HTML documents (*.Htm)|*.Htm|All files (*.*)|*.*|");
+
+FileCommands::FileCommands(Quillet& window)
+    : QObject(&window)
+    , w(window)
+{
+    setObjectName(QStringLiteral("FileCommands"));
+    connect(w.mnuFileNew, &QAction::triggered, this, &FileCommands::New);
+    connect(w.mnuFileOpen, &QAction::triggered, this, &FileCommands::Open);
+    connect(w.mnuFileClose, &QAction::triggered, this, &FileCommands::Close);
+    connect(w.mnuFileSave, &QAction::triggered, this, &FileCommands::Save);
+    connect(w.mnuFileSaveAs, &QAction::triggered, this, &FileCommands::SaveAs);
+    connect(w.mnuFileRecent, &QAction::triggered, this, &FileCommands::OpenRecent);
+}
+
+bool FileCommands::SaveChangesPrompt()
+{
+    if (!w.Modified())
+        return true;
+    const QString text = QStringLiteral("The file (") + w.CMDialog1->FileName +
+                         QStringLiteral(") has changed.Do you want to save the changes?");
+    switch (MsgBox(text, 51, w.Caption())) {
+    case MsgResult::Yes:
+        w.CMDialog1->Filter = SaveFilter;
+        w.CMDialog1->FilterIndex = 2;
+        if (!w.CMDialog1->ShowSave())
+            return false;
+        SaveDocumentText(w, w.CMDialog1->FileName);
+        WriteDocumentSettings(w, w.CMDialog1->FileName);
+        return true;
+    case MsgResult::No:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void FileCommands::New()
+{
+    if (!SaveChangesPrompt())
+        return;
+    w.Text1->show();
+    w.Text1->SetText(QString());
+    w.Text1->SetEncoding(TextEncoding::Utf8);
+    w.Text1->SetDefaultLineEnd(LineEnd::CrLf);
+    w.SetCaption(kUntitledCaption);
+    w.Text1->SetFontSize(12);
+    w.Combo1->setEditText(QStringLiteral("12"));
+    w.mnuFontsSize12->setChecked(true);
+    w.Text1->SetFontName(QStringLiteral("Times New Roman"));
+    w.Label6->setText(QStringLiteral("Times New Roman"));
+    w.Text1->SetFontSize(12);
+    w.mnuViewReset->trigger();
+    w.Combo5->setEditText(QStringLiteral("Reset all"));
+    w.Combo6->setEditText(QStringLiteral("Reset all"));
+    w.mnuFontsTypeRefresh->trigger();
+    w.Combo4->setEditText(QStringLiteral("Refresh"));
+    w.SetModified(false);
+}
+
+void FileCommands::Open()
+{
+    if (!SaveChangesPrompt())
+        return;
+    w.Text1->show();
+    w.CMDialog1->Filter = OpenFilter;
+    w.CMDialog1->FilterIndex = 2;
+    // A cancelled dialog ends Open with nothing read: the dialog keeps its previous name,
+    // which is no choice of the user's.
+    if (!w.CMDialog1->ShowOpen())
+        return;
+    const QString path = w.CMDialog1->FileName;
+    ReadDocumentFile(w, path);
+    if (!ReadDocumentSettings(w, path))
+        return;
+    w.Label1->setText(path);
+    w.mnuFileRecent->setEnabled(true);
+    w.mnuFileRecent->setText(path);
+    w.SetModified(false);
+}
+
+void FileCommands::Close()
+{
+    if (!SaveChangesPrompt())
+        return;
+    w.Text1->SetText(QString());
+    w.SetCaption(kAppTitle);
+    w.Text1->hide();
+    w.SetModified(false);
+}
+
+void FileCommands::Save()
+{
+    // With no document open there is nothing to save; writing the empty box to the save
+    // path would destroy the file that was closed.
+    if (w.Caption() == kAppTitle)
+        return;
+    if (w.Caption() == kUntitledCaption) {
+        w.Text1->show();
+        w.CMDialog1->Filter = SaveFilter;
+        w.CMDialog1->FilterIndex = 2;
+        if (!w.CMDialog1->ShowSave())
+            return;
+        w.SavePath = w.CMDialog1->FileName;
+        SaveDocumentText(w, w.SavePath);
+        WriteDocumentSettings(w, w.SavePath);
+        w.SetModified(false);
+    }
+    QuickSave(w, w.SavePath);
+    WriteDocumentSettings(w, w.SavePath);
+    w.SetModified(false);
+}
+
+void FileCommands::SaveAs()
+{
+    w.Text1->show();
+    w.CMDialog1->Filter = SaveFilter;
+    w.CMDialog1->FilterIndex = 2;
+    if (!w.CMDialog1->ShowSave())
+        return;
+    w.SavePath = w.CMDialog1->FileName;
+    SaveDocumentText(w, w.SavePath);
+    WriteDocumentSettings(w, w.SavePath);
+    w.SetModified(false);
+    w.SetCaption(kCaptionPrefix + w.SavePath);
+    w.Combo3->setEditText(QStringLiteral("Working"));
+}
+
+void FileCommands::OpenRecent()
+{
+    const QString path = w.Label1->text();
+    ReadDocumentFile(w, path);
+    ReadDocumentSettings(w, path);
+}
+
+} // namespace quillet

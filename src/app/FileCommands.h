@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+namespace quillet {
+
+class Quillet;
+
+// The File menu: New, Open, Close, Save, Save As, the recent-file item, and the
+// save-changes prompt that guards every command discarding a changed document.
+class FileCommands : public QObject {
+    Q_OBJECT
+public:
+    explicit FileCommands(Quillet& window);
+
+    static const QString SaveFilter;
+    static const QString OpenFilter;
+
+    // Asks whether to save a changed document. True: the caller goes on (after saving, if
+    // asked to); false: the caller stops, nothing having changed.
+    bool SaveChangesPrompt();
+
+    void New();
+    void Open();
+    void Close();
+    void Save();
+    void SaveAs();
+    void OpenRecent();
+
+private:
+    Quillet& w;
+};
+
+} // namespace quillet

@@ -1,0 +1,204 @@
+#pragma once
+
+#include "platform/SystemFacts.h"
+
+#include <QMainWindow>
+#include <QPixmap>
+
+#include <array>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QTimer;
+
+namespace quillet {
+
+class CommonDialog;
+class SSCommand;
+class SSPanel;
+class TextBox;
+class Welcome;
+class FileCommands;
+
+// Window title texts of the document.
+inline const QString kAppTitle = QStringLiteral("Quillet '97");
+inline const QString kCaptionPrefix = QStringLiteral("Quillet '97 - ");
+inline const QString kUntitledCaption = QStringLiteral("Quillet '97 - Untitled");
+
+// The main window: the document's text box, every menu, the picture toolbar, the row of
+// combo boxes, the status bar and the description line. It lays out and owns them; the
+// behaviour lives in one controller per area (FileCommands, ...), each wiring itself in.
+class Quillet : public QMainWindow {
+    Q_OBJECT
+    Q_PROPERTY(int MousePointer READ MousePointer WRITE SetMousePointer)
+public:
+    // Mouse-pointer values of the window.
+    static constexpr int PointerDefault = 0;
+    static constexpr int PointerHourglass = 11;
+    static constexpr int PointerQuestion = 14;
+
+    // Runs the start-up steps: the window stays hidden and the welcome window shows.
+    explicit Quillet(const SystemFacts& facts = SystemFacts::Collect());
+    ~Quillet() override;
+
+    int MousePointer() const { return m_mousePointer; }
+    void SetMousePointer(int pointer);
+
+    // The modified marker is the visibility of Label666.
+    bool Modified() const;
+    void SetModified(bool shown);
+
+    QString Caption() const { return windowTitle(); }
+    void SetCaption(const QString& caption) { setWindowTitle(caption); }
+
+    // The toolbar button with the given number (1..19; 14 is the inert one).
+    SSCommand* ToolbarButton(int number) const { return m_buttons.at(number); }
+
+    // Controls, named as designed.
+    TextBox* Text1 = nullptr;
+    TextBox* Text2 = nullptr;
+    QComboBox* Combo1 = nullptr;
+    QComboBox* Combo2 = nullptr;
+    QComboBox* Combo3 = nullptr;
+    QComboBox* Combo4 = nullptr;
+    QComboBox* Combo5 = nullptr;
+    QComboBox* Combo6 = nullptr;
+    QLabel* Label6 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label666 = nullptr;
+    QLabel* Label999 = nullptr;
+    SSPanel* SSPanel1 = nullptr;
+    SSPanel* SSPanel2 = nullptr;
+    SSPanel* SSPanel3 = nullptr;
+    SSPanel* SSPanel4 = nullptr;
+    SSPanel* Panel = nullptr;
+    QTimer* Timer1 = nullptr;
+    CommonDialog* CMDialog1 = nullptr;
+    SSCommand* SSCommand1 = nullptr;
+    SSCommand* SSCommand2 = nullptr;
+    SSCommand* SSCommand3 = nullptr;
+    SSCommand* SSCommand4 = nullptr;
+    SSCommand* SSCommand5 = nullptr;
+    SSCommand* SSCommand6 = nullptr;
+    SSCommand* SSCommand7 = nullptr;
+    SSCommand* SSCommand8 = nullptr;
+    SSCommand* SSCommand9 = nullptr;
+    SSCommand* SSCommand10 = nullptr;
+    SSCommand* SSCommand11 = nullptr;
+    SSCommand* SSCommand12 = nullptr;
+    SSCommand* SSCommand13 = nullptr;
+    SSCommand* SSCommand14 = nullptr;
+    SSCommand* SSCommand15 = nullptr;
+    SSCommand* SSCommand16 = nullptr;
+    SSCommand* SSCommand17 = nullptr;
+    SSCommand* SSCommand18 = nullptr;
+    SSCommand* SSCommand19 = nullptr;
+
+    // Menus and their items.
+    QMenu* mnuFile = nullptr;
+    QAction* mnuFileNew = nullptr;
+    QAction* mnuFileOpen = nullptr;
+    QAction* mnuFileClose = nullptr;
+    QAction* mnuFileSave = nullptr;
+    QAction* mnuFileSaveAs = nullptr;
+    QAction* mnuFileExport = nullptr;
+    QAction* mnuFilePrint = nullptr;
+    QAction* mnuFileExit = nullptr;
+    QAction* mnuFileRecent = nullptr;
+    QMenu* mnuEdit = nullptr;
+    QAction* mnuEditUndo = nullptr;
+    QAction* mnuEditCut = nullptr;
+    QAction* mnuEditCopy = nullptr;
+    QAction* mnuEditPaste = nullptr;
+    QAction* mnuEditSelect = nullptr;
+    QAction* mnuEdit4thDimension = nullptr;
+    QAction* mnuEditInschr = nullptr;
+    QAction* mnuEditDelete = nullptr;
+    QMenu* mnuSearch = nullptr;
+    QAction* mnuSearchSpell = nullptr;
+    QMenu* mnuView = nullptr;
+    QAction* mnuViewTxtBlue = nullptr;
+    QAction* mnuViewTxtRed = nullptr;
+    QAction* mnuViewTxtGreen = nullptr;
+    QAction* mnuViewBkBlue = nullptr;
+    QAction* mnuViewBkRed = nullptr;
+    QAction* mnuViewBkGreen = nullptr;
+    QAction* mnuViewReset = nullptr;
+    QMenu* mnuFonts = nullptr;
+    QMenu* mnuFontsType = nullptr;
+    QAction* mnuFontsTypeBold = nullptr;
+    QAction* mnuFontsTypeItalic = nullptr;
+    QAction* mnuFontsTypeUnder = nullptr;
+    QAction* mnuFontsTypeRefresh = nullptr;
+    QMenu* mnuFontsSize = nullptr;
+    QAction* mnuFontsSize10 = nullptr;
+    QAction* mnuFontsSize12 = nullptr;
+    QAction* mnuFontsSize14 = nullptr;
+    QAction* mnuFontsSize20 = nullptr;
+    QAction* mnuFontsSize30 = nullptr;
+    QAction* mnuFontsSize40 = nullptr;
+    QAction* mnuFontsSize72 = nullptr;
+    QAction* mnuFontsSizeToolbar = nullptr;
+    QMenu* mnuFontsName = nullptr;
+    QList<QAction*> mnuFontName; // the menu array; element i has property "index" = i
+    QMenu* mnuOptions = nullptr;
+    QAction* mnuOptionsShow = nullptr;
+    QAction* mnuOptionsHide = nullptr;
+    QAction* mnuOptionsAdvanced = nullptr;
+    QMenu* mnuNet = nullptr;
+    QAction* mnuNetQMail = nullptr;
+    QAction* mnuNetAbout = nullptr;
+    QMenu* mnuInternet = nullptr;
+    QAction* mnuInternetNHTML = nullptr;
+    QAction* mnuInternetOpen = nullptr;
+    QAction* mnuInternetSave = nullptr;
+    QAction* mnuInternetBack = nullptr;
+    QAction* mnuInternetImg = nullptr;
+    QAction* mnuInternetPara = nullptr;
+    QAction* mnuInternetHead = nullptr;
+    QAction* mnuInternetHyper = nullptr;
+    QAction* mnuInternetTarget = nullptr;
+    QAction* mnuInternetLine = nullptr;
+    QAction* mnuInternetAbout = nullptr;
+    QAction* mnuInternetHelp = nullptr;
+    QMenu* mnuHelp = nullptr;
+    QAction* mnuHelpAbout = nullptr;
+    QAction* mnuHelpHelp = nullptr;
+    QAction* mnuHelpDiagnose = nullptr;
+    QAction* mnuHelpCopy = nullptr;
+
+    // The file Save writes to: empty at start, set by a successful read and by saving under a new name.
+    QString SavePath;
+
+    Welcome* welcome() const { return m_welcome; }
+    FileCommands* fileCommands() const { return m_fileCommands; }
+    // The area below the menu bar where every control sits at its designed place.
+    QWidget* client() const { return m_client; }
+
+    // The size menu items in the order the settings reader clears them.
+    QList<QAction*> SizeMenuItems() const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    void buildToolbar();
+    void buildComboRow();
+    void buildStatusBar();
+    void buildMenus();
+    void fillFontNameMenu();
+    void onTextChange();
+
+    QWidget* m_client = nullptr;
+    std::array<SSCommand*, 20> m_buttons{};
+    Welcome* m_welcome = nullptr;
+    FileCommands* m_fileCommands = nullptr;
+    int m_mousePointer = PointerDefault;
+    QPixmap m_background;
+};
+
+} // namespace quillet

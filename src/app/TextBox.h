@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QPlainTextEdit>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace quillet {
+
+// How a document's bytes became text, so that saving writes them back the same way.
+enum class TextEncoding {
+    Utf8,        // valid UTF-8 without a byte-order mark (also every new document)
+    Utf8Bom,     // UTF-8 that began with a byte-order mark
+    Windows1252, // anything else: one character per byte
+};
+
+// The line terminators a block of the document can end with.
+enum class LineEnd { None, CrLf, Lf, Cr };
+
+// The multi-line text box of the main window. The rest of the program uses only the
+// members below, never QPlainTextEdit directly, so the engine underneath can be replaced.
+//
+// Text() is the exact document text: every line break as it was read (CR LF, LF or CR,
+// mixed in one text if need be), NUL and no-break spaces kept. Positions and lengths
+// count CR LF as two characters, as a Windows edit box does.
+class TextBox : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit TextBox(QWidget* parent = nullptr);
+    ~TextBox() override;
+
+    // The whole text. SetText replaces it, clears the undo step and raises Change once.
+    QString Text() const;
+    void SetText(const QString& text);
+
+    // Replaces the whole text like SetText, in chunks; `progress` is called with the share
+    // done (0..1000) between chunks. The box takes no input until it returns.
+    void LoadText(const QString& text, const std::function<void(int)>& progress);
+
+    // Number of characters of Text(), in constant time.
+    qsizetype Length() const;
+
+    qsizetype SelStart() const;
+    void SetSelStart(qsizetype start);   // caret there, nothing selected
+    qsizetype SelLength() const;
+    void SetSelLength(qsizetype length); // selects from SelStart
+    QString SelText() const;
+    // Replaces the selection (or inserts at the caret); the caret ends after the new text.
+    void SetSelText(const QString& text);
+    // Appends at the end without rebuilding the text, as one edit.
+    void AppendText(const QString& text);
+
+    // One-level undo of a Windows edit box: undoes the last edit; sent again, redoes it.
+    void Undo();
+
+    // The line end given to new lines typed or pasted: CR LF for a new document,
+    // the file's first line end for an opened one.
+    LineEnd DefaultLineEnd() const;
+    void SetDefaultLineEnd(LineEnd lineEnd);
+
+    TextEncoding Encoding() const;
+    void SetEncoding(TextEncoding encoding);
+
+    QString FontName() const;
+    void SetFontName(const QString& name);
+    qreal FontSize() const;
+    // False (and nothing changes) for a size the box cannot show: not a positive finite number.
+    bool SetFontSize(qreal points);
+    bool FontBold() const;
+    void SetFontBold(bool on);
+    bool FontItalic() const;
+    void SetFontItalic(bool on);
+    bool FontUnderline() const;
+    void SetFontUnderline(bool on);
+
+    // Colours as Windows colour values (red in the lowest byte).
+    quint32 ForeColor() const;
+    void SetForeColor(quint32 colour);
+    quint32 BackColor() const;
+    void SetBackColor(quint32 colour);
+
+Q_SIGNALS:
+    // Raised once for every change of the text: typing, editing, every assignment.
+    void Change();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
+    QMimeData* createMimeDataFromSelection() const override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace quillet

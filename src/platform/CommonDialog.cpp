@@ -1,0 +1,96 @@
+#include "platform/CommonDialog.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QSortFilterProxyModel>
+#include <QFileSystemModel>
+#include <QRegularExpression>
+
+namespace quillet {
+
+namespace {
+CommonDialog::Chooser& chooser()
+{
+    static CommonDialog::Chooser installed;
+    return installed;
+}
+
+// Qt shows a filter as "description (patterns)" and takes the patterns from the
+// parentheses, so a pair whose description already ends that way is used as it stands.
+QString qtFilter(const CommonDialog::Pair& pair)
+{
+    const QString suffix = QStringLiteral("(") + pair.pattern + QStringLiteral(")");
+    if (pair.description.endsWith(suffix))
+        return pair.description;
+    return pair.description + QStringLiteral(" ") + suffix;
+}
+
+std::optional<QString> runQtDialog(const CommonDialog::Request& request)
+{
+    QFileDialog dialog(QApplication::activeWindow());
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    // Replacing an existing file asks nothing: the Save dialog has always worked that way here.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    QStringList filters;
+    for (const auto& pair : request.filters)
+        filters << qtFilter(pair);
+    if (!filters.isEmpty()) {
+        dialog.setNameFilters(filters);
+        dialog.selectNameFilter(filters.value(request.filterIndex));
+    }
+    // Patterns match regardless of letter case, as on the file systems these documents come from.
+    dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+    if (!request.fileName.isEmpty())
+        dialog.selectFile(request.fileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+} // namespace
+
+void CommonDialog::SetChooser(Chooser c)
+{
+    chooser() = std::move(c);
+}
+
+QList<CommonDialog::Pair> CommonDialog::ParseFilter(const QString& filter)
+{
+    QList<Pair> pairs;
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        if (parts[i].isEmpty() && parts[i + 1].isEmpty())
+            continue;
+        pairs.append(Pair{parts[i], parts[i + 1]});
+    }
+    return pairs;
+}
+
+bool CommonDialog::ShowOpen()
+{
+    return show(false);
+}
+
+bool CommonDialog::ShowSave()
+{
+    return show(true);
+}
+
+bool CommonDialog::show(bool save)
+{
+    Request request;
+    request.save = save;
+    request.filters = ParseFilter(Filter);
+    request.filterIndex = request.filters.isEmpty()
+        ? 0
+        : std::clamp(FilterIndex - 1, 0, int(request.filters.size()) - 1);
+    request.fileName = FileName;
+    const std::optional<QString> chosen = chooser() ? chooser()(request) : runQtDialog(request);
+    if (!chosen || chosen->isEmpty())
+        return false;
+    FileName = *chosen;
+    return true;
+}
+
+} // namespace quillet

@@ -1,0 +1,53 @@
+#include "platform/MsgBox.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace quillet {
+
+namespace {
+MsgBoxResponder& responder()
+{
+    static MsgBoxResponder installed;
+    return installed;
+}
+} // namespace
+
+void SetMsgBoxResponder(MsgBoxResponder r)
+{
+    responder() = std::move(r);
+}
+
+MsgResult MsgBox(const QString& text, int style, const QString& title)
+{
+    if (responder())
+        return responder()(MsgBoxRequest{text, style, title});
+
+    QMessageBox box(QApplication::activeWindow());
+    box.setWindowTitle(title);
+    box.setText(text);
+    switch (style & 0xF0) {
+    case 16: box.setIcon(QMessageBox::Critical); break;
+    case 32: box.setIcon(QMessageBox::Question); break;
+    case 48: box.setIcon(QMessageBox::Warning); break;
+    case 64: box.setIcon(QMessageBox::Information); break;
+    default: box.setIcon(QMessageBox::NoIcon); break;
+    }
+    const bool yesNoCancel = (style & 0x0F) == 3;
+    if (yesNoCancel) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        box.setDefaultButton(QMessageBox::Yes);
+        box.setEscapeButton(QMessageBox::Cancel);
+    } else {
+        box.setStandardButtons(QMessageBox::Ok);
+        box.setEscapeButton(QMessageBox::Ok);
+    }
+    switch (box.exec()) {
+    case QMessageBox::Yes: return MsgResult::Yes;
+    case QMessageBox::No: return MsgResult::No;
+    case QMessageBox::Cancel: return MsgResult::Cancel;
+    default: return yesNoCancel ? MsgResult::Cancel : MsgResult::OK;
+    }
+}
+
+} // namespace quillet

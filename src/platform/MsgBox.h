@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace quillet {
+
+// The button a message box was closed with, numbered as the Windows message-box calls number them.
+enum class MsgResult { OK = 1, Cancel = 2, Yes = 6, No = 7 };
+
+// Style values are sums of the Windows message-box flags: the button set in the low
+// nibble (0 OK, 3 Yes/No/Cancel, 8 here is treated as OK), the icon in 16..64
+// (32 question mark, 48 exclamation).
+struct MsgBoxRequest {
+    QString text;
+    int style = 0;
+    QString title;
+};
+
+// Shows a modal message box and returns the button pressed. Closing the box counts as
+// Cancel where there is one, else as OK.
+MsgResult MsgBox(const QString& text, int style, const QString& title);
+
+// Test seam: while a responder is installed it answers every box instead of a person.
+using MsgBoxResponder = std::function<MsgResult(const MsgBoxRequest&)>;
+void SetMsgBoxResponder(MsgBoxResponder responder);
+
+} // namespace quillet

@@ -1,0 +1,525 @@
+// The File menu commands and the per-document font settings, driven as a user drives them.
+#include "TestSupport.h"
+
+#include "app/FileCommands.h"
+#include "app/Quillet.h"
+#include "app/TextBox.h"
+#include "platform/ProfileFile.h"
+#include "threed/SSPanel.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QtTest>
+
+using namespace quillet;
+using namespace quillet::test;
+
+namespace {
+const QString kPromptUntitled =
+    QStringLiteral("The file (Untitled.Qlt) has changed.Do you want to save the changes?");
+
+QString iniPath()
+{
+    return ProfileFile::DefaultPath();
+}
+
+QStringList checkedSizeItems(const Quillet& w)
+{
+    QStringList checked;
+    for (QAction* a : w.mnuFontsSize->actions())
+        if (a->isChecked())
+            checked << a->objectName();
+    return checked;
+}
+} // namespace
+
+class tst_FileCommands : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        m_home = std::make_unique<TempHome>();
+        QFile::remove(iniPath());
+    }
+
+    void newWithNoChangesAsksNothingAndResets()
+    {
+        ScriptedMsgBoxes boxes;
+        auto w = startEditor();
+        w->Text1->SetText(QStringLiteral("text"));
+        w->SetModified(false);
+        w->Text1->SetFontName(QStringLiteral("Arial"));
+        w->Text1->SetFontSize(30);
+        w->Text1->SetFontBold(true);
+        w->mnuFileNew->trigger();
+        QVERIFY(boxes.asked.isEmpty());
+        QCOMPARE(w->Text1->Text(), QString());
+        QCOMPARE(w->Caption(), QStringLiteral("Quillet '97 - Untitled"));
+        QCOMPARE(w->Text1->FontName(), QStringLiteral("Times New Roman"));
+        QCOMPARE(w->Text1->FontSize(), 12.0);
+        QCOMPARE(w->Label6->text(), QStringLiteral("Times New Roman"));
+        QCOMPARE(w->Combo1->currentText(), QStringLiteral("12"));
+        QCOMPARE(w->Combo4->currentText(), QStringLiteral("Refresh"));
+        QCOMPARE(w->Combo5->currentText(), QStringLiteral("Reset all"));
+        QCOMPARE(w->Combo6->currentText(), QStringLiteral("Reset all"));
+        QVERIFY(w->mnuFontsSize12->isChecked());
+        QVERIFY(!w->Modified());
+        QCOMPARE(w->SSPanel4->Caption(), QStringLiteral("0"));
+    }
+
+    void promptTextAndTitle()
+    {
+        ScriptedMsgBoxes boxes;
+        boxes.answer(MsgResult::No);
+        auto w = startEditor();
+        w->Text1->SetText(QStringLiteral("changed"));
+        w->mnuFileNew->trigger();
+        QCOMPARE(boxes.asked.size(), 1);
+        QCOMPARE(boxes.asked[0].text, kPromptUntitled);
+        QCOMPARE(boxes.asked[0].title, QStringLiteral("Quillet '97 - Untitled"));
+        QCOMPARE(boxes.asked[0].style, 51);
+        QCOMPARE(w->Text1->Text(), QString());
+    }
+
+    void promptQuotesTheDialogFileName()
+    {
+        const QString a = m_home->path(QStringLiteral("a.Qlt"));
+        writeBytes(a, "A");
+        ScriptedMsgBoxes boxes;
+        ScriptedFileDialogs dialogs;
+        dialogs.answer(a);
+        auto w = startEditor();
+        w->mnuFileOpen->trigger();
+        w->mnuFileNew->trigger();
+        w->Text1->SetText(QStringLiteral("x"));
+        boxes.answer(MsgResult::Cancel);
+        w->mnuFileNew->trigger();
+        QCOMPARE(boxes.asked.size(), 1);
+        QCOMPARE(boxes.asked[0].text, QStringLiteral("The file (") + a +
+                                          QStringLiteral(") has changed.Do you want to save the changes?"));
+        QCOMPARE(w->Text1->Text(), QStringLiteral("x"));
+    }
+
+    void cancelInCloseChangesNothing()
+    {
+        ScriptedMsgBoxes boxes;
+        boxes.answer(MsgResult::Cancel);
+        auto w = startEditor();
+        w->Text1->SetText(QStringLiteral("keep me"));
+        w->mnuFileClose->trigger();
+        QCOMPARE(w->Text1->Text(), QStringLiteral("keep me"));
+        QCOMPARE(w->Caption(), QStringLiteral("Quillet '97 - Untitled"));
+        QVERIFY(w->Modified());
+        QVERIFY(w->Text1->isVisible());
+    }
+
+    void yesInPromptSavesToTheChosenFileAndGoesOn()
+    {
+        const QString target = m_home->path(QStringLiteral("saved.Qlt"));
+        ScriptedMsgBoxes boxes;
+        boxes.answer(MsgResult::Yes);
+        ScriptedFileDialogs dialogs;
+        dialogs.answer(target);
+        auto w = startEditor();
+        w->Text1->SetText(QStringLiteral("work"));
+        w->Text1->SetFontSize(14);
+        w->mnuFileClose->trigger();
+        QCOMPARE(readBytes(target), QByteArray("work\r\n"));
+        QCOMPARE(dialogs.asked.size(), 1);
+        QVERIFY(dialogs.asked[0].save);
+        QCOMPARE(dialogs.asked[0].filterIndex, 1);
+        QCOMPARE(dialogs.asked[0].fileName, QStringLiteral("Untitled.Qlt"));
+        QCOMPARE(ProfileFile(iniPath()).GetString(target, QStringLiteral("FontSize"), QString()), QStringLiteral("14"));
+        QCOMPARE(w->Caption(), QStringLiteral("Quillet '97"));
+        QVERIFY(!w->Text1->isVisible());
+        QVERIFY(w->SavePath.isEmpty());
+    }
+
+    void cancelledSaveDialogInPromptStopsTheCaller()
+    {
+        ScriptedMsgBoxes boxes;
+        boxes.answer(MsgResult::Yes);
+        ScriptedFileDialogs dialogs;
+        dialogs.answer(std::nullopt);
+        auto w = startEditor();
+        w->Text1->SetText(QStringLiteral("work"));
+        w->mnuFileNew->trigger();
+        QCOMPARE(w->Text1->Text(), QStringLiteral("work"));
+        QVERIFY(w->Modified());
+    }
+
+    void openDialogFilters()
+    {
+        ScriptedFileDialogs dialogs;
+        auto w = startEditor();
+        w->mnuFileOpen->trigger();
+        QCOMPARE(dialogs.asked.size(), 1);
+        const auto& r = dialogs.asked[0];
+        QVERIFY(!r.save);
+        QCOMPARE(r.filterIndex, 1);
+        QCOMPARE(r.filters.size(), 4);
+        QCOMPARE(r.filters[1].description, QStringLiteral("Quillet documents (*.Qlt)"));
+        QCOMPARE(r.filters[1].pattern, QStringLiteral("*.Qlt"));
+        QCOMPARE(r.filters[3].pattern, QStringLiteral("*.*"));
+        QCOMPARE(w->CMDialog1->Filter, FileCommands::OpenFilter);
+    }
+
+    void cancelledOpenReadsNothing()
+    {
+        ScriptedMsgBoxes boxes;
+        ScriptedFileDialogs dialogs;
+        dialogs.answer(std::nullopt);
+        auto w = startEditor();
+        w->Text1->SetText(QStringLiteral("mine"));
+        w->SetModified(false);
+        w->mnuFileOpen->trigger();
+        QVERIFY(boxes.asked.isEmpty());
+        QCOMPARE(w->Text1->Text(), QStringLiteral("mine"));
+        QCOMPARE(w->Caption(), QStringLiteral("Quillet '97 - Untitled"));
+        QVERIFY(!w->mnuFileRecent->isEnabled());
+        QCOMPARE(w->CMDialog1->FileName, QStringLiteral("Untitled.Qlt"));
+    }
+
+    void openReadsAppliesSettingsAndRemembers()
+    {
+        const QString path = m_home->path(QStringLiteral("doc.Txt"));
+        writeBytes(path, "hello\r\nworld");
+        ScriptedFileDialogs dialogs;
+        dialogs.answer(path);
+        auto w = startEditor();
+        w->Text1->SetFontSize(30);
+        w->mnuFileOpen->trigger();
+        QCOMPARE(w->Text1->Text(), QStringLiteral("hello\r\nworld"));
+        QCOMPARE(w->Caption(), QStringLiteral("Quillet '97 - ") + path);
+        QCOMPARE(w->SavePath, path);
+        QCOMPARE(w->Label1->text(), path);
+        QVERIFY(w->mnuFileRecent->isEnabled());
+        QCOMPARE(w->mnuFileRecent->text(), path);
+        QVERIFY(!w->Modified());
+        QCOMPARE(w->SSPanel4->Caption(), QStringLiteral("2"));
+        QCOMPARE(w->Text1->FontSize(), 12.0);
+        QCOMPARE(checkedSizeItems(*w), QStringList{QStringLiteral("mnuFontsSizeToolbar")});
+    }
+
+    void openOfAMissingFile()
+    {
+        const QString missing = m_home->path(QStringLiteral("gone.Qlt"));
+        ScriptedMsgBoxes boxes;
+        ScriptedFileDialogs dialogs;
+        dialogs.answer(missing);
+        auto w = startEditor();
+        w->Text1->SetText(QStringLiteral("previous"));
+        w->SetModified(false);
+        w->Text1->SetFontName(QStringLiteral("Arial"));
+        w->mnuFileOpen->trigger();
+        QCOMPARE(boxes.asked.size(), 1);
+        QCOMPARE(boxes.asked[0].text, QStringLiteral("Error opening file. File may not exist or may be corrupt."));
+        QCOMPARE(w->Text1->Text(), QStringLiteral("previous"));
+        QCOMPARE(w->Caption(), QStringLiteral("Quillet '97 - Untitled"));
+        QCOMPARE(w->Text1->FontName(), QStringLiteral("Times New Roman"));
+        QCOMPARE(w->mnuFileRecent->text(), missing);
+        QVERIFY(!w->Modified());
+    }
+
+    void openOfTheShownFileOnlyReappliesSettings()
+    {
+        const QString path = m_home->path(QStringLiteral("shown.Qlt"));
+        writeBytes(path, "disk");
+        ScriptedMsgBoxes boxes;
+        boxes.answer(MsgResult::No);
+        ScriptedFileDialogs dialogs;
+        dialogs.answer(path);
+        dialogs.answer(path);
+        auto w = startEditor();
+        w->mnuFileOpen->trigger();
+        w->Text1->SetText(QStringLiteral("edited"));
+        w->mnuFileOpen->trigger();
+        QCOMPARE(w->Text1->Text(), QStringLiteral("edited"));
+        QVERIFY(!w->Modified());
+    }
+
+    void saveOfAnUntitledDocumentAsks()
+    {
+        const QString path = m_home->path(QStringLiteral("Untitled.Qlt"));
+        ScriptedMsgBoxes boxes;
+        ScriptedFileDialogs dialogs;
+        dialogs.answer(path);
+        auto w = startEditor();
+        w->Text1->SetText(QStringLiteral("first"));
+        w->mnuFileSave->trigger();
+        QCOMPARE(dialogs.asked.size(), 1);
+        QCOMPARE(dialogs.asked[0].fileName, QStringLiteral("Untitled.Qlt"));
+        QCOMPARE(dialogs.asked[0].filters[dialogs.asked[0].filterIndex].description,
+                 QStringLiteral("Quillet documents (*.Qlt)"));
+        QCOMPARE(readBytes(path), QByteArray("first\r\n"));
+        QCOMPARE(w->Caption(), QStringLiteral("Quillet '97 - ") + path);
+        QCOMPARE(w->SavePath, path);
+        QVERIFY(!w->Modified());
+        QVERIFY(boxes.asked.isEmpty());
+
+        // Now titled: Save writes without asking.
+        w->Text1->SetText(QStringLiteral("second"));
+        w->mnuFileSave->trigger();
+        QCOMPARE(dialogs.asked.size(), 1);
+        QCOMPARE(readBytes(path), QByteArray("second\r\n"));
+    }
+
+    void cancelledSaveDialogWritesNothing()
+    {
+        ScriptedFileDialogs dialogs;
+        dialogs.answer(std::nullopt);
+        dialogs.answer(std::nullopt);
+        auto w = startEditor();
+        w->Text1->SetText(QStringLiteral("unsaved"));
+        w->mnuFileSave->trigger();
+        w->mnuFileSaveAs->trigger();
+        QCOMPARE(dialogs.asked.size(), 2);
+        QVERIFY(w->Modified());
+        QCOMPARE(w->Caption(), QStringLiteral("Quillet '97 - Untitled"));
+        QVERIFY(w->SavePath.isEmpty());
+        QVERIFY(!QFile::exists(iniPath()));
+    }
+
+    void failingUntitledSaveReportsTwice()
+    {
+        ScriptedMsgBoxes boxes;
+        ScriptedFileDialogs dialogs;
+        dialogs.answer(m_home->path(QStringLiteral("missing-folder/x.Qlt")));
+        auto w = startEditor();
+        w->Text1->SetText(QStringLiteral("x"));
+        w->mnuFileSave->trigger();
+        QCOMPARE(boxes.asked.size(), 2);
+        QCOMPARE(boxes.asked[0].text, QStringLiteral("Error saving file."));
+        QCOMPARE(boxes.asked[1].text, QStringLiteral("Error saving file."));
+        QCOMPARE(w->Caption(), QStringLiteral("Quillet '97 - Untitled"));
+        QVERIFY(!w->Modified());
+    }
+
+    void saveAsAnUnwritablePath()
+    {
+        const QString bad = m_home->path(QStringLiteral("missing-folder/y.Qlt"));
+        ScriptedMsgBoxes boxes;
+        ScriptedFileDialogs dialogs;
+        dialogs.answer(bad);
+        auto w = startEditor();
+        w->Text1->SetText(QStringLiteral("x"));
+        w->Combo3->setEditText(QStringLiteral("Save file type as .Qlt"));
+        w->mnuFileSaveAs->trigger();
+        QCOMPARE(boxes.asked.size(), 1);
+        QCOMPARE(boxes.asked[0].text, QStringLiteral("Error saving file."));
+        QCOMPARE(w->Caption(), QStringLiteral("Quillet '97 - ") + bad);
+        QVERIFY(!w->Modified());
+        QCOMPARE(w->Combo3->currentText(), QStringLiteral("Working"));
+    }
+
+    void closeHidesTheBoxAndSaveThenWritesNothing()
+    {
+        const QString path = m_home->path(QStringLiteral("precious.Qlt"));
+        writeBytes(path, "precious words");
+        ScriptedMsgBoxes boxes;
+        ScriptedFileDialogs dialogs;
+        dialogs.answer(path);
+        auto w = startEditor();
+        w->mnuFileOpen->trigger();
+        w->mnuFileClose->trigger();
+        QCOMPARE(w->Caption(), QStringLiteral("Quillet '97"));
+        QVERIFY(!w->Text1->isVisible());
+        QCOMPARE(w->Text1->Text(), QString());
+        QCOMPARE(w->SavePath, path);
+        w->mnuFileSave->trigger();
+        QCOMPARE(readBytes(path), QByteArray("precious words"));
+        QVERIFY(boxes.asked.isEmpty());
+        QCOMPARE(dialogs.asked.size(), 1);
+    }
+
+    void recentItemReadsWithoutAsking()
+    {
+        const QString a = m_home->path(QStringLiteral("A.Qlt"));
+        const QString b = m_home->path(QStringLiteral("B.Qlt"));
+        writeBytes(a, "file A");
+        ScriptedMsgBoxes boxes;
+        ScriptedFileDialogs dialogs;
+        dialogs.answer(a);
+        dialogs.answer(b);
+        auto w = startEditor();
+        w->mnuFileOpen->trigger();
+        w->Text1->SetText(QStringLiteral("changed A"));
+        w->mnuFileSaveAs->trigger();
+        QCOMPARE(w->Caption(), QStringLiteral("Quillet '97 - ") + b);
+        w->Text1->SetText(QStringLiteral("unsaved B"));
+        w->mnuFileRecent->trigger();
+        QVERIFY(boxes.asked.isEmpty());
+        QCOMPARE(w->Text1->Text(), QStringLiteral("file A"));
+        QCOMPARE(w->Caption(), QStringLiteral("Quillet '97 - ") + a);
+        QVERIFY(w->Modified());
+        QCOMPARE(readBytes(b), QByteArray("changed A\r\n"));
+    }
+
+    void recentItemAfterCloseReadsIntoTheHiddenBox()
+    {
+        const QString a = m_home->path(QStringLiteral("A.Qlt"));
+        writeBytes(a, "file A");
+        ScriptedMsgBoxes boxes;
+        ScriptedFileDialogs dialogs;
+        dialogs.answer(a);
+        auto w = startEditor();
+        w->mnuFileOpen->trigger();
+        w->mnuFileClose->trigger();
+        w->mnuFileRecent->trigger();
+        QCOMPARE(w->Text1->Text(), QStringLiteral("file A"));
+        QCOMPARE(w->Caption(), QStringLiteral("Quillet '97 - ") + a);
+        QVERIFY(!w->Text1->isVisible());
+        w->mnuFileNew->trigger(); // asks (marker shown); unscripted answer is Cancel
+        QVERIFY(!w->Text1->isVisible());
+    }
+
+    // Settings: what a document was saved with comes back when it is opened.
+    void fontSettingsSurviveARestart()
+    {
+        const QString path = m_home->path(QStringLiteral("arial.Qlt"));
+        {
+            ScriptedFileDialogs dialogs;
+            dialogs.answer(path);
+            auto w = startEditor();
+            w->Text1->SetText(QStringLiteral("text"));
+            w->Text1->SetFontName(QStringLiteral("Arial"));
+            w->Text1->SetFontSize(20);
+            w->mnuFileSaveAs->trigger();
+        }
+        const QByteArray ini = readBytes(iniPath());
+        QCOMPARE(ini, QByteArray("[") + path.toUtf8() + "]\r\nFont=Arial\r\nFontSize=20\r\n");
+
+        ScriptedFileDialogs dialogs;
+        dialogs.answer(path);
+        auto w = startEditor();
+        w->mnuFileOpen->trigger();
+        QCOMPARE(w->Text1->FontName(), QStringLiteral("Arial"));
+        QCOMPARE(w->Text1->FontSize(), 20.0);
+        QCOMPARE(w->Label6->text(), QStringLiteral("Arial"));
+        QCOMPARE(w->Combo1->currentText(), QStringLiteral("20"));
+        QCOMPARE(checkedSizeItems(*w), QStringList{QStringLiteral("mnuFontsSizeToolbar")});
+    }
+
+    void fractionalSizeKeepsItsFraction()
+    {
+        const QString path = m_home->path(QStringLiteral("frac.Qlt"));
+        ScriptedFileDialogs dialogs;
+        dialogs.answer(path);
+        auto w = startEditor();
+        w->Text1->SetFontSize(9.75);
+        w->mnuFileSaveAs->trigger();
+        QCOMPARE(ProfileFile(iniPath()).GetString(path, QStringLiteral("FontSize"), QString()), QStringLiteral("9.75"));
+    }
+
+    void saveAsWritesANewSectionAndKeepsTheOld()
+    {
+        const QString a = m_home->path(QStringLiteral("one.Qlt"));
+        const QString b = m_home->path(QStringLiteral("two.Qlt"));
+        ScriptedFileDialogs dialogs;
+        dialogs.answer(a);
+        dialogs.answer(b);
+        auto w = startEditor();
+        w->Text1->SetFontSize(14);
+        w->mnuFileSaveAs->trigger();
+        w->Text1->SetFontSize(40);
+        w->mnuFileSaveAs->trigger();
+        const ProfileFile ini(iniPath());
+        QCOMPARE(ini.GetString(a, QStringLiteral("FontSize"), QString()), QStringLiteral("14"));
+        QCOMPARE(ini.GetString(b, QStringLiteral("FontSize"), QString()), QStringLiteral("40"));
+    }
+
+    void storedValuesAsRead_data()
+    {
+        QTest::addColumn<QByteArray>("section");
+        QTest::addColumn<QString>("font");
+        QTest::addColumn<qreal>("size");
+        QTest::addColumn<QString>("comboText");
+        QTest::newRow("no section") << QByteArray() << "Times New Roman" << 12.0 << "12";
+        QTest::newRow("70-character name") << QByteArray("Font=") + QByteArray(70, 'F') + "\r\nFontSize=14\r\n"
+                                           << QString(63, QLatin1Char('F')) << 14.0 << "14";
+        QTest::newRow("only a size") << QByteArray("FontSize=72\r\n") << "Times New Roman" << 72.0 << "72";
+        QTest::newRow("size from the box only") << QByteArray("FONTSIZE=18\r\nfont=Courier\r\n") << "Courier" << 18.0
+                                                << "18";
+    }
+    void storedValuesAsRead()
+    {
+        QFETCH(QByteArray, section);
+        const QString path = m_home->path(QStringLiteral("stored.Txt"));
+        writeBytes(path, "x");
+        if (!section.isEmpty())
+            writeBytes(iniPath(), "[" + path.toUtf8() + "]\r\n" + section);
+        ScriptedFileDialogs dialogs;
+        dialogs.answer(path);
+        auto w = startEditor();
+        w->Text1->SetFontName(QStringLiteral("Arial"));
+        w->Text1->SetFontSize(30);
+        w->mnuFileOpen->trigger();
+        QTEST(w->Text1->FontName(), "font");
+        QTEST(w->Label6->text(), "font");
+        QTEST(w->Text1->FontSize(), "size");
+        QTEST(w->Combo1->currentText(), "comboText");
+    }
+
+    // A size that cannot be applied ends Open after the font name, silently.
+    void unusableSizeEndsOpenSilently_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::newRow("not a number") << QByteArray("big");
+        QTest::newRow("zero") << QByteArray("0");
+        QTest::newRow("negative") << QByteArray("-5");
+    }
+    void unusableSizeEndsOpenSilently()
+    {
+        QFETCH(QByteArray, value);
+        const QString path = m_home->path(QStringLiteral("bad.Txt"));
+        writeBytes(path, "content");
+        writeBytes(iniPath(), "[" + path.toUtf8() + "]\r\nFont=Arial\r\nFontSize=" + value + "\r\n");
+        ScriptedMsgBoxes boxes;
+        ScriptedFileDialogs dialogs;
+        dialogs.answer(path);
+        auto w = startEditor();
+        w->mnuFileOpen->trigger();
+        QVERIFY(boxes.asked.isEmpty());
+        QCOMPARE(w->Text1->Text(), QStringLiteral("content"));
+        QCOMPARE(w->Text1->FontName(), QStringLiteral("Arial"));
+        QCOMPARE(w->Text1->FontSize(), 12.0);
+        QCOMPARE(w->Combo1->currentText(), QStringLiteral("12"));
+        QVERIFY(w->mnuFontsSize12->isChecked());
+        QVERIFY(!w->mnuFileRecent->isEnabled());
+        QVERIFY(w->Modified());
+    }
+
+    void damagedSettingsFileNeverStopsOpen_data()
+    {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::newRow("no sections") << QByteArray("Font=Arial\r\nFontSize=20\r\n");
+        QTest::newRow("garbage") << QByteArray("[[[\r\n===\r\n]]]\r\n[\r\n=x\r\n");
+        QTest::newRow("binary") << QByteArray("\0\xFF\xFE[\0]\x01\x02=\x03", 12);
+        QTest::newRow("1 MB line") << QByteArray(1024 * 1024, 'z');
+    }
+    void damagedSettingsFileNeverStopsOpen()
+    {
+        QFETCH(QByteArray, ini);
+        writeBytes(iniPath(), ini);
+        const QString path = m_home->path(QStringLiteral("plain.Txt"));
+        writeBytes(path, "plain");
+        ScriptedFileDialogs dialogs;
+        dialogs.answer(path);
+        dialogs.answer(path);
+        auto w = startEditor();
+        w->mnuFileOpen->trigger();
+        QCOMPARE(w->Text1->Text(), QStringLiteral("plain"));
+        QCOMPARE(w->Text1->FontName(), QStringLiteral("Times New Roman"));
+        w->Text1->SetFontSize(20);
+        w->mnuFileSaveAs->trigger();
+        QCOMPARE(ProfileFile(iniPath()).GetString(path, QStringLiteral("FontSize"), QString()), QStringLiteral("20"));
+        QVERIFY(readBytes(iniPath()).startsWith(ini));
+    }
+
+private:
+    std::unique_ptr<TempHome> m_home;
+};
+
+QTEST_MAIN(tst_FileCommands)
+#include "tst_filecommands.moc"

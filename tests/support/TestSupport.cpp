@@ -1,0 +1,93 @@
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace quillet::test {
+
+ScriptedMsgBoxes::ScriptedMsgBoxes()
+{
+    SetMsgBoxResponder([this](const MsgBoxRequest& request) {
+        asked.append(request);
+        if (!answers.isEmpty())
+            return answers.takeFirst();
+        return (request.style & 0x0F) == 3 ? MsgResult::Cancel : MsgResult::OK;
+    });
+}
+
+ScriptedMsgBoxes::~ScriptedMsgBoxes()
+{
+    SetMsgBoxResponder({});
+}
+
+ScriptedFileDialogs::ScriptedFileDialogs()
+{
+    CommonDialog::SetChooser([this](const CommonDialog::Request& request) -> std::optional<QString> {
+        asked.append(request);
+        if (answers.isEmpty())
+            return std::nullopt;
+        return answers.takeFirst();
+    });
+}
+
+ScriptedFileDialogs::~ScriptedFileDialogs()
+{
+    CommonDialog::SetChooser({});
+}
+
+TempHome::TempHome()
+{
+    QDir(dir.path()).mkpath(QStringLiteral("config"));
+    QDir(dir.path()).mkpath(QStringLiteral("data"));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(configDir()));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(QStringLiteral("data"))));
+}
+
+QString TempHome::configDir() const
+{
+    return dir.filePath(QStringLiteral("config"));
+}
+
+QByteArray readBytes(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(bytes);
+}
+
+} // namespace quillet::test
+
+#include "app/Quillet.h"
+#include "app/Welcome.h"
+#include "threed/SSCommand.h"
+
+namespace quillet::test {
+
+SystemFacts typicalFacts()
+{
+    SystemFacts facts;
+    facts.version = 4;
+    facts.processorType = 586;
+    facts.twipsPerPixelX = 15;
+    facts.twipsPerPixelY = 15;
+    facts.screenWidthTwips = 800 * 15;
+    facts.screenHeightTwips = 600 * 15;
+    return facts;
+}
+
+std::unique_ptr<Quillet> startEditor(const SystemFacts& facts)
+{
+    auto window = std::make_unique<Quillet>(facts);
+    Q_EMIT window->welcome()->SSCommand1->Click();
+    return window;
+}
+
+} // namespace quillet::test

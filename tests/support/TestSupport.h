@@ -1,0 +1,73 @@
+#pragma once
+
+#include "platform/CommonDialog.h"
+#include "platform/MsgBox.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <optional>
+
+namespace quillet::test {
+
+// Answers message boxes in place of a person and records what was asked.
+// Unscripted boxes are answered with OK (or Cancel for Yes/No/Cancel boxes).
+class ScriptedMsgBoxes {
+public:
+    ScriptedMsgBoxes();
+    ~ScriptedMsgBoxes();
+    ScriptedMsgBoxes(const ScriptedMsgBoxes&) = delete;
+    ScriptedMsgBoxes& operator=(const ScriptedMsgBoxes&) = delete;
+
+    void answer(MsgResult result) { answers.append(result); }
+    QList<MsgBoxRequest> asked;
+    QList<MsgResult> answers;
+};
+
+// Answers the Open and Save dialogs: each queued answer is a path, or nullopt for Cancel.
+// Unscripted dialogs are cancelled.
+class ScriptedFileDialogs {
+public:
+    ScriptedFileDialogs();
+    ~ScriptedFileDialogs();
+    ScriptedFileDialogs(const ScriptedFileDialogs&) = delete;
+    ScriptedFileDialogs& operator=(const ScriptedFileDialogs&) = delete;
+
+    void answer(std::optional<QString> path) { answers.append(std::move(path)); }
+    QList<CommonDialog::Request> asked;
+    QList<std::optional<QString>> answers;
+};
+
+// A private configuration folder (XDG_CONFIG_HOME) and data folder for one test.
+class TempHome {
+public:
+    TempHome();
+    QString path(const QString& name) const { return dir.filePath(name); }
+    QString configDir() const;
+    QTemporaryDir dir;
+};
+
+QByteArray readBytes(const QString& path);
+void writeBytes(const QString& path, const QByteArray& bytes);
+
+} // namespace quillet::test
+
+#include "platform/SystemFacts.h"
+
+#include <memory>
+
+namespace quillet {
+class Quillet;
+}
+
+namespace quillet::test {
+
+// Facts of an 800 x 600 screen on a Windows '95 machine with a Pentium.
+SystemFacts typicalFacts();
+
+// Starts the editor as a user does: the window loads, then the welcome window's OK.
+std::unique_ptr<Quillet> startEditor(const SystemFacts& facts = typicalFacts());
+
+} // namespace quillet::test
