@@ -93,6 +93,8 @@ Quillet::Quillet(const SystemFacts& facts)
 
     buildControls();
     buildMenus();
+    // Each area wires its behaviour into the controls and menus above; each controller is
+    // a child of the window.
     m_fileCommands = new FileCommands(*this);
 
     // Start-up: the window stays hidden until the welcome window's OK.
@@ -254,8 +256,8 @@ void Quillet::buildStatusBar()
 void Quillet::buildMenus()
 {
     QMenuBar* bar = menuBar();
-    auto menu = [this](QMenu* parentMenu, QMenuBar* parentBar, const char* name, const QString& caption) {
-        QMenu* m = parentMenu ? parentMenu->addMenu(caption) : parentBar->addMenu(caption);
+    auto menu = [bar](QMenu* parentMenu, QMenuBar*, const char* name, const QString& caption) {
+        QMenu* m = parentMenu ? parentMenu->addMenu(caption) : bar->addMenu(caption);
         m->setObjectName(QLatin1String(name));
         m->menuAction()->setObjectName(QLatin1String(name));
         return m;
