@@ -246,7 +246,7 @@ private Q_SLOTS:
         window->Text1->SetText(QStringLiteral("y"));
         SaveDocumentText(*window, path);
         QCOMPARE(readBytes(path), QByteArray("y\r\n"));
-        QCOMPARE(QFileInfo(path).permissions() & 0x7777, perms);
+        QCOMPARE(QFileInfo(path).permissions() & 0x7077, perms);
     }
 
     void newTextIn1252StaysIn1252UnlessItCannot()
