@@ -4,8 +4,10 @@
 #include "app/Pictures.h"
 #include "app/TextBox.h"
 #include "app/Welcome.h"
+#include "diagnostics/Diagnostics.h"
 #include "platform/CommonDialog.h"
 #include "platform/Twips.h"
+#include "print/Printing.h"
 #include "threed/SSCommand.h"
 #include "threed/SSPanel.h"
 
@@ -96,6 +98,8 @@ Quillet::Quillet(const SystemFacts& facts)
     // Each area wires its behaviour into the controls and menus above; each controller is
     // a child of the window.
     m_fileCommands = new FileCommands(*this);
+    new Printing(*this);
+    new Diagnostics(*this);
 
     // Start-up: the window stays hidden until the welcome window's OK.
     hide();

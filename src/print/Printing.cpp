@@ -1,10 +1,26 @@
 #include "print/Printing.h"
 
+#include "app/Quillet.h"
+
 namespace quillet {
 
-void ShowPrintme(Quillet&)
+Printing::Printing(Quillet& window)
+    : QObject(&window)
+    , w(window)
+    , m_printme(&window, [this](QWidget* owner) { return new Printme(w, m_pages, owner); })
 {
-    // The print window comes with the printing work; until then the button does nothing.
+    setObjectName(QStringLiteral("Printing"));
+}
+
+Printme& Printing::ShowPrintme()
+{
+    return m_printme.Show();
+}
+
+void ShowPrintme(Quillet& window)
+{
+    if (auto* printing = window.findChild<Printing*>(QString(), Qt::FindDirectChildrenOnly))
+        printing->ShowPrintme();
 }
 
 } // namespace quillet
