@@ -5,6 +5,10 @@
 #include "app/TextBox.h"
 #include "app/Welcome.h"
 #include "diagnostics/Diagnostics.h"
+#include "edit/Find.h"
+#include "edit/Inschr.h"
+#include "html/HtmlCommands.h"
+#include "info/InfoCommands.h"
 #include "platform/CommonDialog.h"
 #include "platform/Twips.h"
 #include "print/Printing.h"
@@ -98,6 +102,10 @@ Quillet::Quillet(const SystemFacts& facts)
     // Each area wires its behaviour into the controls and menus above; each controller is
     // a child of the window.
     m_fileCommands = new FileCommands(*this);
+    new HtmlCommands(*this);
+    new InschrController(*this);
+    new FindController(*this);
+    new InfoCommands(*this);
     new Printing(*this);
     new Diagnostics(*this);
 

@@ -1,0 +1,74 @@
+#include "html/MarkupWindow.h"
+
+#include "app/Pictures.h"
+#include "threed/SSCommand.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+namespace quillet {
+
+namespace {
+
+// "MS Sans Serif" is seldom installed; the nearest face in widths stands in for it, so the
+// designed texts fit their places.
+QFont dialogFont(const QString& family = QStringLiteral("MS Sans Serif"), qreal points = 8)
+{
+    QFont font;
+    font.setFamilies({family, QStringLiteral("Arimo"), QStringLiteral("Liberation Sans")});
+    font.setPointSizeF(points);
+    return font;
+}
+
+} // namespace
+
+const QString MarkupWindow::HelpText = QStringLiteral("For more help, please refer to Help.Doc.");
+const QString MarkupWindow::ImagePrompt =
+    QStringLiteral("Please insert the name and path of your image here (example: C:/Temp/Example.Jpg):");
+const QString MarkupWindow::ExampleImage = QStringLiteral("C:/Temp/Example.Jpg");
+
+MarkupWindow::MarkupWindow(QWidget* parent, const char* name, const QString& caption, QRect place)
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint)
+{
+    setObjectName(QLatin1String(name));
+    setWindowTitle(caption);
+    setWindowIcon(ProgramIcon());
+    setFont(dialogFont());
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(192, 192, 192));
+    pal.setColor(QPalette::Button, QColor(192, 192, 192));
+    pal.setColor(QPalette::WindowText, Qt::black);
+    setPalette(pal);
+    setAutoFillBackground(true);
+    setFixedSize(place.size());
+    move(place.topLeft());
+}
+
+QLabel* MarkupWindow::AddLabel(const char* name, QRect place, const QString& text, Qt::Alignment alignment)
+{
+    auto* label = new QLabel(text, this);
+    label->setObjectName(QLatin1String(name));
+    label->setGeometry(place);
+    label->setAlignment(alignment | Qt::AlignTop);
+    label->setWordWrap(true);
+    return label;
+}
+
+QLineEdit* MarkupWindow::AddTextBox(const char* name, QRect place, const QString& text)
+{
+    auto* box = new QLineEdit(text, this);
+    box->setObjectName(QLatin1String(name));
+    box->setGeometry(place);
+    return box;
+}
+
+SSCommand* MarkupWindow::AddButton(const char* name, QRect place, const QString& caption)
+{
+    auto* button = new SSCommand(caption, this);
+    button->setObjectName(QLatin1String(name));
+    button->setGeometry(place);
+    return button;
+}
+
+} // namespace quillet

@@ -1,0 +1,94 @@
+#include "info/InfoWindow.h"
+
+#include "app/Pictures.h"
+#include "platform/Twips.h"
+#include "threed/SSCommand.h"
+#include "threed/SSPanel.h"
+
+#include <QLabel>
+
+namespace quillet {
+
+namespace {
+
+// "MS Sans Serif" is seldom installed; the nearest face in widths stands in for it, so the
+// designed texts fit their places.
+QFont dialogFont(const QString& family = QStringLiteral("MS Sans Serif"), qreal points = 8)
+{
+    QFont font;
+    font.setFamilies({family, QStringLiteral("Arimo"), QStringLiteral("Liberation Sans")});
+    font.setPointSizeF(points);
+    return font;
+}
+
+} // namespace
+
+const QString InfoWindow::ProductCopyright = QStringLiteral("Quillet '97 - Copyright \u00A9 Quillet developers");
+const QString InfoWindow::MailCopyright = QStringLiteral("QuilletMail - Copyright \u00A9 Quillet developers");
+const QString InfoWindow::WebCopyright = QStringLiteral("QuilletWeb - Copyright \u00A9 Quillet developers");
+
+InfoWindow::InfoWindow(QWidget* parent, const char* name, const QString& caption, int widthTwips, int heightTwips)
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint)
+{
+    setObjectName(QLatin1String(name));
+    setWindowTitle(caption);
+    setWindowIcon(ProgramIcon());
+    setFont(dialogFont());
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(192, 192, 192));
+    pal.setColor(QPalette::Button, QColor(192, 192, 192));
+    pal.setColor(QPalette::WindowText, Qt::black);
+    setPalette(pal);
+    setAutoFillBackground(true);
+    setFixedSize(TwipsRect(0, 0, widthTwips, heightTwips).size());
+}
+
+QWidget* InfoWindow::contentParent()
+{
+    return SSPanel1 ? static_cast<QWidget*>(SSPanel1) : this;
+}
+
+void InfoWindow::AddPanel(QRect place)
+{
+    SSPanel1 = new SSPanel(this);
+    SSPanel1->setObjectName(QStringLiteral("SSPanel1"));
+    SSPanel1->setGeometry(place);
+    SSPanel1->SetBevelOuter(2);
+}
+
+QLabel* InfoWindow::AddLabel(const char* name, QRect place, const QString& text, const QString& font, qreal points,
+                             bool italic)
+{
+    auto* label = new QLabel(text, contentParent());
+    label->setObjectName(QLatin1String(name));
+    label->setGeometry(place);
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    label->setWordWrap(true);
+    if (!font.isEmpty()) {
+        QFont f = dialogFont(font, points);
+        f.setItalic(italic);
+        label->setFont(f);
+    }
+    return label;
+}
+
+QLabel* InfoWindow::AddPicture(const char* name, QRect place, const QPixmap& picture)
+{
+    auto* image = new QLabel(contentParent());
+    image->setObjectName(QLatin1String(name));
+    image->setGeometry(place);
+    image->setAlignment(Qt::AlignCenter);
+    image->setPixmap(picture);
+    return image;
+}
+
+void InfoWindow::AddOk(QRect place, bool inPanel)
+{
+    SSCommand1 = new SSCommand(QStringLiteral("OK"), inPanel ? contentParent() : this);
+    SSCommand1->setObjectName(QStringLiteral("SSCommand1"));
+    SSCommand1->setGeometry(place);
+    connect(SSCommand1, &SSCommand::Click, this, &QWidget::hide);
+}
+
+} // namespace quillet
