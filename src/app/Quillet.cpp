@@ -5,6 +5,9 @@
 #include "app/TextBox.h"
 #include "app/Welcome.h"
 #include "diagnostics/Diagnostics.h"
+#include "edit/Colours.h"
+#include "edit/EditCommands.h"
+#include "edit/Formatting.h"
 #include "edit/Find.h"
 #include "edit/Inschr.h"
 #include "html/HtmlCommands.h"
@@ -102,6 +105,9 @@ Quillet::Quillet(const SystemFacts& facts)
     // Each area wires its behaviour into the controls and menus above; each controller is
     // a child of the window.
     m_fileCommands = new FileCommands(*this);
+    new EditCommands(*this);
+    new Formatting(*this);
+    new Colours(*this);
     new HtmlCommands(*this);
     new InschrController(*this);
     new FindController(*this);
