@@ -42,7 +42,7 @@ wait_window() {
   shift
   pattern="^$(printf '%s' "$name" | sed 's/[][\.*^$()+?{}|]/\\&/g')\$"
   for _ in $(seq 150); do
-    id=$(xdotool search --onlyvisible --pid "$quillet_pid" --name "$pattern" 2>/dev/null | grep -vxF -e "${1:-none}" -e "${2:-none}" | head -n1 || true)
+    id=$(xdotool search --all --onlyvisible --pid "$quillet_pid" --name "$pattern" 2>/dev/null | grep -vxF -e "${1:-none}" -e "${2:-none}" | head -n1 || true)
     if [ -n "$id" ]; then echo "$id"; return 0; fi
     sleep 0.1
   done
