@@ -2,6 +2,7 @@
 
 #include "app/Quillet.h"
 #include "app/TextBox.h"
+#include "edit/ComboClick.h"
 #include "platform/ProfileFile.h"
 
 #include <QAction>
@@ -38,7 +39,7 @@ bool ReadDocumentSettings(Quillet& window, const QString& path)
     const double size = QLocale::system().toDouble(sizeText.trimmed(), &ok);
     if (!ok || !window.Text1->SetFontSize(size))
         return false;
-    window.Combo1->setEditText(sizeText);
+    SetComboText(window.Combo1, sizeText);
     for (QAction* item : window.SizeMenuItems())
         item->setChecked(false);
     window.mnuFontsSizeToolbar->setChecked(true);

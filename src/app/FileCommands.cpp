@@ -4,6 +4,7 @@
 #include "app/DocumentStorage.h"
 #include "app/Quillet.h"
 #include "app/TextBox.h"
+#include "edit/ComboClick.h"
 #include "platform/CommonDialog.h"
 #include "platform/MsgBox.h"
 
@@ -62,16 +63,16 @@ void FileCommands::New()
     w.Text1->SetDefaultLineEnd(LineEnd::CrLf);
     w.SetCaption(kUntitledCaption);
     w.Text1->SetFontSize(12);
-    w.Combo1->setEditText(QStringLiteral("12"));
+    SetComboText(w.Combo1, QStringLiteral("12"));
     w.mnuFontsSize12->setChecked(true);
     w.Text1->SetFontName(QStringLiteral("Times New Roman"));
     w.Label6->setText(QStringLiteral("Times New Roman"));
     w.Text1->SetFontSize(12);
     w.mnuViewReset->trigger();
-    w.Combo5->setEditText(QStringLiteral("Reset all"));
-    w.Combo6->setEditText(QStringLiteral("Reset all"));
+    SetComboText(w.Combo5, QStringLiteral("Reset all"));
+    SetComboText(w.Combo6, QStringLiteral("Reset all"));
     w.mnuFontsTypeRefresh->trigger();
-    w.Combo4->setEditText(QStringLiteral("Refresh"));
+    SetComboText(w.Combo4, QStringLiteral("Refresh"));
     w.SetModified(false);
 }
 
@@ -140,7 +141,7 @@ void FileCommands::SaveAs()
     WriteDocumentSettings(w, w.SavePath);
     w.SetModified(false);
     w.SetCaption(kCaptionPrefix + w.SavePath);
-    w.Combo3->setEditText(QStringLiteral("Working"));
+    SetComboText(w.Combo3, QStringLiteral("Working"));
 }
 
 void FileCommands::OpenRecent()

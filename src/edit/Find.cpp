@@ -1,5 +1,6 @@
 #include "edit/Find.h"
 
+#include "app/Fonts.h"
 #include "app/Pictures.h"
 #include "app/Quillet.h"
 #include "platform/MsgBox.h"
@@ -14,20 +15,6 @@
 
 namespace quillet {
 
-namespace {
-
-// "MS Sans Serif" is seldom installed; the nearest face in widths stands in for it, so the
-// designed texts fit their places.
-QFont dialogFont(const QString& family = QStringLiteral("MS Sans Serif"), qreal points = 8)
-{
-    QFont font;
-    font.setFamilies({family, QStringLiteral("Arimo"), QStringLiteral("Liberation Sans")});
-    font.setPointSizeF(points);
-    return font;
-}
-
-} // namespace
-
 Find::Find(int storedDirection, QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint)
@@ -35,7 +22,7 @@ Find::Find(int storedDirection, QWidget* parent)
     setObjectName(QStringLiteral("Find"));
     setWindowTitle(QStringLiteral("Quillet '97 - Find"));
     setWindowIcon(ProgramIcon());
-    setFont(dialogFont());
+    setFont(DesignFont());
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(192, 192, 192));
     pal.setColor(QPalette::Button, QColor(192, 192, 192));

@@ -1,5 +1,6 @@
 #include "edit/Inschr.h"
 
+#include "app/Fonts.h"
 #include "app/Pictures.h"
 #include "app/Quillet.h"
 #include "app/TextBox.h"
@@ -12,20 +13,6 @@
 
 namespace quillet {
 
-namespace {
-
-// "MS Sans Serif" is seldom installed; the nearest face in widths stands in for it, so the
-// designed texts fit their places.
-QFont dialogFont(const QString& family = QStringLiteral("MS Sans Serif"), qreal points = 8)
-{
-    QFont font;
-    font.setFamilies({family, QStringLiteral("Arimo"), QStringLiteral("Liberation Sans")});
-    font.setPointSizeF(points);
-    return font;
-}
-
-} // namespace
-
 const std::array<int, 36> Inschr::Codes = {161, 162, 164, 165, 167, 168, 169, 170, 171, 172, 173, 174,
                                            175, 176, 177, 178, 179, 181, 182, 183, 184, 185, 186, 187,
                                            188, 189, 190, 191, 192, 193, 194, 195, 196, 197, 198, 199};
@@ -37,7 +24,7 @@ Inschr::Inschr(QWidget* parent)
     setObjectName(QStringLiteral("Inschr"));
     setWindowTitle(QStringLiteral("Quillet '97 - Insert character"));
     setWindowIcon(ProgramIcon());
-    setFont(dialogFont());
+    setFont(DesignFont());
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(192, 192, 192));
     pal.setColor(QPalette::Button, QColor(192, 192, 192));

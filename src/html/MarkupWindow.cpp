@@ -1,5 +1,6 @@
 #include "html/MarkupWindow.h"
 
+#include "app/Fonts.h"
 #include "app/Pictures.h"
 #include "threed/SSCommand.h"
 
@@ -7,20 +8,6 @@
 #include <QLineEdit>
 
 namespace quillet {
-
-namespace {
-
-// "MS Sans Serif" is seldom installed; the nearest face in widths stands in for it, so the
-// designed texts fit their places.
-QFont dialogFont(const QString& family = QStringLiteral("MS Sans Serif"), qreal points = 8)
-{
-    QFont font;
-    font.setFamilies({family, QStringLiteral("Arimo"), QStringLiteral("Liberation Sans")});
-    font.setPointSizeF(points);
-    return font;
-}
-
-} // namespace
 
 const QString MarkupWindow::HelpText = QStringLiteral("For more help, please refer to Help.Doc.");
 const QString MarkupWindow::ImagePrompt =
@@ -34,7 +21,7 @@ MarkupWindow::MarkupWindow(QWidget* parent, const char* name, const QString& cap
     setObjectName(QLatin1String(name));
     setWindowTitle(caption);
     setWindowIcon(ProgramIcon());
-    setFont(dialogFont());
+    setFont(DesignFont());
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(192, 192, 192));
     pal.setColor(QPalette::Button, QColor(192, 192, 192));

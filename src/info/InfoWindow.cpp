@@ -1,5 +1,6 @@
 #include "info/InfoWindow.h"
 
+#include "app/Fonts.h"
 #include "app/Pictures.h"
 #include "platform/Twips.h"
 #include "threed/SSCommand.h"
@@ -8,20 +9,6 @@
 #include <QLabel>
 
 namespace quillet {
-
-namespace {
-
-// "MS Sans Serif" is seldom installed; the nearest face in widths stands in for it, so the
-// designed texts fit their places.
-QFont dialogFont(const QString& family = QStringLiteral("MS Sans Serif"), qreal points = 8)
-{
-    QFont font;
-    font.setFamilies({family, QStringLiteral("Arimo"), QStringLiteral("Liberation Sans")});
-    font.setPointSizeF(points);
-    return font;
-}
-
-} // namespace
 
 const QString InfoWindow::ProductCopyright = QStringLiteral("Quillet '97 - Copyright \u00A9 Quillet developers");
 const QString InfoWindow::MailCopyright = QStringLiteral("QuilletMail - Copyright \u00A9 Quillet developers");
@@ -34,7 +21,7 @@ InfoWindow::InfoWindow(QWidget* parent, const char* name, const QString& caption
     setObjectName(QLatin1String(name));
     setWindowTitle(caption);
     setWindowIcon(ProgramIcon());
-    setFont(dialogFont());
+    setFont(DesignFont());
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(192, 192, 192));
     pal.setColor(QPalette::Button, QColor(192, 192, 192));
@@ -66,7 +53,7 @@ QLabel* InfoWindow::AddLabel(const char* name, QRect place, const QString& text,
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     label->setWordWrap(true);
     if (!font.isEmpty()) {
-        QFont f = dialogFont(font, points);
+        QFont f = DesignFont(font, points);
         f.setItalic(italic);
         label->setFont(f);
     }

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QFont>
+#include <QString>
+
+namespace quillet {
+
+// The windows are designed in "MS Sans Serif" and "System", seldom installed on Linux;
+// fontconfig would put the much wider DejaVu Sans in their place and cut designed texts
+// off. Arimo and Liberation Sans are close in width, so they stand in. Safe to call again.
+void InstallFontSubstitutes();
+
+// A font of the window designs, with the substitutes installed.
+QFont DesignFont(const QString& family = QStringLiteral("MS Sans Serif"), qreal points = 8);
+
+} // namespace quillet
