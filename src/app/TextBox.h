@@ -35,27 +35,36 @@ public:
     void SetText(const QString& text);
 
     // Replaces the whole text like SetText, in chunks; `progress` is called with the share
-    // done (0..1000) between chunks. The box takes no input until it returns.
+    // done (0..1000) between chunks and once with 1000 at the end. The box is read-only and
+    // takes no input (keys, mouse, drops, Undo, SetSelText) until it returns; Change is raised
+    // once, after the last chunk.
     void LoadText(const QString& text, const std::function<void(int)>& progress);
 
     // Number of characters of Text(), in constant time.
     qsizetype Length() const;
 
+    // A position between the CR and the LF of a line break goes to the end of that line;
+    // positions past the end go to the end.
     qsizetype SelStart() const;
     void SetSelStart(qsizetype start);   // caret there, nothing selected
     qsizetype SelLength() const;
     void SetSelLength(qsizetype length); // selects from SelStart
     QString SelText() const;
     // Replaces the selection (or inserts at the caret); the caret ends after the new text.
+    // The text goes in exactly, each line break as given (commands insert CR LF markup).
+    // Nothing selected and nothing to insert is no change and raises no Change.
     void SetSelText(const QString& text);
-    // Appends at the end without rebuilding the text, as one edit.
+    // Appends at the end without rebuilding the text, as one edit; the selection stays
+    // (a caret at the very end moves along).
     void AppendText(const QString& text);
 
     // One-level undo of a Windows edit box: undoes the last edit; sent again, redoes it.
     void Undo();
 
     // The line end given to new lines typed or pasted: CR LF for a new document,
-    // the file's first line end for an opened one.
+    // the file's first line end for an opened one. Enter inserts it, and the CR LF, LF and
+    // CR breaks of pasted, dropped or input-method text become it (a user pastes lines, not
+    // line-end kinds); other text keeps its own breaks.
     LineEnd DefaultLineEnd() const;
     void SetDefaultLineEnd(LineEnd lineEnd);
 
@@ -74,7 +83,8 @@ public:
     bool FontUnderline() const;
     void SetFontUnderline(bool on);
 
-    // Colours as Windows colour values (red in the lowest byte).
+    // Colours as Windows colour values (red in the lowest byte; the top byte is ignored).
+    // Black on white at first.
     quint32 ForeColor() const;
     void SetForeColor(quint32 colour);
     quint32 BackColor() const;
@@ -88,6 +98,12 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
     QMimeData* createMimeDataFromSelection() const override;
+    // Shortcut overrides (menu shortcuts win), input method commits, the context menu and
+    // mouse input while a LoadText is running.
+    bool event(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     struct Impl;

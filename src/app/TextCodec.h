@@ -1,0 +1,46 @@
+#pragma once
+
+#include "app/TextBox.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+
+#include <utility>
+
+namespace quillet {
+
+// A document file's bytes as text, with what is needed to write them back unchanged.
+struct DecodedText {
+    QString text;
+    TextEncoding encoding = TextEncoding::Utf8;
+    // The first line terminator of the text; CR LF when it has none.
+    LineEnd firstLineEnd = LineEnd::CrLf;
+};
+
+// A UTF-8 byte-order mark followed by valid UTF-8, or bytes that are valid UTF-8 as they are,
+// decode as UTF-8 (the mark is not part of the text). Anything else decodes as Windows-1252,
+// one character per byte; the five bytes that code page leaves undefined (0x81, 0x8D, 0x8F,
+// 0x90, 0x9D) become the C1 controls of the same number, so every file round-trips.
+DecodedText DecodeDocument(const QByteArray& bytes);
+
+// The bytes to write, and the encoding they are in.
+struct EncodedText {
+    QByteArray bytes;
+    TextEncoding encoding = TextEncoding::Utf8;
+    operator QByteArray() const& { return bytes; }
+    operator QByteArray() && { return std::move(bytes); }
+};
+
+// Writes the text in the given encoding: Utf8Bom begins with the byte-order mark, Windows1252
+// is one byte per character. A text Windows-1252 cannot hold is written as UTF-8 (without a
+// mark) instead, and `encoding` of the result says so.
+EncodedText EncodeDocument(const QString& text, TextEncoding encoding);
+
+// The first CR LF, LF or CR of the text; CR LF when there is none.
+LineEnd FirstLineEnd(QStringView text);
+
+// Whether every character of the text has a byte in Windows-1252 (as DecodeDocument maps them).
+bool FitsWindows1252(QStringView text);
+
+} // namespace quillet

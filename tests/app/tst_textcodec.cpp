@@ -1,0 +1,154 @@
+#include "app/TextCodec.h"
+
+#include <QtTest>
+
+using namespace quillet;
+
+Q_DECLARE_METATYPE(quillet::TextEncoding)
+Q_DECLARE_METATYPE(quillet::LineEnd)
+
+class TstTextCodec : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void roundTrip_data();
+    void roundTrip();
+    void allBytesRoundTripAs1252();
+    void decodes1252Table();
+    void encodeFallsBackToUtf8();
+    void bomWrittenForUtf8Bom();
+    void firstLineEnd_data();
+    void firstLineEnd();
+};
+
+void TstTextCodec::roundTrip_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<TextEncoding>("encoding");
+    QTest::addColumn<LineEnd>("lineEnd");
+    QTest::addColumn<QString>("text");
+
+    const auto utf8 = TextEncoding::Utf8;
+    const auto bom = TextEncoding::Utf8Bom;
+    const auto w1252 = TextEncoding::Windows1252;
+    QTest::newRow("empty") << QByteArray() << utf8 << LineEnd::CrLf << QString();
+    QTest::newRow("crlf") << QByteArray("a\r\nb\r\n") << utf8 << LineEnd::CrLf << QStringLiteral("a\r\nb\r\n");
+    QTest::newRow("mixed") << QByteArray("a\nb\r\nc\rd") << utf8 << LineEnd::Lf << QStringLiteral("a\nb\r\nc\rd");
+    QTest::newRow("lone cr at end") << QByteArray("abc\r") << utf8 << LineEnd::Cr << QStringLiteral("abc\r");
+    QTest::newRow("nul") << QByteArray("a\0b\0", 4) << utf8 << LineEnd::CrLf << QString::fromUtf16(u"a\0b\0", 4);
+    QTest::newRow("utf8 accents") << QByteArray("caf\xC3\xA9 na\xC3\xAFve") << utf8 << LineEnd::CrLf
+                                  << QString::fromUtf16(u"caf\u00e9 na\u00efve");
+    QTest::newRow("utf8 nbsp 2028 2029") << QByteArray("a\xC2\xA0"
+                                                       "b\xE2\x80\xA8"
+                                                       "c\xE2\x80\xA9"
+                                                       "d")
+                                         << utf8 << LineEnd::CrLf << QString::fromUtf16(u"a\u00a0b\u2028c\u2029d");
+    QTest::newRow("utf8 four bytes") << QByteArray("\xF0\x9F\x98\x80") << utf8 << LineEnd::CrLf
+                                     << QString::fromUtf16(u"\U0001F600");
+    QTest::newRow("bom") << QByteArray("\xEF\xBB\xBFhi\n") << bom << LineEnd::Lf << QStringLiteral("hi\n");
+    QTest::newRow("bom only") << QByteArray("\xEF\xBB\xBF") << bom << LineEnd::CrLf << QString();
+    QTest::newRow("two boms") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBFx") << bom << LineEnd::CrLf
+                              << QString(QChar(0xFEFF)) + QLatin1Char('x'); // fromUtf16 would drop it
+    QTest::newRow("utf8 without bom starting with feff")
+        << QByteArray("x\xEF\xBB\xBF") << utf8 << LineEnd::CrLf << QString::fromUtf16(u"x\ufeff");
+    QTest::newRow("1252 accents") << QByteArray("caf\xE9\r\n") << w1252 << LineEnd::CrLf
+                                  << QString::fromUtf16(u"caf\u00e9\r\n");
+    QTest::newRow("1252 specials") << QByteArray("\x80\x93x\x94") << w1252 << LineEnd::CrLf
+                                   << QString::fromUtf16(u"\u20ac\u201cx\u201d");
+    QTest::newRow("1252 undefined") << QByteArray("\x81\x8D\x8F\x90\x9D") << w1252 << LineEnd::CrLf
+                                    << QString::fromUtf16(u"\u0081\u008d\u008f\u0090\u009d");
+    QTest::newRow("overlong") << QByteArray("\xC0\xAF") << w1252 << LineEnd::CrLf
+                              << QString::fromUtf16(u"\u00c0\u00af");
+    QTest::newRow("overlong three bytes")
+        << QByteArray("\xE0\x80\xAF") << w1252 << LineEnd::CrLf << QString::fromUtf16(u"\u00e0\u20ac\u00af");
+    QTest::newRow("lone continuation") << QByteArray("a\x80") << w1252 << LineEnd::CrLf
+                                       << QString::fromUtf16(u"a\u20ac");
+    QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80") << w1252 << LineEnd::CrLf
+                               << QString::fromUtf16(u"\u00ed\u00a0\u20ac");
+    QTest::newRow("truncated") << QByteArray("ab\xE2\x82") << w1252 << LineEnd::CrLf
+                               << QString::fromUtf16(u"ab\u00e2\u201a");
+    QTest::newRow("above 10FFFF") << QByteArray("\xF4\x90\x80\x80") << w1252 << LineEnd::CrLf
+                                  << QString::fromUtf16(u"\u00f4\u0090\u20ac\u20ac");
+    // A mark before invalid UTF-8 stays in the text, so the file still comes back as it was.
+    QTest::newRow("bom then invalid") << QByteArray("\xEF\xBB\xBF\xFF\n") << w1252 << LineEnd::Lf
+                                      << QString::fromUtf16(u"\u00ef\u00bb\u00bf\u00ff\n");
+}
+
+void TstTextCodec::roundTrip()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(TextEncoding, encoding);
+    QFETCH(LineEnd, lineEnd);
+    QFETCH(QString, text);
+
+    const DecodedText decoded = DecodeDocument(bytes);
+    QCOMPARE(decoded.text, text);
+    QCOMPARE(decoded.encoding, encoding);
+    QCOMPARE(decoded.firstLineEnd, lineEnd);
+
+    const EncodedText encoded = EncodeDocument(decoded.text, decoded.encoding);
+    QCOMPARE(encoded.encoding, encoding);
+    QCOMPARE(encoded.bytes, bytes);
+}
+
+void TstTextCodec::allBytesRoundTripAs1252()
+{
+    QByteArray bytes;
+    for (int i = 0; i < 256; ++i)
+        bytes.append(char(i));
+    const DecodedText decoded = DecodeDocument(bytes);
+    QCOMPARE(decoded.encoding, TextEncoding::Windows1252);
+    QCOMPARE(decoded.text.size(), 256);
+    QCOMPARE(QByteArray(EncodeDocument(decoded.text, TextEncoding::Windows1252)), bytes);
+}
+
+void TstTextCodec::decodes1252Table()
+{
+    const QString t = DecodeDocument(QByteArray("\x80\x81\x8A\x9F\xA0\xE9\xFF")).text;
+    QCOMPARE(t, QString::fromUtf16(u"\u20ac\u0081\u0160\u0178\u00a0\u00e9\u00ff"));
+}
+
+void TstTextCodec::encodeFallsBackToUtf8()
+{
+    const QString euro = QString::fromUtf16(u"\u20ac5");
+    EncodedText e = EncodeDocument(euro, TextEncoding::Windows1252);
+    QCOMPARE(e.encoding, TextEncoding::Windows1252);
+    QCOMPARE(e.bytes, QByteArray("\x80"
+                                 "5"));
+
+    const QString snowman = QString::fromUtf16(u"caf\u00e9 \u2603");
+    e = EncodeDocument(snowman, TextEncoding::Windows1252);
+    QCOMPARE(e.encoding, TextEncoding::Utf8);
+    QCOMPARE(e.bytes, snowman.toUtf8());
+
+    // U+0080 has no byte of its own in Windows-1252 (0x80 is the euro sign).
+    e = EncodeDocument(QString(QChar(0x80)), TextEncoding::Windows1252);
+    QCOMPARE(e.encoding, TextEncoding::Utf8);
+}
+
+void TstTextCodec::bomWrittenForUtf8Bom()
+{
+    const EncodedText e = EncodeDocument(QStringLiteral("x"), TextEncoding::Utf8Bom);
+    QCOMPARE(e.bytes, QByteArray("\xEF\xBB\xBFx"));
+    QCOMPARE(QByteArray(EncodeDocument(QString(), TextEncoding::Utf8Bom)), QByteArray("\xEF\xBB\xBF"));
+}
+
+void TstTextCodec::firstLineEnd_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<LineEnd>("lineEnd");
+    QTest::newRow("none") << QStringLiteral("abc") << LineEnd::CrLf;
+    QTest::newRow("lf first") << QStringLiteral("a\nb\r\n") << LineEnd::Lf;
+    QTest::newRow("cr first") << QStringLiteral("a\rb\n") << LineEnd::Cr;
+    QTest::newRow("crlf first") << QStringLiteral("a\r\nb\n") << LineEnd::CrLf;
+    QTest::newRow("cr at end") << QStringLiteral("a\r") << LineEnd::Cr;
+}
+
+void TstTextCodec::firstLineEnd()
+{
+    QFETCH(QString, text);
+    QFETCH(LineEnd, lineEnd);
+    QCOMPARE(FirstLineEnd(text), lineEnd);
+}
+
+QTEST_GUILESS_MAIN(TstTextCodec)
+#include "tst_textcodec.moc"
