@@ -17,6 +17,9 @@
 #include "print/Printing.h"
 #include "threed/SSCommand.h"
 #include "threed/SSPanel.h"
+#include "toolbar/DescriptionLine.h"
+#include "toolbar/StatusBar.h"
+#include "toolbar/Toolbar.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -108,6 +111,9 @@ Quillet::Quillet(const SystemFacts& facts)
     new EditCommands(*this);
     new Formatting(*this);
     new Colours(*this);
+    new Toolbar(*this);
+    new DescriptionLine(*this);
+    new StatusBar(*this);
     new HtmlCommands(*this);
     new InschrController(*this);
     new FindController(*this);
