@@ -1,9 +1,11 @@
 #include "app/Quillet.h"
 
 #include "app/FileCommands.h"
+#include "app/Fonts.h"
 #include "app/Pictures.h"
 #include "app/TextBox.h"
 #include "app/Welcome.h"
+#include "edit/ComboClick.h"
 #include "diagnostics/Diagnostics.h"
 #include "edit/Colours.h"
 #include "edit/EditCommands.h"
@@ -74,7 +76,7 @@ QComboBox* makeCombo(QWidget* parent, const char* name, QRect place, const QStri
     combo->setInsertPolicy(QComboBox::NoInsert);
     combo->addItems(items);
     combo->setGeometry(place);
-    combo->setEditText(text);
+    SetComboText(combo, text);
     return combo;
 }
 
@@ -92,6 +94,7 @@ QLabel* makeHiddenLabel(QWidget* parent, const char* name, QRect place)
 Quillet::Quillet(const SystemFacts& facts)
 {
     setObjectName(QStringLiteral("Quillet"));
+    InstallFontSubstitutes();
     setAttribute(Qt::WA_DeleteOnClose, false);
     setWindowIcon(ProgramIcon());
     SetCaption(kUntitledCaption);
