@@ -1,13 +1,13 @@
 #include "app/Quillet.h"
 
 #include "app/FileCommands.h"
-#include "app/Fonts.h"
 #include "app/Pictures.h"
 #include "app/TextBox.h"
 #include "app/Welcome.h"
-#include "edit/ComboClick.h"
+#include "app/WindowLook.h"
 #include "diagnostics/Diagnostics.h"
 #include "edit/Colours.h"
+#include "edit/ComboClick.h"
 #include "edit/EditCommands.h"
 #include "edit/Find.h"
 #include "edit/Formatting.h"
@@ -39,7 +39,7 @@ namespace quillet {
 
 namespace {
 
-struct ButtonSpec {
+struct ToolbarEntry {
     int number;
     int left;
     const char* caption;
@@ -47,7 +47,7 @@ struct ButtonSpec {
 };
 
 // The picture toolbar, left to right.
-constexpr ButtonSpec kToolbar[] = {
+constexpr ToolbarEntry kToolbar[] = {
     {12, 360, "New", "document-new"},
     {1, 960, "Open", "document-open"},
     {2, 1560, "Close", "document-close"},
@@ -94,16 +94,9 @@ QLabel* makeHiddenLabel(QWidget* parent, const char* name, QRect place)
 Quillet::Quillet(const SystemFacts& facts)
 {
     setObjectName(QStringLiteral("Quillet"));
-    InstallFontSubstitutes();
     setAttribute(Qt::WA_DeleteOnClose, false);
-    setWindowIcon(ProgramIcon());
     SetCaption(kUntitledCaption);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(192, 192, 192));
-    pal.setColor(QPalette::Button, QColor(192, 192, 192));
-    pal.setColor(QPalette::WindowText, Qt::black);
-    setPalette(pal);
-    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    ApplyWindowLook(*this);
     m_background = BackgroundPicture();
 
     buildControls();
@@ -182,13 +175,13 @@ void Quillet::buildControls()
 
 void Quillet::buildToolbar()
 {
-    for (const ButtonSpec& spec : kToolbar) {
+    for (const ToolbarEntry& entry : kToolbar) {
         auto* button = new SSCommand(m_client);
-        button->setObjectName(QStringLiteral("SSCommand%1").arg(spec.number));
-        button->SetCaption(QString::fromLatin1(spec.caption));
-        button->SetPicture(ToolbarPicture(QString::fromLatin1(spec.picture)));
-        button->setGeometry(TwipsRect(spec.left, 0, 615, 615));
-        m_buttons[spec.number] = button;
+        button->setObjectName(QStringLiteral("SSCommand%1").arg(entry.number));
+        button->SetCaption(QString::fromLatin1(entry.caption));
+        button->SetPicture(ToolbarPicture(QString::fromLatin1(entry.picture)));
+        button->setGeometry(TwipsRect(entry.left, 0, 615, 615));
+        m_buttons[entry.number] = button;
     }
     auto* inert = new SSCommand(m_client);
     inert->setObjectName(QStringLiteral("SSCommand14"));

@@ -2,6 +2,7 @@
 
 #include "app/Pictures.h"
 #include "app/Quillet.h"
+#include "app/WindowLook.h"
 #include "platform/MsgBox.h"
 #include "platform/Twips.h"
 #include "threed/SSCommand.h"
@@ -33,17 +34,10 @@ Welcome::Welcome(Quillet& main, const SystemFacts& facts)
 {
     setObjectName(QStringLiteral("Welcome"));
     setWindowTitle(QStringLiteral("Quillet '97 - Welcome"));
-    setWindowIcon(ProgramIcon());
-    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
     const QRect place = TwipsRect(2340, 1545, 6960, 5205);
     setFixedSize(place.size());
     move(place.topLeft());
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(192, 192, 192));
-    pal.setColor(QPalette::Button, QColor(192, 192, 192));
-    pal.setColor(QPalette::WindowText, Qt::black);
-    setPalette(pal);
-    setAutoFillBackground(true);
+    ApplyWindowLook(*this);
 
     Picture1 = new QWidget(this);
     Picture1->setObjectName(QStringLiteral("Picture1"));

@@ -2,6 +2,7 @@
 
 #include "app/Pictures.h"
 #include "app/Quillet.h"
+#include "app/WindowLook.h"
 #include "platform/LabelFit.h"
 #include "platform/MouseButtons.h"
 #include "platform/MsgBox.h"
@@ -53,15 +54,8 @@ Diagnose::Diagnose(Quillet& main, const MouseButtons& buttons, QWidget* parent)
 {
     setObjectName(QStringLiteral("Diagnose"));
     setWindowTitle(QStringLiteral("System diagnostics"));
-    setWindowIcon(ProgramIcon());
-    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
     setFixedSize(TwipsRect(0, 0, 7620, 2820).size());
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(192, 192, 192));
-    pal.setColor(QPalette::Button, QColor(192, 192, 192));
-    pal.setColor(QPalette::WindowText, Qt::black);
-    setPalette(pal);
-    setAutoFillBackground(true);
+    ApplyWindowLook(*this);
 
     // Frame1 encloses Frame2 and OK; the other frames sit on the window over it.
     Frame1 = makeFrame(this, "Frame1", TwipsRect(120, 120, 7335, 2535), QStringLiteral("System diagnostics"));

@@ -1,8 +1,8 @@
 #include "edit/Find.h"
 
-#include "app/Fonts.h"
 #include "app/Pictures.h"
 #include "app/Quillet.h"
+#include "app/WindowLook.h"
 #include "platform/MsgBox.h"
 #include "platform/Twips.h"
 #include "threed/SSCheck.h"
@@ -21,14 +21,7 @@ Find::Find(int storedDirection, QWidget* parent)
 {
     setObjectName(QStringLiteral("Find"));
     setWindowTitle(QStringLiteral("Quillet '97 - Find"));
-    setWindowIcon(ProgramIcon());
-    setFont(DesignFont());
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(192, 192, 192));
-    pal.setColor(QPalette::Button, QColor(192, 192, 192));
-    pal.setColor(QPalette::WindowText, Qt::black);
-    setPalette(pal);
-    setAutoFillBackground(true);
+    ApplyWindowLook(*this);
     setFixedSize(TwipsRect(0, 0, 6870, 3735).size());
 
     SSPanel1 = new SSPanel(QStringLiteral("Find:"), this);

@@ -1,9 +1,9 @@
 #include "edit/Inschr.h"
 
-#include "app/Fonts.h"
 #include "app/Pictures.h"
 #include "app/Quillet.h"
 #include "app/TextBox.h"
+#include "app/WindowLook.h"
 #include "platform/Twips.h"
 #include "threed/SSCommand.h"
 #include "threed/SSFrame.h"
@@ -23,14 +23,7 @@ Inschr::Inschr(QWidget* parent)
 {
     setObjectName(QStringLiteral("Inschr"));
     setWindowTitle(QStringLiteral("Quillet '97 - Insert character"));
-    setWindowIcon(ProgramIcon());
-    setFont(DesignFont());
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(192, 192, 192));
-    pal.setColor(QPalette::Button, QColor(192, 192, 192));
-    pal.setColor(QPalette::WindowText, Qt::black);
-    setPalette(pal);
-    setAutoFillBackground(true);
+    ApplyWindowLook(*this);
     setFixedSize(TwipsRect(0, 0, 4845, 2325).size());
 
     Frame1 = new SSFrame(QStringLiteral("Characters available"), this);

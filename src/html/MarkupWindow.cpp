@@ -1,7 +1,7 @@
 #include "html/MarkupWindow.h"
 
-#include "app/Fonts.h"
 #include "app/Pictures.h"
+#include "app/WindowLook.h"
 #include "threed/SSCommand.h"
 
 #include <QLabel>
@@ -20,14 +20,7 @@ MarkupWindow::MarkupWindow(QWidget* parent, const char* name, const QString& cap
 {
     setObjectName(QLatin1String(name));
     setWindowTitle(caption);
-    setWindowIcon(ProgramIcon());
-    setFont(DesignFont());
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(192, 192, 192));
-    pal.setColor(QPalette::Button, QColor(192, 192, 192));
-    pal.setColor(QPalette::WindowText, Qt::black);
-    setPalette(pal);
-    setAutoFillBackground(true);
+    ApplyWindowLook(*this);
     setFixedSize(place.size());
     move(place.topLeft());
 }

@@ -1,7 +1,7 @@
 #include "info/InfoWindow.h"
 
-#include "app/Fonts.h"
 #include "app/Pictures.h"
+#include "app/WindowLook.h"
 #include "platform/Twips.h"
 #include "threed/SSCommand.h"
 #include "threed/SSPanel.h"
@@ -20,14 +20,7 @@ InfoWindow::InfoWindow(QWidget* parent, const char* name, const QString& caption
 {
     setObjectName(QLatin1String(name));
     setWindowTitle(caption);
-    setWindowIcon(ProgramIcon());
-    setFont(DesignFont());
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(192, 192, 192));
-    pal.setColor(QPalette::Button, QColor(192, 192, 192));
-    pal.setColor(QPalette::WindowText, Qt::black);
-    setPalette(pal);
-    setAutoFillBackground(true);
+    ApplyWindowLook(*this);
     setFixedSize(TwipsRect(0, 0, widthTwips, heightTwips).size());
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/Pictures.h"
 #include "app/Quillet.h"
+#include "app/WindowLook.h"
 #include "platform/LabelFit.h"
 #include "platform/MsgBox.h"
 #include "platform/Twips.h"
@@ -54,15 +55,8 @@ Printme::Printme(Quillet& main, const PagePrinter& pages, QWidget* parent)
 {
     setObjectName(QStringLiteral("Printme"));
     setWindowTitle(QStringLiteral("Quillet '97 - Print"));
-    setWindowIcon(ProgramIcon());
-    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
     setFixedSize(TwipsRect(0, 0, 5085, 3525).size());
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(192, 192, 192));
-    pal.setColor(QPalette::Button, QColor(192, 192, 192));
-    pal.setColor(QPalette::WindowText, Qt::black);
-    setPalette(pal);
-    setAutoFillBackground(true);
+    ApplyWindowLook(*this);
 
     Label1 = makeLabel(this, "Label1", TwipsRect(1080, 360, 1455, 255), QStringLiteral("Printer is default"));
     SSCommand2 = makeButton(this, "SSCommand2", TwipsRect(3120, 240, 735, 375), QStringLiteral("Change"));

@@ -2,6 +2,7 @@
 
 #include "app/Pictures.h"
 #include "app/Quillet.h"
+#include "app/WindowLook.h"
 #include "platform/Twips.h"
 #include "threed/SSCommand.h"
 #include "threed/SSPanel.h"
@@ -26,18 +27,11 @@ Advanced::Advanced(Quillet& main, QWidget* parent)
 {
     setObjectName(QStringLiteral("Advanced"));
     setWindowTitle(QStringLiteral("Advanced options"));
-    setWindowIcon(ProgramIcon());
-    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
     // A fixed size: the window can be neither maximised nor resized.
     const QRect place = TwipsRect(240, 1590, 2925, 5940);
     setFixedSize(place.size());
     move(place.topLeft());
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(192, 192, 192));
-    pal.setColor(QPalette::Button, QColor(192, 192, 192));
-    pal.setColor(QPalette::WindowText, Qt::black);
-    setPalette(pal);
-    setAutoFillBackground(true);
+    ApplyWindowLook(*this);
 
     SSPanel1 = new SSPanel(this);
     SSPanel1->setObjectName(QStringLiteral("SSPanel1"));

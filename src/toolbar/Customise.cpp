@@ -2,6 +2,7 @@
 
 #include "app/Pictures.h"
 #include "app/Quillet.h"
+#include "app/WindowLook.h"
 #include "platform/Twips.h"
 #include "threed/SSCommand.h"
 #include "threed/SSFrame.h"
@@ -58,17 +59,10 @@ Customise::Customise(Quillet& main, QWidget* parent)
 {
     setObjectName(QStringLiteral("Customise"));
     setWindowTitle(QStringLiteral("Quillet '97 - Customise status bars..."));
-    setWindowIcon(ProgramIcon());
-    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
     const QRect place = TwipsRect(1140, 1515, 4155, 6285);
     setFixedSize(place.size());
     move(place.topLeft());
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(192, 192, 192));
-    pal.setColor(QPalette::Button, QColor(192, 192, 192));
-    pal.setColor(QPalette::WindowText, Qt::black);
-    setPalette(pal);
-    setAutoFillBackground(true);
+    ApplyWindowLook(*this);
 
     Frame1 = new SSFrame(QStringLiteral("Word count, date and time bars"), this);
     Frame1->setObjectName(QStringLiteral("Frame1"));

@@ -1,6 +1,10 @@
-#include "app/Fonts.h"
+#include "app/WindowLook.h"
 
+#include "app/Pictures.h"
+
+#include <QPalette>
 #include <QStringList>
+#include <QWidget>
 
 namespace quillet {
 
@@ -19,6 +23,19 @@ QFont DesignFont(const QString& family, qreal points)
     QFont font(family);
     font.setPointSizeF(points);
     return font;
+}
+
+void ApplyWindowLook(QWidget& window)
+{
+    window.setWindowIcon(ProgramIcon());
+    window.setFont(DesignFont());
+    QPalette pal = window.palette();
+    const QColor lightGrey(192, 192, 192);
+    pal.setColor(QPalette::Window, lightGrey);
+    pal.setColor(QPalette::Button, lightGrey);
+    pal.setColor(QPalette::WindowText, Qt::black);
+    window.setPalette(pal);
+    window.setAutoFillBackground(true);
 }
 
 } // namespace quillet
