@@ -4,6 +4,7 @@
 #include "app/FileCommands.h"
 #include "app/Quillet.h"
 #include "app/TextBox.h"
+#include "edit/ComboClick.h"
 #include "html/Backgrnd.h"
 #include "html/Header.h"
 #include "html/Insertimg.h"
@@ -78,10 +79,10 @@ void HtmlCommands::NewHtmlDocument()
     w.Label6->setText(QStringLiteral("Times New Roman"));
     w.Text1->SetFontSize(12);
     w.mnuViewReset->trigger();
-    w.Combo5->setEditText(QStringLiteral("Reset all"));
-    w.Combo6->setEditText(QStringLiteral("Reset all"));
+    SetComboText(w.Combo5, QStringLiteral("Reset all"));
+    SetComboText(w.Combo6, QStringLiteral("Reset all"));
     w.mnuFontsTypeRefresh->trigger();
-    w.Combo4->setEditText(QStringLiteral("Refresh"));
+    SetComboText(w.Combo4, QStringLiteral("Refresh"));
     w.SetCaption(kUntitledCaption);
     w.SetModified(false);
 }
@@ -115,7 +116,7 @@ void HtmlCommands::SaveHtmlDocument()
     SaveDocumentText(w, w.SavePath);
     w.SetModified(false);
     w.SetCaption(kCaptionPrefix + w.SavePath);
-    w.Combo3->setEditText(QStringLiteral("Working"));
+    SetComboText(w.Combo3, QStringLiteral("Working"));
 }
 
 void HtmlCommands::InsertMarkup(const QStringList& pieces, bool keepOnClipboard, QWidget* from)

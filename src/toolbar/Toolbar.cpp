@@ -157,7 +157,7 @@ void Toolbar::fileFormatBoxClicked()
         // Export opens its window modeless and leaves the box reading "Working" again; the
         // window comes with the export work, the box's reset is kept here meanwhile.
         w.mnuFileExport->trigger();
-        w.Combo3->setEditText(QStringLiteral("Working"));
+        SetComboText(w.Combo3, QStringLiteral("Working"));
     }
 }
 
