@@ -144,6 +144,7 @@ void Quillet::buildControls()
     m_client->setMinimumSize(Twips(4725), Twips(3690));
     setCentralWidget(m_client);
     resize(Twips(4725), Twips(3690));
+    move(Twips(3495), Twips(3015));
 
     Text1 = new TextBox(m_client);
     Text1->setObjectName(QStringLiteral("Text1"));
