@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QPushButton>
+#include <QTextDocument>
 
 namespace quillet {
 
@@ -66,9 +67,10 @@ InschrController::InschrController(Quillet& window)
 void InschrController::AppendCharacter(int code)
 {
     // The character always goes to the very end, and the caret and view go back to the
-    // start with nothing selected, as after an assignment of the whole text; appending keeps
-    // that cheap on a document of any size.
+    // start with nothing selected and nothing left to undo, as after an assignment of the
+    // whole text; appending keeps that cheap on a document of any size.
     w.Text1->AppendText(QString(QChar(code)));
+    w.Text1->document()->clearUndoRedoStacks();
     w.Text1->SetSelStart(0);
 }
 

@@ -100,6 +100,18 @@ private Q_SLOTS:
         QCOMPARE(w->Text1->Text(), QStringLiteral("\u00AD\u00C7\u00A1"));
     }
 
+    // A click gives the box a whole new text, which leaves the text box's undo nothing to take back.
+    void undoAfterAClickKeepsTheText()
+    {
+        auto w = startEditor();
+        QTest::keyClicks(w->Text1, QStringLiteral("ab"));
+        click(*showInschr(*w), 14);
+        w->mnuEditUndo->trigger();
+        QCOMPARE(w->Text1->Text(), QStringLiteral("ab\u00B0"));
+        w->mnuEditUndo->trigger();
+        QCOMPARE(w->Text1->Text(), QStringLiteral("ab\u00B0"));
+    }
+
     void offersNoPoundBrokenBarOrAcute()
     {
         auto w = startEditor();
