@@ -100,12 +100,18 @@ void Diagnose::swapClicked()
                48, kAppTitle);
         return;
     }
-    if (SSCommand2->Caption() == ResetCaption) {
-        m_buttons.SetSwapped(false);
+    const bool reset = SSCommand2->Caption() == ResetCaption;
+    // The caption and the label record the swap, so they change only when the display took it.
+    if (!m_buttons.SetSwapped(!reset)) {
+        MsgBox(QStringLiteral("The display did not take the new mouse-button setting. Release every mouse "
+                              "button and try again."),
+               48, kAppTitle);
+        return;
+    }
+    if (reset) {
         Swb->setText(QStringLiteral("Mouse state normal"));
         SSCommand2->SetCaption(SwapCaption);
     } else {
-        m_buttons.SetSwapped(true);
         Swb->setText(QStringLiteral("Mouse state flipped"));
         SSCommand2->SetCaption(ResetCaption);
     }

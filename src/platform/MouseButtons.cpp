@@ -2,6 +2,8 @@
 
 #include <QGuiApplication>
 
+#include <algorithm>
+
 // Xlib's macros (None, Bool, Status, ...) clash with Qt's names, so it comes last.
 #include <X11/Xlib.h>
 
@@ -29,12 +31,25 @@ bool MouseButtons::SetSwapped(bool swapped) const
     const int count = XGetPointerMapping(m_display, map, sizeof map);
     if (count < 3)
         return false;
-    map[0] = swapped ? 3 : 1;
-    map[2] = swapped ? 1 : 3;
-    const int result = XSetPointerMapping(m_display, map, count);
-    // The change is the server's, for every client: make sure it has happened on return.
-    XSync(m_display, False);
-    return result == MappingSuccess;
+    // The server refuses a mapping that gives two buttons one number, so a button already
+    // holding the number wanted takes the one it replaces.
+    auto put = [&](int index, unsigned char logical) {
+        for (int other = 0; other < count; ++other) {
+            if (other != index && map[other] == logical) {
+                map[other] = map[index];
+                break;
+            }
+        }
+        map[index] = logical;
+    };
+    put(0, swapped ? 3 : 1);
+    put(2, swapped ? 1 : 3);
+    if (XSetPointerMapping(m_display, map, count) != MappingSuccess)
+        return false;
+    // Xlib answers success for a request the server rejected with an error, so the mapping
+    // is read back: the change is the server's, for every client.
+    unsigned char now[256];
+    return XGetPointerMapping(m_display, now, sizeof now) == count && std::equal(map, map + count, now);
 }
 
 } // namespace quillet

@@ -16,8 +16,9 @@ public:
     bool Available() const;
 
     // Puts the first and third buttons the other way round (true) or in their usual places
-    // (false) for every program on the display, whatever they were before; other buttons keep
-    // their mapping. False where the display has no mapping or refused the change.
+    // (false) for every program on the display, whatever they were before; another button
+    // keeps its mapping unless it held the number the first or third takes. False where the
+    // display has no mapping or refused the change (a button held down).
     bool SetSwapped(bool swapped) const;
 
 private:

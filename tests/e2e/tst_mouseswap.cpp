@@ -61,7 +61,11 @@ private Q_SLOTS:
     void init() { m_home = std::make_unique<TempHome>(); }
 
     // Whatever a test leaves, the display goes back to its usual mapping.
-    void cleanup() { xmodmap({QStringLiteral("-e"), QStringLiteral("pointer = default")}); }
+    void cleanup()
+    {
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mouseup"), QStringLiteral("1")});
+        xmodmap({QStringLiteral("-e"), QStringLiteral("pointer = default")});
+    }
 
     // The design's call sets the buttons outright: a first press leaves them swapped even if
     // the system had already swapped them, and the second puts them in their usual places.
@@ -70,6 +74,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("before");
         QTest::newRow("usual mapping") << "1 2 3";
         QTest::newRow("already swapped by the system") << "3 2 1";
+        QTest::newRow("middle and right exchanged by the system") << "1 3 2";
     }
 
     void pressTwice()
@@ -115,6 +120,22 @@ private Q_SLOTS:
         QCOMPARE(window->SSCommand2->Caption(), QStringLiteral("Swap mouse buttons"));
         QCOMPARE(window->Swb->text(), QStringLiteral("Mouse state normal"));
         QCOMPARE(firstThreeButtons(), QStringLiteral("3 2 1"));
+    }
+
+    // The display refuses a new mapping while a button is held down; the window must not
+    // claim a swap it did not make.
+    void refusedSwapChangesNothing()
+    {
+        ScriptedMsgBoxes boxes;
+        auto w = startEditor();
+        Diagnose& window = w->findChild<Diagnostics*>()->ShowDiagnose();
+        QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousedown"), QStringLiteral("1")}), 0);
+        Q_EMIT window.SSCommand2->Click();
+        QCOMPARE(firstThreeButtons(), QStringLiteral("1 2 3"));
+        QCOMPARE(boxes.asked.size(), 1);
+        QCOMPARE(boxes.asked[0].style, 48);
+        QCOMPARE(window.SSCommand2->Caption(), QStringLiteral("Swap mouse buttons"));
+        QCOMPARE(window.Swb->text(), QStringLiteral("Mouse state normal"));
     }
 
     void questionModeSwapsNothing()
