@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace quillet;
@@ -90,6 +91,16 @@ QRect boxOf(const QImage& image, QColor colour)
         }
     }
     return box;
+}
+
+// The share of a region's pixels that are dark: the letters on a light editor box.
+double inkOf(const QImage& image, QRect region)
+{
+    int dark = 0;
+    for (int y = region.top(); y <= region.bottom(); ++y)
+        for (int x = region.left(); x <= region.right(); ++x)
+            dark += qGray(image.pixel(x, y)) < 96;
+    return region.isEmpty() ? 0 : double(dark) / (region.width() * region.height());
 }
 
 // Mean difference per channel between a region of the page and the same region of a
@@ -303,6 +314,59 @@ private Q_SLOTS:
             else
                 QVERIFY2(toWithout * 3 < toWith, why.constData());
         }
+    }
+
+    // The page follows the editor box: only the lines in view, and nothing of it once the
+    // document is closed.
+    void pageFollowsTheEditor_data()
+    {
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("long document scrolled to its end") << false;
+        QTest::newRow("no document open") << true;
+    }
+
+    void pageFollowsTheEditor()
+    {
+        QFETCH(bool, closed);
+        ScriptedMsgBoxes boxes;
+        auto w = startEditor();
+        w->resize(800, 600);
+        const QColor editorColour(0, 255, 0);
+        w->Text1->SetBackColor(0x00FF00);
+        // Blank lines fill the first screens; dense lines end the document.
+        w->Text1->SetText(QString(300, u'\n') + QString(QString(60, u'W') + u'\n').repeated(100));
+        const QImage top = clientPicture(*w, false);
+        if (closed) {
+            boxes.answer(MsgResult::No);
+            w->mnuFileClose->trigger();
+            boxes.asked.clear();
+        } else {
+            w->Text1->verticalScrollBar()->setValue(w->Text1->verticalScrollBar()->maximum());
+        }
+        const QImage shown = clientPicture(*w, false);
+        const QString pdf = m_home->path(QStringLiteral("page.pdf"));
+        printingOf(*w).Pages().SetPdfOutput(pdf);
+        QTest::mouseClick(printingOf(*w).ShowPrintme().SSCommand1, Qt::LeftButton);
+        QVERIFY2(boxes.asked.isEmpty(), qPrintable(boxes.asked.value(0).text));
+        const QImage page = renderPage(pdf, w->client()->logicalDpiX());
+        QVERIFY2(!page.isNull(), "pdftoppm (poppler-utils) rendered nothing");
+        if (closed) {
+            QVERIFY(w->Text1->isHidden());
+            QCOMPARE(boxOf(page, editorColour), QRect());
+            // The background is there all the same.
+            QVERIFY(boxOf(page, QColor(192, 192, 192)).width() > 100);
+            return;
+        }
+        // The scaled page blurs the letters, so the share of dark pixels in the editor box tells
+        // which lines it holds.
+        const QRect onScreen = boxOf(shown, editorColour);
+        const QRect onPage = boxOf(page, editorColour);
+        QVERIFY(onScreen.width() > 100 && onPage.width() > 100);
+        const double inkShown = inkOf(shown, onScreen);
+        const double inkOnPage = inkOf(page, onPage);
+        QVERIFY2(inkOf(top, onScreen) < 0.001 && inkShown > 0.05, "the document is not as the test made it");
+        QVERIFY2(qAbs(inkOnPage - inkShown) < inkShown / 3,
+                 qPrintable(QStringLiteral("dark share on the page %1, in view %2").arg(inkOnPage).arg(inkShown)));
     }
 
     // After a print every bar and button is back, also those hidden before it.
