@@ -31,16 +31,6 @@ QString WithoutTimeZone(const QString& format)
     return out.trimmed();
 }
 
-// The clipboard's plain text; empty when it holds none (Qt would offer a URL list as text).
-QString ClipboardText()
-{
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    if (!data ||
-        !(data->hasFormat(QStringLiteral("text/plain")) || data->hasFormat(QStringLiteral("text/plain;charset=utf-8"))))
-        return QString();
-    return data->text();
-}
-
 void PutOnClipboard(const QString& text)
 {
     QClipboard* clipboard = QGuiApplication::clipboard();
@@ -49,6 +39,16 @@ void PutOnClipboard(const QString& text)
 }
 
 } // namespace
+
+QString ClipboardPlainText()
+{
+    // Checked by format: Qt would offer a URL list as text.
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (!data ||
+        !(data->hasFormat(QStringLiteral("text/plain")) || data->hasFormat(QStringLiteral("text/plain;charset=utf-8"))))
+        return QString();
+    return data->text();
+}
 
 EditCommands::EditCommands(Quillet& window)
     : QObject(&window)
@@ -86,7 +86,7 @@ void EditCommands::Copy()
 
 void EditCommands::Paste()
 {
-    w.Text1->SetSelText(ClipboardText());
+    w.Text1->SetSelText(ClipboardPlainText());
 }
 
 void EditCommands::SelectAll()

@@ -11,6 +11,9 @@ namespace quillet {
 
 class Quillet;
 
+// The clipboard's plain text; empty when it holds none (a picture, a list of copied files).
+QString ClipboardPlainText();
+
 // The Edit menu's Cut, Copy, Paste, Select all, Delete and Insert time/date on the
 // document's text box. The clipboard is the system clipboard, plain text only.
 // (Undo lives in the toolbar's Undo button, Insert character in its own window.)

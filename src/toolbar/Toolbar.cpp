@@ -3,6 +3,7 @@
 #include "app/Quillet.h"
 #include "app/TextBox.h"
 #include "edit/ComboClick.h"
+#include "edit/EditCommands.h"
 #include "print/Printing.h"
 #include "threed/SSCommand.h"
 #include "threed/SSPanel.h"
@@ -110,8 +111,8 @@ void Toolbar::Copy()
 
 void Toolbar::Paste()
 {
-    // A clipboard without text (empty, or only a picture) gives the empty text.
-    w.Text1->SetSelText(QGuiApplication::clipboard()->text());
+    // The same text the Edit menu's Paste takes: none from a picture or a list of copied files.
+    w.Text1->SetSelText(ClipboardPlainText());
 }
 
 void Toolbar::Undo()

@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QUrl>
 #include <QtTest>
 
 using namespace quillet;
@@ -22,7 +23,7 @@ using namespace quillet::test;
 namespace {
 
 // What the clipboard holds before a command runs.
-enum class Held { Text, Nothing, Picture, HtmlOnly, TextAndHtml };
+enum class Held { Text, Nothing, Picture, HtmlOnly, TextAndHtml, CopiedFiles };
 
 void fillClipboard(Held held, const QString& text)
 {
@@ -41,6 +42,9 @@ void fillClipboard(Held held, const QString& text)
         break;
     case Held::HtmlOnly:
         data->setHtml(QStringLiteral("<b>") + text + QStringLiteral("</b>"));
+        break;
+    case Held::CopiedFiles:
+        data->setUrls({QUrl::fromLocalFile(text)});
         break;
     case Held::TextAndHtml:
         data->setText(text);
@@ -103,6 +107,9 @@ private Q_SLOTS:
                                                                << "Hello" << 5;
         QTest::newRow("paste takes plain text only") << "mnuEditPaste" << hw << 0 << 6 << Held::HtmlOnly << "bold"
                                                      << "world" << 0;
+        QTest::newRow("paste of copied files deletes the selection")
+            << "mnuEditPaste" << hw << 0 << 6 << Held::CopiedFiles << "/tmp/a.txt"
+            << "world" << 0;
         QTest::newRow("paste nothing at the caret changes nothing")
             << "mnuEditPaste" << hw << 4 << 0 << Held::Nothing << "" << hw << 4;
         QTest::newRow("delete the selection") << "mnuEditDelete" << hw << 5 << 6 << Held::Text << "kept"

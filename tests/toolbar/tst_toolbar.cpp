@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QUrl>
 #include <QtTest>
 
 using namespace quillet;
@@ -207,6 +208,11 @@ private Q_SLOTS:
         QTest::newRow("paste picture deletes selection")
             << "SSCommand7" << text << 0 << 6 << QVariant(QImage(4, 4, QImage::Format_RGB32)) << "world"
             << "" << 0 << 0;
+        // Files copied in a file manager are a URL list, not text.
+        QTest::newRow("paste copied files deletes selection")
+            << "SSCommand7" << text << 0 << 6 << QVariant::fromValue(QList<QUrl>{QUrl::fromLocalFile("/tmp/a.txt")})
+            << "world"
+            << "file:///tmp/a.txt" << 0 << 0;
     }
     void clipboardButtons()
     {
@@ -221,9 +227,13 @@ private Q_SLOTS:
         w->Text1->SetSelStart(selStart);
         w->Text1->SetSelLength(selLength);
         QClipboard* clipboard = QGuiApplication::clipboard();
-        if (clipboardBefore.typeId() == QMetaType::QImage)
+        if (clipboardBefore.typeId() == QMetaType::QImage) {
             clipboard->setImage(clipboardBefore.value<QImage>());
-        else
+        } else if (clipboardBefore.metaType() == QMetaType::fromType<QList<QUrl>>()) {
+            auto* urls = new QMimeData;
+            urls->setUrls(clipboardBefore.value<QList<QUrl>>());
+            clipboard->setMimeData(urls);
+        } else
             clipboard->setText(clipboardBefore.toString());
         ActionSpies spies(*w);
 
