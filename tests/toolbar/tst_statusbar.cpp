@@ -5,6 +5,7 @@
 #include "app/Quillet.h"
 #include "app/TextBox.h"
 #include "platform/Twips.h"
+#include "print/Printing.h"
 #include "threed/SSCommand.h"
 #include "threed/SSFrame.h"
 #include "threed/SSPanel.h"
@@ -243,6 +244,29 @@ private Q_SLOTS:
         QVERIFY(p->isHidden());
         QCOMPARE(b->Caption(), off);
         QVERIFY(boxes.asked.isEmpty());
+    }
+
+    // A print shows every panel again; the switch button still reads as off, and going by its
+    // caption its next click leaves the panel shown.
+    void printShowsASwitchedOffPanel()
+    {
+        ScriptedMsgBoxes boxes;
+        auto w = shownEditor();
+        Advanced* advanced = openAdvanced(*w);
+        clickIn(advanced, advanced->SSCommand2);
+        QVERIFY(w->SSPanel2->isHidden());
+
+        Printing* printing = w->findChild<Printing*>();
+        printing->Pages().SetPdfOutput(m_home->path(QStringLiteral("status.pdf")));
+        QTest::mouseClick(printing->ShowPrintme().SSCommand1, Qt::LeftButton);
+        QVERIFY(boxes.asked.isEmpty());
+        QVERIFY(!w->SSPanel2->isHidden());
+        QCOMPARE(advanced->SSCommand2->Caption(), QStringLiteral("Activate clock"));
+
+        clickIn(advanced, advanced->SSCommand2);
+        QVERIFY(!w->SSPanel2->isHidden());
+        QCOMPARE(advanced->SSCommand2->Caption(), QStringLiteral("De-activate clock"));
+        QCOMPARE(advanced->SSCommand2->Font3D(), 4);
     }
 
     void wordCountKeepsCountingWhileOff()
