@@ -30,8 +30,9 @@ QByteArray documentBytes(const TextBox& box)
 
 bool readWholeFile(const QString& path, QByteArray& bytes)
 {
-    const QFileInfo info(path);
-    if (path.isEmpty() || !info.exists() || info.isDir())
+    // Only a regular file: opening a named pipe waits for a writer for ever, and a device
+    // has no end to read to.
+    if (path.isEmpty() || !QFileInfo(path).isFile())
         return false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -48,7 +49,7 @@ bool readWholeFile(const QString& path, QByteArray& bytes)
         done += n;
     }
     bytes.resize(qsizetype(done));
-    // A file that grows while it is read (a pipe, a log) is taken as far as it goes.
+    // A file that grows while it is read (a log) is taken as far as it goes.
     if (!file.atEnd())
         bytes.append(file.readAll());
     return file.error() == QFileDevice::NoError;

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QtTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace quillet;
@@ -137,16 +138,20 @@ private Q_SLOTS:
         QTest::newRow("missing") << "missing.Qlt";
         QTest::newRow("folder") << "folder";
         QTest::newRow("empty path") << "";
+        QTest::newRow("named pipe") << "pipe";
+        QTest::newRow("device") << "/dev/null";
     }
     void unreadablePathsReportAndChangeNothing()
     {
         QFETCH(QString, name);
         QDir(m_home->dir.path()).mkpath(QStringLiteral("folder"));
+        if (!QFileInfo::exists(m_home->path(QStringLiteral("pipe"))))
+            QCOMPARE(::mkfifo(QFile::encodeName(m_home->path(QStringLiteral("pipe"))).constData(), 0600), 0);
         ScriptedMsgBoxes boxes;
         auto window = startEditor();
         window->Text1->SetText(QStringLiteral("kept"));
         window->SavePath = QStringLiteral("/previous");
-        const QString path = name.isEmpty() ? QString() : m_home->path(name);
+        const QString path = name.isEmpty() || name.startsWith(u'/') ? name : m_home->path(name);
         ReadDocumentFile(*window, path);
         QCOMPARE(boxes.asked.size(), 1);
         QCOMPARE(boxes.asked[0].text, kOpenError);
