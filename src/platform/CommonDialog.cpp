@@ -15,14 +15,27 @@ CommonDialog::Chooser& chooser()
     return installed;
 }
 
+// The patterns as Qt matches them: Windows takes "*.*" for every file, Qt only for names
+// with a dot, which would hide files without an extension under "All files".
+QString qtPatterns(const QString& pattern)
+{
+    QStringList patterns = pattern.split(QRegularExpression(QStringLiteral("[;\\s]+")), Qt::SkipEmptyParts);
+    for (QString& p : patterns) {
+        if (p == QLatin1String("*.*"))
+            p = QStringLiteral("*");
+    }
+    return patterns.join(QLatin1Char(' '));
+}
+
 // Qt shows a filter as "description (patterns)" and takes the patterns from the
-// parentheses, so a pair whose description already ends that way is used as it stands.
+// parentheses, so a description that already ends in its patterns gets Qt's in their place.
 QString qtFilter(const CommonDialog::Pair& pair)
 {
+    QString description = pair.description;
     const QString suffix = QStringLiteral("(") + pair.pattern + QStringLiteral(")");
-    if (pair.description.endsWith(suffix))
-        return pair.description;
-    return pair.description + QStringLiteral(" ") + suffix;
+    if (description.endsWith(suffix))
+        description = description.chopped(suffix.size()).trimmed();
+    return description + QStringLiteral(" (") + qtPatterns(pair.pattern) + QStringLiteral(")");
 }
 
 std::optional<QString> runQtDialog(const CommonDialog::Request& request)

@@ -1,0 +1,108 @@
+// The real Open and Save dialog behind CommonDialog: what it lists and what it gives back.
+#include "TestSupport.h"
+
+#include "platform/CommonDialog.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QListView>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+
+using namespace quillet;
+using namespace quillet::test;
+
+namespace {
+
+const QString kOpenFilter = QStringLiteral(
+    "Text documents (*.Txt)|*.Txt|Quillet documents (*.Qlt)|*.Qlt|HTML documents (*.Htm)|*.Htm|All files (*.*)|*.*|");
+
+// Runs `answer` on the dialog once it is up, from inside its own event loop.
+void whenDialogShows(std::function<void(QFileDialog&)> answer)
+{
+    QMetaObject::invokeMethod(
+        qApp,
+        [answer = std::move(answer)] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            answer(*dialog);
+        },
+        Qt::QueuedConnection);
+}
+
+QStringList listed(QFileDialog& dialog)
+{
+    QStringList names;
+    auto* view = dialog.findChild<QListView*>(QStringLiteral("listView"));
+    if (!view)
+        return names;
+    for (int i = 0; i < view->model()->rowCount(view->rootIndex()); ++i)
+        names << view->model()->index(i, 0, view->rootIndex()).data().toString();
+    names.sort(Qt::CaseInsensitive);
+    return names;
+}
+
+} // namespace
+
+class tst_CommonDialog : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        for (const char* name : {"README", "a.Txt", "b.qlt", "C.QLT", "page.Htm"})
+            writeBytes(m_dir.filePath(QLatin1String(name)), "x");
+    }
+
+    void listsWhatTheFilterMatches_data()
+    {
+        QTest::addColumn<int>("filterIndex");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("text documents") << 1 << QStringList{"a.Txt"};
+        QTest::newRow("own documents, any letter case") << 2 << QStringList{"b.qlt", "C.QLT"};
+        QTest::newRow("all files, also without an extension")
+            << 4 << QStringList{"a.Txt", "b.qlt", "C.QLT", "page.Htm", "README"};
+    }
+    void listsWhatTheFilterMatches()
+    {
+        QFETCH(int, filterIndex);
+        QFETCH(QStringList, names);
+        CommonDialog dialog;
+        dialog.Filter = kOpenFilter;
+        dialog.FilterIndex = filterIndex;
+        // A name of no file in the folder: Qt lists a preselected file whatever the filter.
+        dialog.FileName = m_dir.filePath(QStringLiteral("Untitled.Qlt"));
+        QStringList seen;
+        whenDialogShows([&](QFileDialog& d) {
+            // The folder is read in the background; give it the time it takes.
+            if (!QTest::qWaitFor([&] { return listed(d) == names; }))
+                qWarning("the dialog never listed the expected files");
+            seen = listed(d);
+            d.reject();
+        });
+        QVERIFY(!dialog.ShowOpen());
+        QCOMPARE(seen, names);
+        QCOMPARE(dialog.FileName, m_dir.filePath(QStringLiteral("Untitled.Qlt")));
+    }
+
+    void confirmedNameComesBackAsAFullPath()
+    {
+        CommonDialog dialog;
+        dialog.Filter = QStringLiteral("All files (*.*)|*.*|Quillet documents (*.Qlt)|*.Qlt");
+        dialog.FilterIndex = 2;
+        dialog.FileName = m_dir.filePath(QStringLiteral("b.qlt"));
+        whenDialogShows([&](QFileDialog& d) {
+            d.selectFile(QStringLiteral("README"));
+            QMetaObject::invokeMethod(&d, "accept");
+        });
+        QVERIFY(dialog.ShowSave());
+        QCOMPARE(dialog.FileName, m_dir.filePath(QStringLiteral("README")));
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+QTEST_MAIN(tst_CommonDialog)
+#include "tst_commondialog.moc"
