@@ -53,8 +53,17 @@ private Q_SLOTS:
         w->Text1->SetFontName(QStringLiteral("Arial"));
         w->Text1->SetFontSize(30);
         w->Text1->SetFontBold(true);
+        w->Text1->SetFontItalic(true);
+        w->Text1->SetFontUnderline(true);
+        w->Text1->SetForeColor(0x0000FF);
+        w->Text1->SetBackColor(0xFF0000);
         w->mnuFileNew->trigger();
         QVERIFY(boxes.asked.isEmpty());
+        QVERIFY(!w->Text1->FontBold());
+        QVERIFY(!w->Text1->FontItalic());
+        QVERIFY(!w->Text1->FontUnderline());
+        QCOMPARE(w->Text1->ForeColor(), 0x000000u);
+        QCOMPARE(w->Text1->BackColor(), 0xFFFFFFu);
         QCOMPARE(w->Text1->Text(), QString());
         QCOMPARE(w->Caption(), QStringLiteral("Quillet '97 - Untitled"));
         QCOMPARE(w->Text1->FontName(), QStringLiteral("Times New Roman"));
