@@ -66,7 +66,7 @@ Welcome::Welcome(Quillet& main, const SystemFacts& facts)
     Label3 = makeLabel(this, "Label3", TwipsRect(840, 3240, 5055, 255), QString());
     Label4 = makeLabel(this, "Label4", TwipsRect(840, 3600, 5175, 255), QString());
     Label7 = makeLabel(this, "Label7", TwipsRect(0, 3960, 6855, 375),
-                       QStringLiteral("This program is free software under the GNU GPL, version 3 or later. "
+                       QStringLiteral("This program is protected by copyright law. "
                                       "See Copyright notice on the Help menu."));
     Res = makeLabel(this, "Res", TwipsRect(120, 600, 375, 375), QString());
     Res->hide();

@@ -84,6 +84,23 @@ private Q_SLOTS:
         QTEST(window.welcome()->Label4->text(), "cpu");
     }
 
+    // The welcome window's lines are designed as single lines of fixed width.
+    void welcomeLinesFitTheirWidth_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const char* name : {"Label1", "Label2", "Label6", "Label8", "Label5", "Label3", "Label4", "Label7"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void welcomeLinesFitTheirWidth()
+    {
+        QFETCH(QString, name);
+        Quillet window(typicalFacts());
+        auto* label = window.welcome()->findChild<QLabel*>(name);
+        QVERIFY(label);
+        QVERIFY(!label->text().isEmpty());
+        QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->width(), qPrintable(label->text()));
+    }
+
     void resolutionWarning_data()
     {
         QTest::addColumn<int>("width");
