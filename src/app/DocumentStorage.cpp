@@ -63,7 +63,8 @@ void loadIntoBox(Quillet& window, TextBox& box, const QString& text)
     }
     QProgressDialog progress(QStringLiteral("Loading document..."), QString(), 0, 1000, &window);
     progress.setWindowTitle(kAppTitle);
-    progress.setWindowModality(Qt::WindowModal);
+    // No window of the program takes input until the whole text is in.
+    progress.setWindowModality(Qt::ApplicationModal);
     progress.setMinimumDuration(300);
     progress.setCancelButton(nullptr);
     box.LoadText(text, [&progress](int done) { progress.setValue(done); });

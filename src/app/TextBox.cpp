@@ -759,6 +759,12 @@ void TextBox::Undo()
     ensureCursorVisible();
 }
 
+void TextBox::ForgetUndo()
+{
+    document()->clearUndoRedoStacks();
+    d->lastWasUndo = false;
+}
+
 LineEnd TextBox::DefaultLineEnd() const
 {
     return d->defaultLineEnd;

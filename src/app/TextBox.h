@@ -60,6 +60,8 @@ public:
 
     // One-level undo of a Windows edit box: undoes the last edit; sent again, redoes it.
     void Undo();
+    // Forgets the undo step, as assigning the whole text does.
+    void ForgetUndo();
 
     // The line end given to new lines typed or pasted: CR LF for a new document,
     // the file's first line end for an opened one. Enter inserts it, and the CR LF, LF and

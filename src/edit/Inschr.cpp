@@ -70,7 +70,7 @@ void InschrController::AppendCharacter(int code)
     // start with nothing selected and nothing left to undo, as after an assignment of the
     // whole text; appending keeps that cheap on a document of any size.
     w.Text1->AppendText(QString(QChar(code)));
-    w.Text1->document()->clearUndoRedoStacks();
+    w.Text1->ForgetUndo();
     w.Text1->SetSelStart(0);
 }
 
