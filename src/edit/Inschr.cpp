@@ -10,7 +10,6 @@
 
 #include <QAction>
 #include <QPushButton>
-#include <QTextDocument>
 
 namespace quillet {
 
