@@ -561,6 +561,25 @@ struct TextBox::Impl {
     }
 };
 
+namespace {
+
+// Wrapping at word boundaries costs Qt time quadratic in the length of a word that does not
+// fit on a line (a 256 kB one takes seconds); a text holding such a run wraps anywhere.
+bool HasLongUnbrokenRun(QStringView text)
+{
+    constexpr qsizetype kLongRun = 16 * 1024;
+    qsizetype run = 0;
+    for (const QChar c : text) {
+        if (c.unicode() <= u' ' || c.isSpace())
+            run = 0;
+        else if (++run > kLongRun)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void TextBox::Impl::Assign(const QString& text, const std::function<void(int)>& progress)
 {
     // Chunks keep each edit (and the layout's share of it) short and give the progress
@@ -576,6 +595,8 @@ void TextBox::Impl::Assign(const QString& text, const std::function<void(int)>& 
     // Also forgets the undo step, as a Windows edit box does on WM_SETTEXT.
     doc->setUndoRedoEnabled(false);
     doc->clear();
+    q->setWordWrapMode(HasLongUnbrokenRun(text) ? QTextOption::WrapAnywhere
+                                                : QTextOption::WrapAtWordBoundaryOrAnywhere);
     if (!FirstTerm(text, &unmarked))
         unmarked = DefaultTerm();
 
