@@ -578,6 +578,13 @@ bool HasLongUnbrokenRun(QStringView text)
     return false;
 }
 
+// Inserted text that holds such a run turns the whole box to wrapping anywhere.
+void KeepWrappingFast(QPlainTextEdit& box, QStringView inserted)
+{
+    if (box.wordWrapMode() != QTextOption::WrapAnywhere && HasLongUnbrokenRun(inserted))
+        box.setWordWrapMode(QTextOption::WrapAnywhere);
+}
+
 } // namespace
 
 void TextBox::Impl::Assign(const QString& text, const std::function<void(int)>& progress)
@@ -743,6 +750,7 @@ void TextBox::SetSelText(const QString& text)
     QTextCursor cursor = textCursor();
     if (!cursor.hasSelection() && text.isEmpty())
         return; // nothing changes, so no Change either
+    KeepWrappingFast(*this, text);
     cursor.beginEditBlock();
     d->Remove(cursor);
     d->InsertExact(cursor, text, false);
@@ -756,6 +764,7 @@ void TextBox::AppendText(const QString& text)
 {
     if (d->loading || text.isEmpty())
         return;
+    KeepWrappingFast(*this, text);
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
     cursor.beginEditBlock();
@@ -1029,6 +1038,7 @@ void TextBox::insertFromMimeData(const QMimeData* source)
     const QString text = source->text();
     if (text.isEmpty())
         return;
+    KeepWrappingFast(*this, text);
     d->InsertTyped(text);
 }
 
