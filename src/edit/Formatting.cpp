@@ -51,7 +51,8 @@ Formatting::Formatting(Quillet& window)
 
     ConnectComboClick(w.Combo1, this, [this] { sizeBoxClicked(); });
     ConnectComboClick(w.Combo4, this, [this] { styleBoxClicked(); });
-    w.Label6->installEventFilter(this);
+    m_label = w.Label6;
+    m_label->installEventFilter(this);
 }
 
 void Formatting::styleOn(QAction* item, const QString& name)
@@ -164,16 +165,20 @@ void Formatting::fontLabelClicked()
 
 bool Formatting::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == w.Label6) {
+    // The label is compared by identity only: while the window is being taken down, its
+    // children still deliver events here after the window's own part is gone.
+    const QEvent::Type type = event->type();
+    if (watched == m_label &&
+        (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease || type == QEvent::MouseButtonDblClick)) {
         // A Click is a left button pressed and released over the label. A double click
         // (press, release, press, double click, release) is one Click, as on Windows.
         auto* mouse = static_cast<QMouseEvent*>(event);
-        if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
+        if (type == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
             m_labelPressed = true;
-        } else if (event->type() == QEvent::MouseButtonDblClick) {
+        } else if (type == QEvent::MouseButtonDblClick) {
             m_labelPressed = false;
-        } else if (event->type() == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton) {
-            const bool click = m_labelPressed && w.Label6->rect().contains(mouse->position().toPoint());
+        } else if (type == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton) {
+            const bool click = m_labelPressed && m_label->rect().contains(mouse->position().toPoint());
             m_labelPressed = false;
             if (click)
                 fontLabelClicked();

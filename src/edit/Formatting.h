@@ -5,6 +5,8 @@
 
 class QAction;
 
+class QLabel;
+
 namespace quillet {
 
 class Quillet;
@@ -41,6 +43,7 @@ private:
 
     Quillet& w;
     bool m_labelPressed = false;
+    QLabel* m_label = nullptr;
 };
 
 } // namespace quillet

@@ -505,7 +505,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("ini");
         QTest::newRow("no sections") << QByteArray("Font=Arial\r\nFontSize=20\r\n");
         QTest::newRow("garbage") << QByteArray("[[[\r\n===\r\n]]]\r\n[\r\n=x\r\n");
-        QTest::newRow("binary") << QByteArray("\0\xFF\xFE[\0]\x01\x02=\x03", 12);
+        QTest::newRow("binary") << QByteArray("\0\xFF\xFE[\0]\x01\x02=\x03", 10);
         QTest::newRow("1 MB line") << QByteArray(1024 * 1024, 'z');
     }
     void damagedSettingsFileNeverStopsOpen()
