@@ -12,8 +12,8 @@
 namespace quillet {
 
 namespace {
-// Waking a little after the minute turns keeps a tick that lands a hair early from showing
-// the old minute for another whole minute.
+// Waking a little after the second turns keeps a tick that lands a hair early from showing
+// the old minute for another second.
 constexpr int kWakeMarginMs = 20;
 } // namespace
 
@@ -65,8 +65,9 @@ void StatusBar::Tick()
 {
     const QTime now = m_now();
     w.SSPanel2->SetCaption(ClockText(now));
-    const int intoMinute = now.second() * 1000 + now.msec();
-    w.Timer1->start(60000 - intoMinute + kWakeMarginMs);
+    // Waking at each second, not only at the minute, puts the clock right within a second
+    // after a suspend or a change of the system time (the timer runs on a monotonic clock).
+    w.Timer1->start(1000 - now.msec() + kWakeMarginMs);
 }
 
 void StatusBar::ShowAdvanced()

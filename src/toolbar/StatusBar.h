@@ -30,8 +30,9 @@ public:
     // Where the clock reads the time of day; the system clock unless a test gives another.
     void SetTimeSource(TimeSource now);
 
-    // Rewrites the clock panel and sets Timer1 to wake just after the next minute begins.
-    // The clock shows only minutes, so one wake a minute keeps it right and the program idle.
+    // Rewrites the clock panel (a caption that stays the same is not repainted) and sets
+    // Timer1 to wake just after the next second begins: one wake a second keeps the
+    // program idle.
     void Tick();
 
     void ShowAdvanced();

@@ -111,17 +111,17 @@ private Q_SLOTS:
         QTEST(StatusBar::ClockText(time), "text");
 
         // The panel shows it, also while it is switched off, and the clock sleeps until the
-        // minute turns instead of waking all the time.
+        // next second turns instead of waking all the time.
         auto w = startEditor();
         StatusBar* bar = statusBarOf(*w);
         bar->SetTimeSource([time] { return time; });
         w->SSPanel2->hide();
         bar->Tick();
         QTEST(w->SSPanel2->Caption(), "text");
-        const int toNextMinute = 60000 - (time.second() * 1000 + time.msec());
+        const int toNextSecond = 1000 - time.msec();
         QVERIFY(w->Timer1->isActive());
         QVERIFY(w->Timer1->isSingleShot());
-        QVERIFY2(w->Timer1->interval() >= toNextMinute && w->Timer1->interval() < toNextMinute + 1000,
+        QVERIFY2(w->Timer1->interval() >= toNextSecond && w->Timer1->interval() < toNextSecond + 100,
                  qPrintable(QString::number(w->Timer1->interval())));
     }
 
