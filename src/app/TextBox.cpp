@@ -785,6 +785,9 @@ void TextBox::Undo()
         undo();
         d->lastWasUndo = true;
     }
+    // Qt merges an edit into the step before it while the document counts as modified; a
+    // clean mark here makes the next edit a step of its own, as after an undo on Windows.
+    doc->setModified(false);
     d->inUndo = false;
     ensureCursorVisible();
 }

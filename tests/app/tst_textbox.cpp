@@ -395,6 +395,19 @@ void TstTextBox::undoToggles()
     QTest::keyClick(&box, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(box.Text(), QStringLiteral("hello world"));
 
+    // After undo and redo, a new edit next to the redone one is an undo step of its own.
+    box.SetSelStart(box.Length());
+    QTest::keyClick(&box, Qt::Key_Backspace);
+    box.Undo();
+    box.Undo();
+    QCOMPARE(box.Text(), QStringLiteral("hello worl"));
+    QTest::keyClick(&box, Qt::Key_Backspace);
+    QCOMPARE(box.Text(), QStringLiteral("hello wor"));
+    box.Undo();
+    QCOMPARE(box.Text(), QStringLiteral("hello worl"));
+    box.Undo();
+    QCOMPARE(box.Text(), QStringLiteral("hello wor"));
+
     // Assigning the text forgets the undo step.
     box.SetText(QStringLiteral("new"));
     QSignalSpy changes(&box, &TextBox::Change);
