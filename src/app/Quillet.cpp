@@ -215,23 +215,24 @@ void Quillet::buildToolbar()
 void Quillet::buildComboRow()
 {
     Combo1 = makeCombo(m_client, "Combo1", TwipsRect(120, 720, 1215, 315),
-                       {QStringLiteral("8"), QStringLiteral("10"), QStringLiteral("12"), QStringLiteral("14"),
+                       {QStringLiteral("8"),  QStringLiteral("10"), QStringLiteral("12"), QStringLiteral("14"),
                         QStringLiteral("18"), QStringLiteral("20"), QStringLiteral("24"), QStringLiteral("28"),
                         QStringLiteral("30"), QStringLiteral("34"), QStringLiteral("38"), QStringLiteral("40"),
                         QStringLiteral("44"), QStringLiteral("48"), QStringLiteral("50"), QStringLiteral("54"),
                         QStringLiteral("58"), QStringLiteral("60"), QStringLiteral("64"), QStringLiteral("68"),
                         QStringLiteral("70"), QStringLiteral("72")},
                        QStringLiteral("12"));
-    Combo2 = makeCombo(m_client, "Combo2", TwipsRect(1440, 720, 1695, 315),
-                       {QStringLiteral("Toolbar shown"), QStringLiteral("Toolbar hidden")},
-                       QStringLiteral("Toolbar shown"));
-    Combo3 = makeCombo(m_client, "Combo3", TwipsRect(3240, 720, 1935, 315),
-                       {QStringLiteral("Working"), QStringLiteral("Save file type as .Qlt"), QStringLiteral("Export...")},
-                       QStringLiteral("Working"));
-    Combo4 = makeCombo(m_client, "Combo4", TwipsRect(5280, 720, 1215, 315),
-                       {QStringLiteral("Bold"), QStringLiteral("Italic"), QStringLiteral("Underline"),
-                        QStringLiteral("Refresh")},
-                       QStringLiteral("Refresh"));
+    Combo2 =
+        makeCombo(m_client, "Combo2", TwipsRect(1440, 720, 1695, 315),
+                  {QStringLiteral("Toolbar shown"), QStringLiteral("Toolbar hidden")}, QStringLiteral("Toolbar shown"));
+    Combo3 =
+        makeCombo(m_client, "Combo3", TwipsRect(3240, 720, 1935, 315),
+                  {QStringLiteral("Working"), QStringLiteral("Save file type as .Qlt"), QStringLiteral("Export...")},
+                  QStringLiteral("Working"));
+    Combo4 = makeCombo(
+        m_client, "Combo4", TwipsRect(5280, 720, 1215, 315),
+        {QStringLiteral("Bold"), QStringLiteral("Italic"), QStringLiteral("Underline"), QStringLiteral("Refresh")},
+        QStringLiteral("Refresh"));
     Combo5 = makeCombo(m_client, "Combo5", TwipsRect(6600, 720, 1815, 315),
                        {QStringLiteral("Background colour blue"), QStringLiteral("Background colour red"),
                         QStringLiteral("Background colour green"), QStringLiteral("Reset all")},
@@ -340,7 +341,8 @@ void Quillet::buildMenus()
 
     mnuFonts = menu(nullptr, bar, "mnuFonts", QStringLiteral("Fon&ts"));
     mnuFontsType = menu(mnuFonts, nullptr, "mnuFontsType", QStringLiteral("&Type"));
-    mnuFontsTypeBold = item(mnuFontsType, "mnuFontsTypeBold", QStringLiteral("&Bold"), QKeySequence(Qt::CTRL | Qt::Key_B));
+    mnuFontsTypeBold =
+        item(mnuFontsType, "mnuFontsTypeBold", QStringLiteral("&Bold"), QKeySequence(Qt::CTRL | Qt::Key_B));
     mnuFontsTypeItalic =
         item(mnuFontsType, "mnuFontsTypeItalic", QStringLiteral("&Italic"), QKeySequence(Qt::CTRL | Qt::Key_I));
     mnuFontsTypeUnder =
@@ -426,9 +428,15 @@ void Quillet::SetMousePointer(int pointer)
 {
     m_mousePointer = pointer;
     switch (pointer) {
-    case PointerHourglass: setCursor(Qt::WaitCursor); break;
-    case PointerQuestion: setCursor(Qt::WhatsThisCursor); break;
-    default: unsetCursor(); break;
+    case PointerHourglass:
+        setCursor(Qt::WaitCursor);
+        break;
+    case PointerQuestion:
+        setCursor(Qt::WhatsThisCursor);
+        break;
+    default:
+        unsetCursor();
+        break;
     }
 }
 

@@ -46,7 +46,7 @@ public:
     // A position between the CR and the LF of a line break goes to the end of that line;
     // positions past the end go to the end.
     qsizetype SelStart() const;
-    void SetSelStart(qsizetype start);   // caret there, nothing selected
+    void SetSelStart(qsizetype start); // caret there, nothing selected
     qsizetype SelLength() const;
     void SetSelLength(qsizetype length); // selects from SelStart
     QString SelText() const;

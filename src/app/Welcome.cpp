@@ -29,7 +29,8 @@ QLabel* makeLabel(QWidget* parent, const char* name, QRect place, const QString&
 } // namespace
 
 Welcome::Welcome(Quillet& main, const SystemFacts& facts)
-    : QWidget(&main, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    : QWidget(&main, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                         Qt::WindowCloseButtonHint)
     , m_main(main)
 {
     setObjectName(QStringLiteral("Welcome"));

@@ -168,8 +168,8 @@ bool Formatting::eventFilter(QObject* watched, QEvent* event)
     // The label is compared by identity only: while the window is being taken down, its
     // children still deliver events here after the window's own part is gone.
     const QEvent::Type type = event->type();
-    if (watched == m_label &&
-        (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease || type == QEvent::MouseButtonDblClick)) {
+    if (watched == m_label && (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+                               type == QEvent::MouseButtonDblClick)) {
         // A Click is a left button pressed and released over the label. A double click
         // (press, release, press, double click, release) is one Click, as on Windows.
         auto* mouse = static_cast<QMouseEvent*>(event);

@@ -2,9 +2,9 @@
 
 #include <QApplication>
 #include <QFileDialog>
-#include <QSortFilterProxyModel>
 #include <QFileSystemModel>
 #include <QRegularExpression>
+#include <QSortFilterProxyModel>
 
 namespace quillet {
 
@@ -95,9 +95,8 @@ bool CommonDialog::show(bool save)
     Request request;
     request.save = save;
     request.filters = ParseFilter(Filter);
-    request.filterIndex = request.filters.isEmpty()
-        ? 0
-        : std::clamp(FilterIndex - 1, 0, int(request.filters.size()) - 1);
+    request.filterIndex =
+        request.filters.isEmpty() ? 0 : std::clamp(FilterIndex - 1, 0, int(request.filters.size()) - 1);
     request.fileName = FileName;
     const std::optional<QString> chosen = chooser() ? chooser()(request) : runQtDialog(request);
     if (!chosen || chosen->isEmpty())

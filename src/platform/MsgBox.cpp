@@ -27,11 +27,21 @@ MsgResult MsgBox(const QString& text, int style, const QString& title)
     box.setWindowTitle(title);
     box.setText(text);
     switch (style & 0xF0) {
-    case 16: box.setIcon(QMessageBox::Critical); break;
-    case 32: box.setIcon(QMessageBox::Question); break;
-    case 48: box.setIcon(QMessageBox::Warning); break;
-    case 64: box.setIcon(QMessageBox::Information); break;
-    default: box.setIcon(QMessageBox::NoIcon); break;
+    case 16:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case 32:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case 48:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case 64:
+        box.setIcon(QMessageBox::Information);
+        break;
+    default:
+        box.setIcon(QMessageBox::NoIcon);
+        break;
     }
     const bool yesNoCancel = (style & 0x0F) == 3;
     if (yesNoCancel) {
@@ -43,10 +53,14 @@ MsgResult MsgBox(const QString& text, int style, const QString& title)
         box.setEscapeButton(QMessageBox::Ok);
     }
     switch (box.exec()) {
-    case QMessageBox::Yes: return MsgResult::Yes;
-    case QMessageBox::No: return MsgResult::No;
-    case QMessageBox::Cancel: return MsgResult::Cancel;
-    default: return yesNoCancel ? MsgResult::Cancel : MsgResult::OK;
+    case QMessageBox::Yes:
+        return MsgResult::Yes;
+    case QMessageBox::No:
+        return MsgResult::No;
+    case QMessageBox::Cancel:
+        return MsgResult::Cancel;
+    default:
+        return yesNoCancel ? MsgResult::Cancel : MsgResult::OK;
     }
 }
 

@@ -11,8 +11,7 @@ namespace quillet {
 // modeless and brought to the front when shown again. Its own buttons only hide it, so it
 // keeps what was typed in it; its title-bar close box destroys it, so the next showing
 // starts again from its design-time contents.
-template <typename Window>
-class ToolWindow {
+template <typename Window> class ToolWindow {
 public:
     using Factory = std::function<Window*(QWidget* owner)>;
 

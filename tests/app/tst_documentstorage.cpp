@@ -66,7 +66,9 @@ private Q_SLOTS:
         QTest::newRow("invalid UTF-8") << QByteArray("caf\xC3 \xFF\xFE end");
         QTest::newRow("Windows-1252 accents") << QByteArray("na\xEFve caf\xE9 \x80 \x81\x8D\x8F\x90\x9D");
         QTest::newRow("UTF-8 with BOM") << QByteArray("\xEF\xBB\xBFh\xC3\xA9llo\r\n");
-        QTest::newRow("UTF-8 no-break space") << QByteArray("a\xC2\xA0" "b\xE2\x80\xA8" "c");
+        QTest::newRow("UTF-8 no-break space") << QByteArray("a\xC2\xA0"
+                                                            "b\xE2\x80\xA8"
+                                                            "c");
         QByteArray all;
         for (int i = 0; i < 256; ++i)
             all.append(char(i));

@@ -17,8 +17,7 @@ using namespace quillet;
 using namespace quillet::test;
 
 namespace {
-const QString kPromptUntitled =
-    QStringLiteral("The file (Untitled.Qlt) has changed.Do you want to save the changes?");
+const QString kPromptUntitled = QStringLiteral("The file (Untitled.Qlt) has changed.Do you want to save the changes?");
 
 QString iniPath()
 {
@@ -106,8 +105,8 @@ private Q_SLOTS:
         boxes.answer(MsgResult::Cancel);
         w->mnuFileNew->trigger();
         QCOMPARE(boxes.asked.size(), 1);
-        QCOMPARE(boxes.asked[0].text, QStringLiteral("The file (") + a +
-                                          QStringLiteral(") has changed.Do you want to save the changes?"));
+        QCOMPARE(boxes.asked[0].text,
+                 QStringLiteral("The file (") + a + QStringLiteral(") has changed.Do you want to save the changes?"));
         QCOMPARE(w->Text1->Text(), QStringLiteral("x"));
     }
 
@@ -449,8 +448,8 @@ private Q_SLOTS:
         QTest::newRow("70-character name") << QByteArray("Font=") + QByteArray(70, 'F') + "\r\nFontSize=14\r\n"
                                            << QString(63, QLatin1Char('F')) << 14.0 << "14";
         QTest::newRow("only a size") << QByteArray("FontSize=72\r\n") << "Times New Roman" << 72.0 << "72";
-        QTest::newRow("size from the box only") << QByteArray("FONTSIZE=18\r\nfont=Courier\r\n") << "Courier" << 18.0
-                                                << "18";
+        QTest::newRow("size from the box only")
+            << QByteArray("FONTSIZE=18\r\nfont=Courier\r\n") << "Courier" << 18.0 << "18";
     }
     void storedValuesAsRead()
     {

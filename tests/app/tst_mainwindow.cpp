@@ -123,11 +123,10 @@ private Q_SLOTS:
         ScriptedMsgBoxes boxes;
         SetMsgBoxResponder([&](const MsgBoxRequest& r) {
             boxes.asked.append(r);
-            welcomeShownAtBox = QApplication::topLevelWidgets().size() > 0 &&
-                                std::any_of(QApplication::topLevelWidgets().cbegin(),
-                                            QApplication::topLevelWidgets().cend(), [](QWidget* w) {
-                                                return w->objectName() == QLatin1String("Welcome") && w->isVisible();
-                                            });
+            welcomeShownAtBox =
+                QApplication::topLevelWidgets().size() > 0 &&
+                std::any_of(QApplication::topLevelWidgets().cbegin(), QApplication::topLevelWidgets().cend(),
+                            [](QWidget* w) { return w->objectName() == QLatin1String("Welcome") && w->isVisible(); });
             return MsgResult::OK;
         });
         Quillet window(facts);
@@ -161,16 +160,35 @@ private Q_SLOTS:
         QTest::addColumn<QString>("menu");
         QTest::addColumn<QStringList>("items");
         QTest::newRow("File") << "mnuFile"
-                              << QStringList{"&New", "&Open", "&Close", "-", "&Save", "S&ave As", "&Export...", "-",
-                                             "&Print", "-", "E&xit", "-", "Recently opened file"};
-        QTest::newRow("Edit") << "mnuEdit"
-                              << QStringList{"&Undo", "&Cut", "C&opy", "&Paste", "Select &all", "-",
-                                             "&Insert time/date", "Insert c&haracter...", "&Delete"};
+                              << QStringList{"&New",
+                                             "&Open",
+                                             "&Close",
+                                             "-",
+                                             "&Save",
+                                             "S&ave As",
+                                             "&Export...",
+                                             "-",
+                                             "&Print",
+                                             "-",
+                                             "E&xit",
+                                             "-",
+                                             "Recently opened file"};
+        QTest::newRow("Edit")
+            << "mnuEdit"
+            << QStringList{
+                   "&Undo",  "&Cut", "C&opy", "&Paste", "Select &all", "-", "&Insert time/date", "Insert c&haracter...",
+                   "&Delete"};
         QTest::newRow("Search") << "mnuSearch" << QStringList{"&Check spelling..."};
         QTest::newRow("View") << "mnuView"
-                              << QStringList{"Text colour &blue", "Text colour &red", "Text colour &green", "-",
-                                             "Background colour b&lue", "Background colour r&ed",
-                                             "Background colour g&reen", "-", "Reset &all"};
+                              << QStringList{"Text colour &blue",
+                                             "Text colour &red",
+                                             "Text colour &green",
+                                             "-",
+                                             "Background colour b&lue",
+                                             "Background colour r&ed",
+                                             "Background colour g&reen",
+                                             "-",
+                                             "Reset &all"};
         QTest::newRow("Fonts") << "mnuFonts" << QStringList{"&Type", "&Size", "&Name"};
         QTest::newRow("Type") << "mnuFontsType" << QStringList{"&Bold", "&Italic", "&Underline", "&Refresh"};
         QTest::newRow("Size") << "mnuFontsSize"
@@ -179,11 +197,20 @@ private Q_SLOTS:
                                  << QStringList{"&Show toolbar", "&Hide toolbar", "&Advanced toolbar..."};
         QTest::newRow("Networking") << "mnuNet" << QStringList{"&QuilletMail system", "&About QuilletMail..."};
         QTest::newRow("Internet") << "mnuInternet"
-                                  << QStringList{"&New HTML document", "&Open HTML document", "Sa&ve HTML document",
-                                                 "-", "Change &background...", "Insert &image...",
-                                                 "Insert &paragraph", "Insert &heading...",
-                                                 "Insert h&ypertext link...", "Insert hypertext &target...",
-                                                 "Insert &line", "-", "&About QuilletWeb...", "H&elp"};
+                                  << QStringList{"&New HTML document",
+                                                 "&Open HTML document",
+                                                 "Sa&ve HTML document",
+                                                 "-",
+                                                 "Change &background...",
+                                                 "Insert &image...",
+                                                 "Insert &paragraph",
+                                                 "Insert &heading...",
+                                                 "Insert h&ypertext link...",
+                                                 "Insert hypertext &target...",
+                                                 "Insert &line",
+                                                 "-",
+                                                 "&About QuilletWeb...",
+                                                 "H&elp"};
         QTest::newRow("Help") << "mnuHelp"
                               << QStringList{"&About...", "&Help", "-", "&System diagnostics", "&Copyright notice"};
     }
@@ -216,18 +243,30 @@ private Q_SLOTS:
         QTest::addColumn<QString>("shortcut");
         QTest::addColumn<bool>("checked");
         QTest::addColumn<bool>("enabled");
-        QTest::newRow("cut") << "mnuEditCut" << "Ctrl+X" << false << true;
-        QTest::newRow("copy") << "mnuEditCopy" << "Ctrl+C" << false << true;
-        QTest::newRow("paste") << "mnuEditPaste" << "Ctrl+V" << false << true;
-        QTest::newRow("bold") << "mnuFontsTypeBold" << "Ctrl+B" << false << true;
-        QTest::newRow("italic") << "mnuFontsTypeItalic" << "Ctrl+I" << false << true;
-        QTest::newRow("underline") << "mnuFontsTypeUnder" << "Ctrl+U" << false << true;
-        QTest::newRow("refresh") << "mnuFontsTypeRefresh" << "Ctrl+R" << true << true;
-        QTest::newRow("size 12") << "mnuFontsSize12" << "" << true << true;
-        QTest::newRow("size 10") << "mnuFontsSize10" << "" << false << true;
-        QTest::newRow("toolbar selected") << "mnuFontsSizeToolbar" << "" << false << true;
-        QTest::newRow("recent") << "mnuFileRecent" << "" << false << false;
-        QTest::newRow("undo") << "mnuEditUndo" << "" << false << true;
+        QTest::newRow("cut") << "mnuEditCut"
+                             << "Ctrl+X" << false << true;
+        QTest::newRow("copy") << "mnuEditCopy"
+                              << "Ctrl+C" << false << true;
+        QTest::newRow("paste") << "mnuEditPaste"
+                               << "Ctrl+V" << false << true;
+        QTest::newRow("bold") << "mnuFontsTypeBold"
+                              << "Ctrl+B" << false << true;
+        QTest::newRow("italic") << "mnuFontsTypeItalic"
+                                << "Ctrl+I" << false << true;
+        QTest::newRow("underline") << "mnuFontsTypeUnder"
+                                   << "Ctrl+U" << false << true;
+        QTest::newRow("refresh") << "mnuFontsTypeRefresh"
+                                 << "Ctrl+R" << true << true;
+        QTest::newRow("size 12") << "mnuFontsSize12"
+                                 << "" << true << true;
+        QTest::newRow("size 10") << "mnuFontsSize10"
+                                 << "" << false << true;
+        QTest::newRow("toolbar selected") << "mnuFontsSizeToolbar"
+                                          << "" << false << true;
+        QTest::newRow("recent") << "mnuFileRecent"
+                                << "" << false << false;
+        QTest::newRow("undo") << "mnuEditUndo"
+                              << "" << false << true;
     }
     void menuStates()
     {
@@ -248,10 +287,10 @@ private Q_SLOTS:
         const struct {
             int n, left;
             const char* caption;
-        } rows[] = {{12, 360, "New"},    {1, 960, "Open"},   {2, 1560, "Close"},  {3, 2160, "Save "},
-                    {4, 2760, "Save"},   {13, 3360, "Print"}, {5, 4080, "Cut"},    {6, 4680, "Copy"},
-                    {7, 5280, "Paste"},  {11, 5880, "Undo"},  {9, 6600, "Diag"},   {10, 7200, "Date"},
-                    {8, 7800, "Help"},   {15, 8400, "Adv "},  {16, 9120, "Bold"},  {17, 9720, "Italic"},
+        } rows[] = {{12, 360, "New"},     {1, 960, "Open"},    {2, 1560, "Close"}, {3, 2160, "Save "},
+                    {4, 2760, "Save"},    {13, 3360, "Print"}, {5, 4080, "Cut"},   {6, 4680, "Copy"},
+                    {7, 5280, "Paste"},   {11, 5880, "Undo"},  {9, 6600, "Diag"},  {10, 7200, "Date"},
+                    {8, 7800, "Help"},    {15, 8400, "Adv "},  {16, 9120, "Bold"}, {17, 9720, "Italic"},
                     {18, 10440, "Spell"}, {19, 11040, "Mail"}};
         for (const auto& r : rows)
             QTest::newRow(r.caption) << r.n << r.left << QString::fromLatin1(r.caption);
