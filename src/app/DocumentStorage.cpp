@@ -23,9 +23,14 @@ const QString kOpenError = QStringLiteral("Error opening file. File may not exis
 // Texts above this size load in chunks behind a progress bar.
 constexpr qsizetype kChunkedLoadThreshold = 4 * 1024 * 1024;
 
+// The text plus the CR LF every save appends. The line end is appended to the bytes, not to
+// the text, so a large document is not copied once more; it has the same two bytes in
+// every encoding a document is written in.
 QByteArray documentBytes(const TextBox& box)
 {
-    return EncodeDocument(box.Text() + QStringLiteral("\r\n"), box.Encoding()).bytes;
+    QByteArray bytes = EncodeDocument(box.Text(), box.Encoding()).bytes;
+    bytes.append("\r\n", 2);
+    return bytes;
 }
 
 bool readWholeFile(const QString& path, QByteArray& bytes)
