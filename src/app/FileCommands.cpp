@@ -91,9 +91,7 @@ void FileCommands::Open()
     ReadDocumentFile(w, path);
     if (!ReadDocumentSettings(w, path))
         return;
-    w.Label1->setText(path);
-    w.mnuFileRecent->setEnabled(true);
-    w.mnuFileRecent->setText(path);
+    RecordRecentPath(path);
     w.SetModified(false);
 }
 
@@ -142,6 +140,13 @@ void FileCommands::SaveAs()
     w.SetModified(false);
     w.SetCaption(kCaptionPrefix + w.SavePath);
     SetComboText(w.Combo3, QStringLiteral("Working"));
+}
+
+void FileCommands::RecordRecentPath(const QString& path)
+{
+    w.Label1->setText(path);
+    w.mnuFileRecent->setEnabled(true);
+    w.mnuFileRecent->setText(path);
 }
 
 void FileCommands::OpenRecent()

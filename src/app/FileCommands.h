@@ -28,6 +28,9 @@ public:
     void SaveAs();
     void OpenRecent();
 
+    // The recent path: Label1 and the File menu's recent-file item, enabled from then on.
+    void RecordRecentPath(const QString& path);
+
 private:
     Quillet& w;
 };

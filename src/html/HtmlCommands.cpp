@@ -99,9 +99,7 @@ void HtmlCommands::OpenHtmlDocument()
         return;
     const QString path = w.CMDialog1->FileName;
     ReadDocumentFile(w, path);
-    w.Label1->setText(path);
-    w.mnuFileRecent->setEnabled(true);
-    w.mnuFileRecent->setText(path);
+    w.fileCommands()->RecordRecentPath(path);
     w.SetModified(false);
 }
 
