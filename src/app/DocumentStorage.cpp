@@ -6,6 +6,7 @@
 #include "platform/MsgBox.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProgressDialog>
@@ -72,7 +73,16 @@ void loadIntoBox(Quillet& window, TextBox& box, const QString& text)
     progress.setWindowModality(Qt::ApplicationModal);
     progress.setMinimumDuration(300);
     progress.setCancelButton(nullptr);
-    box.LoadText(text, [&progress](int done) { progress.setValue(done); });
+    // Each update of the bar lets events through, which costs the load time of its own;
+    // a few a second are enough for the eye.
+    QElapsedTimer sinceUpdate;
+    sinceUpdate.start();
+    box.LoadText(text, [&progress, &sinceUpdate](int done) {
+        if (sinceUpdate.elapsed() < 250)
+            return;
+        progress.setValue(done);
+        sinceUpdate.restart();
+    });
     progress.setValue(1000);
 }
 
