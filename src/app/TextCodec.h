@@ -40,7 +40,4 @@ EncodedText EncodeDocument(const QString& text, TextEncoding encoding);
 // The first CR LF, LF or CR of the text; CR LF when there is none.
 LineEnd FirstLineEnd(QStringView text);
 
-// Whether every character of the text has a byte in Windows-1252 (as DecodeDocument maps them).
-bool FitsWindows1252(QStringView text);
-
 } // namespace quillet

@@ -1,5 +1,7 @@
 #include "platform/ProfileFile.h"
 
+#include "platform/Windows1252.h"
+
 #include <QByteArrayView>
 #include <QDir>
 #include <QFile>
@@ -56,21 +58,6 @@ QStringView TrimBlanks(QStringView text)
     while (to > from && IsBlank(text.at(to - 1)))
         --to;
     return text.mid(from, to - from);
-}
-
-QString DecodeWindows1252(QByteArrayView bytes)
-{
-    // 0x80..0x9F; the five bytes the code page leaves undefined keep their C1 control.
-    static constexpr char16_t high[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                          0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-                                          0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                          0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-    QString text(bytes.size(), Qt::Uninitialized);
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(bytes[i]);
-        text[i] = (byte >= 0x80 && byte < 0xA0) ? QChar(high[byte - 0x80]) : QChar(byte);
-    }
-    return text;
 }
 
 QString DecodeLine(QByteArrayView bytes)
