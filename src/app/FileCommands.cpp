@@ -129,14 +129,20 @@ void FileCommands::Save()
 
 void FileCommands::SaveAs()
 {
+    SaveUnderNewName(SaveFilter, true);
+}
+
+void FileCommands::SaveUnderNewName(const QString& filter, bool writeSettings)
+{
     w.Text1->show();
-    w.CMDialog1->Filter = SaveFilter;
+    w.CMDialog1->Filter = filter;
     w.CMDialog1->FilterIndex = 2;
     if (!w.CMDialog1->ShowSave())
         return;
     w.SavePath = w.CMDialog1->FileName;
     SaveDocumentText(w, w.SavePath);
-    WriteDocumentSettings(w, w.SavePath);
+    if (writeSettings)
+        WriteDocumentSettings(w, w.SavePath);
     w.SetModified(false);
     w.SetCaption(kCaptionPrefix + w.SavePath);
     SetComboText(w.Combo3, QStringLiteral("Working"));

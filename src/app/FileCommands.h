@@ -28,6 +28,11 @@ public:
     void SaveAs();
     void OpenRecent();
 
+    // Save As and Save HTML document: the Save dialog with the given filter, then the text
+    // (and the font settings, when asked) under the chosen name, which the caption shows
+    // even when the write failed.
+    void SaveUnderNewName(const QString& filter, bool writeSettings);
+
     // The recent path: Label1 and the File menu's recent-file item, enabled from then on.
     void RecordRecentPath(const QString& path);
 

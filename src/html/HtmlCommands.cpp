@@ -105,16 +105,8 @@ void HtmlCommands::OpenHtmlDocument()
 
 void HtmlCommands::SaveHtmlDocument()
 {
-    w.Text1->show();
-    w.CMDialog1->Filter = SaveFilter;
-    w.CMDialog1->FilterIndex = 2;
-    if (!w.CMDialog1->ShowSave())
-        return;
-    w.SavePath = w.CMDialog1->FileName;
-    SaveDocumentText(w, w.SavePath);
-    w.SetModified(false);
-    w.SetCaption(kCaptionPrefix + w.SavePath);
-    SetComboText(w.Combo3, QStringLiteral("Working"));
+    // Always asks for a name, and stores no font settings for an HTML page.
+    w.fileCommands()->SaveUnderNewName(SaveFilter, false);
 }
 
 void HtmlCommands::InsertMarkup(const QStringList& pieces, bool keepOnClipboard, QWidget* from)
