@@ -65,6 +65,12 @@ void FileCommands::New()
     w.Text1->SetFontSize(12);
     SetComboText(w.Combo1, QStringLiteral("12"));
     w.mnuFontsSize12->setChecked(true);
+    ResetLook();
+    w.SetModified(false);
+}
+
+void FileCommands::ResetLook()
+{
     w.Text1->SetFontName(QStringLiteral("Times New Roman"));
     w.Label6->setText(QStringLiteral("Times New Roman"));
     w.Text1->SetFontSize(12);
@@ -73,7 +79,6 @@ void FileCommands::New()
     SetComboText(w.Combo6, QStringLiteral("Reset all"));
     w.mnuFontsTypeRefresh->trigger();
     SetComboText(w.Combo4, QStringLiteral("Refresh"));
-    w.SetModified(false);
 }
 
 void FileCommands::Open()

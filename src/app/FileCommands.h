@@ -33,6 +33,10 @@ public:
     // even when the write failed.
     void SaveUnderNewName(const QString& filter, bool writeSettings);
 
+    // The look of a new document: Times New Roman 12, black on white, no styles, and the
+    // boxes and label that show them.
+    void ResetLook();
+
     // The recent path: Label1 and the File menu's recent-file item, enabled from then on.
     void RecordRecentPath(const QString& path);
 

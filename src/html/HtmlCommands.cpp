@@ -75,14 +75,7 @@ void HtmlCommands::NewHtmlDocument()
     w.Text1->SetText(pieces.first());
     for (qsizetype i = 1; i < pieces.size(); ++i)
         w.Text1->SetText(w.Text1->Text() + pieces.at(i));
-    w.Text1->SetFontName(QStringLiteral("Times New Roman"));
-    w.Label6->setText(QStringLiteral("Times New Roman"));
-    w.Text1->SetFontSize(12);
-    w.mnuViewReset->trigger();
-    SetComboText(w.Combo5, QStringLiteral("Reset all"));
-    SetComboText(w.Combo6, QStringLiteral("Reset all"));
-    w.mnuFontsTypeRefresh->trigger();
-    SetComboText(w.Combo4, QStringLiteral("Refresh"));
+    w.fileCommands()->ResetLook();
     w.SetCaption(kUntitledCaption);
     w.SetModified(false);
 }
