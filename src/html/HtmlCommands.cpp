@@ -4,7 +4,6 @@
 #include "app/FileCommands.h"
 #include "app/Quillet.h"
 #include "app/TextBox.h"
-#include "edit/ComboClick.h"
 #include "html/Backgrnd.h"
 #include "html/Header.h"
 #include "html/Insertimg.h"
