@@ -1,0 +1,27 @@
+#include "mail/MAPISession.h"
+
+#include "mail/MailBackend.h"
+
+#include <QWidget>
+
+namespace quillet {
+
+MAPISession::MAPISession(QWidget* owner)
+    : QObject(owner)
+    , m_owner(owner)
+{
+}
+
+MailStatus MAPISession::SetAction(int action)
+{
+    if (action != 1)
+        return MailStatus::Failed(QStringLiteral("The mail session does not know action %1.").arg(action));
+    return TheMailBackend().SignOn(LogonUI, m_owner);
+}
+
+qint64 MAPISession::SessionID() const
+{
+    return TheMailBackend().SessionID();
+}
+
+} // namespace quillet

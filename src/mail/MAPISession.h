@@ -1,0 +1,30 @@
+#pragma once
+
+#include "mail/MailTypes.h"
+
+#include <QObject>
+
+class QWidget;
+
+namespace quillet {
+
+class MailBackend;
+
+// The session control: signs on to the machine's mail system.
+class MAPISession : public QObject {
+    Q_OBJECT
+public:
+    explicit MAPISession(QWidget* owner);
+
+    bool LogonUI = false;
+    bool DownloadMail = true;
+
+    // Action 1 signs on; a failure is returned to the caller as the control would raise it.
+    MailStatus SetAction(int action);
+    qint64 SessionID() const;
+
+private:
+    QWidget* m_owner;
+};
+
+} // namespace quillet
