@@ -7,7 +7,11 @@
 #include <QHash>
 #include <QRegularExpression>
 
+#include <cstring>
 #include <mutex>
+#include <optional>
+
+#include <strings.h>
 
 namespace quillet::mailmime {
 
@@ -232,15 +236,118 @@ std::string HeaderOf(const std::string& raw)
     return end == std::string::npos ? raw : raw.substr(0, end);
 }
 
+namespace {
+
+// The unfolded value of the first field called name (lower case, with the colon), or nullopt.
+std::optional<std::string> fieldValue(const std::string& header, const char* name)
+{
+    const size_t len = std::strlen(name);
+    size_t pos = 0;
+    while (pos < header.size()) {
+        size_t end = header.find('\n', pos);
+        if (end == std::string::npos)
+            end = header.size();
+        if (end - pos >= len && strncasecmp(header.c_str() + pos, name, len) == 0) {
+            std::string value = header.substr(pos + len, end - pos - len);
+            // Continuation lines start with a blank.
+            while (end + 1 < header.size() && (header[end + 1] == ' ' || header[end + 1] == '\t')) {
+                const size_t next = std::min(header.find('\n', end + 1), header.size());
+                value += header.substr(end + 1, next - end - 1);
+                end = next;
+            }
+            for (char& c : value)
+                if (c == '\r' || c == '\t')
+                    c = ' ';
+            return value;
+        }
+        pos = end + 1;
+    }
+    return std::nullopt;
+}
+
+bool plainAscii(const std::string& v)
+{
+    for (const char c : v)
+        if (static_cast<unsigned char>(c) >= 0x80 || c == '\0')
+            return false;
+    return v.find("=?") == std::string::npos;
+}
+
+// The common forms ("Name <a@b>", "\"Name\" <a@b>", "a@b") read without a full parse, which
+// matters when thousands of messages are listed; anything else goes to VMime.
+bool quickSender(const std::string& v, QString& out)
+{
+    if (!plainAscii(v) || v.find_first_of("(,;") != std::string::npos)
+        return false;
+    const size_t lt = v.find('<');
+    if (lt == std::string::npos) {
+        out = QString::fromLatin1(v.c_str()).trimmed();
+        return !out.contains(QLatin1Char(' ')) && !out.contains(QLatin1Char('"'));
+    }
+    const size_t gt = v.find('>', lt);
+    if (gt == std::string::npos)
+        return false;
+    QString name = QString::fromLatin1(v.substr(0, lt).c_str()).trimmed();
+    if (name.size() >= 2 && name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"'))) {
+        const QString inner = name.mid(1, name.size() - 2);
+        name.clear();
+        for (int i = 0; i < inner.size(); ++i) {
+            if (inner.at(i) == QLatin1Char('\\') && i + 1 < inner.size())
+                ++i;
+            name += inner.at(i);
+        }
+        name = name.trimmed();
+    } else if (name.contains(QLatin1Char('"'))) {
+        return false;
+    }
+    out = name.isEmpty() ? QString::fromLatin1(v.substr(lt + 1, gt - lt - 1).c_str()).trimmed() : name;
+    return true;
+}
+
+} // namespace
+
 HeaderSummary SummariseHeader(const std::string& headerBytes)
 {
+    HeaderSummary quick;
+    const std::optional<std::string> from = fieldValue(headerBytes, "from:");
+    const std::optional<std::string> subject = fieldValue(headerBytes, "subject:");
+    bool fast = true;
+    if (subject) {
+        if (plainAscii(*subject))
+            quick.subject = QString::fromLatin1(subject->c_str()).trimmed();
+        else
+            fast = false;
+    }
+    if (fast && from)
+        fast = quickSender(*from, quick.sender);
+    if (fast) {
+        quick.sender = ShownName(quick.sender);
+        quick.subject = ShownName(quick.subject);
+        return quick;
+    }
+    // Only the two fields are parsed, not the whole header.
     InitVmime();
     HeaderSummary s;
     try {
-        vmime::header h;
-        h.parse(headerBytes);
-        s.sender = senderOf(h);
-        s.subject = subjectOf(h);
+        if (subject) {
+            if (subject->find("=?") == std::string::npos) {
+                s.subject = decodeCharset(*subject, vmime::charset(vmime::charsets::UTF_8)).trimmed();
+            } else {
+                vmime::text t;
+                vmime::text::decodeAndUnfold(*subject, &t);
+                s.subject = convertedText(t).trimmed();
+            }
+        }
+        if (from) {
+            vmime::mailboxList list;
+            list.parse(*from);
+            for (size_t i = 0; i < list.getMailboxCount() && s.sender.isEmpty(); ++i) {
+                auto mb = list.getMailboxAt(i);
+                s.sender = convertedText(mb->getName()).trimmed();
+                if (s.sender.isEmpty())
+                    s.sender = utf8(mb->getEmail().toString());
+            }
+        }
     } catch (const std::exception&) {
     }
     s.sender = ShownName(s.sender);

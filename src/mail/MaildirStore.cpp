@@ -21,9 +21,10 @@ namespace {
 constexpr size_t kHeaderLimit = 256 * 1024;
 
 struct Entry {
-    qint64 received;
+    qint64 received = 0;
     QString key;
     std::string header;
+    bool known = false;
 };
 
 // Reads a file's header only: up to the first blank line, never more than kHeaderLimit.
@@ -135,12 +136,18 @@ MailStatus MaildirStore::FetchUnread(QVector<MailMessage>& messages) const
                     continue;
             }
             Entry entry;
+            entry.key = QLatin1String(sub) + QLatin1Char('/') + name;
+            if (auto it = m_seen.constFind(entry.key); it != m_seen.constEnd()) {
+                entry.received = it->received;
+                entry.known = true;
+                entries.push_back(std::move(entry));
+                continue;
+            }
             qint64 mtime = 0;
             if (!readHeader(dirFd, e->d_name, entry.header, mtime))
                 continue;
             const qint64 delivered = deliveryTime(e->d_name);
             entry.received = delivered > 0 ? delivered : mtime;
-            entry.key = QLatin1String(sub) + QLatin1Char('/') + name;
             entries.push_back(std::move(entry));
         }
         ::closedir(dir);
@@ -152,15 +159,25 @@ MailStatus MaildirStore::FetchUnread(QVector<MailMessage>& messages) const
     });
     QVector<MailMessage> out;
     out.reserve(int(entries.size()));
+    QHash<QString, Summary> seen;
+    seen.reserve(int(entries.size()));
     for (Entry& e : entries) {
+        Summary summary;
+        if (e.known) {
+            summary = m_seen.value(e.key);
+        } else {
+            const mailmime::HeaderSummary h = mailmime::SummariseHeader(e.header);
+            summary = Summary{e.received, h.sender, h.subject};
+        }
         MailMessage m;
         m.key = e.key;
         m.dateReceived = mailmime::FormatReceived(e.received);
-        const mailmime::HeaderSummary h = mailmime::SummariseHeader(e.header);
-        m.origDisplayName = h.sender;
-        m.subject = h.subject;
+        m.origDisplayName = summary.sender;
+        m.subject = summary.subject;
         out.append(std::move(m));
+        seen.insert(e.key, std::move(summary));
     }
+    m_seen = std::move(seen);
     messages = std::move(out);
     return MailStatus::Ok();
 }

@@ -2,6 +2,7 @@
 
 #include "mail/MailTypes.h"
 
+#include <QHash>
 #include <QString>
 
 #include <string>
@@ -34,6 +35,14 @@ public:
 private:
     QString locate(const QString& key) const;
     QString m_root;
+    // What was read of each file listed last time: Maildir files never change their contents
+    // (a new flag is a new name), so a check that finds the same names reads no file.
+    struct Summary {
+        qint64 received;
+        QString sender;
+        QString subject;
+    };
+    mutable QHash<QString, Summary> m_seen;
 };
 
 } // namespace quillet

@@ -386,6 +386,26 @@ private Q_SLOTS:
         QCOMPARE(mail.logonsAsked.at(1).smtp.host, QStringLiteral("smtp.example.org"));
     }
 
+    void laterChecksSeeNewAndReadMessages()
+    {
+        test::ScriptedMail mail;
+        MAPIMessages messages(&owner);
+        QVERIFY(signOn(mail, messages));
+        QVERIFY(messages.Fetch());
+        QCOMPARE(messages.MsgCount(), 3);
+        writeBytes(maildir + QStringLiteral("/new/1800000000.M9P9.mailhost"),
+                   "From: late@example.org\nSubject: Later\n\nx\n");
+        // Read in another mail program.
+        QVERIFY(QFile::rename(maildir + QStringLiteral("/new/1700000100.M1P1.mailhost"),
+                              maildir + QStringLiteral("/cur/1700000100.M1P1.mailhost:2,S")));
+        QVERIFY(messages.Fetch());
+        QCOMPARE(messages.MsgCount(), 3);
+        messages.SetMsgIndex(2);
+        QCOMPARE(messages.MsgSubject(), QStringLiteral("Later"));
+        messages.SetMsgIndex(1);
+        QCOMPARE(messages.MsgSubject(), QStringLiteral("Files"));
+    }
+
     void messageMovedElsewhereIsFoundAgain()
     {
         test::ScriptedMail mail;
