@@ -71,42 +71,6 @@ QString decodeParameterWords(QString s)
     }
 }
 
-QString senderOf(const vmime::header& h)
-{
-    auto field = h.findField(vmime::fields::FROM);
-    if (!field)
-        return {};
-    auto value = field->getValue();
-    std::vector<std::shared_ptr<const vmime::mailbox>> boxes;
-    if (auto mb = vmime::dynamicCast<const vmime::mailbox>(value)) {
-        boxes.push_back(mb);
-    } else if (value) {
-        vmime::mailboxList list;
-        list.parse(value->generate());
-        for (size_t i = 0; i < list.getMailboxCount(); ++i)
-            boxes.push_back(list.getMailboxAt(i));
-    }
-    for (const auto& mb : boxes) {
-        const QString name = convertedText(mb->getName()).trimmed();
-        if (!name.isEmpty())
-            return name;
-        const QString address = utf8(mb->getEmail().toString());
-        if (!address.isEmpty())
-            return address;
-    }
-    return {};
-}
-
-QString subjectOf(const vmime::header& h)
-{
-    auto field = h.findField(vmime::fields::SUBJECT);
-    if (!field)
-        return {};
-    if (auto t = vmime::dynamicCast<const vmime::text>(field->getValue()))
-        return convertedText(*t);
-    return {};
-}
-
 QString parameterText(const vmime::header& h, const char* fieldName, const char* paramName)
 {
     auto field = vmime::dynamicCast<vmime::parameterizedHeaderField>(h.findField(fieldName));

@@ -191,7 +191,7 @@ QString MaildirStore::locate(const QString& key) const
         return key;
     // Another mail program may have moved it to cur/ or changed its flags.
     const QString unique = UniqueOf(key.mid(4));
-    for (const QString sub : {QStringLiteral("cur"), QStringLiteral("new")}) {
+    for (const QString& sub : {QStringLiteral("cur"), QStringLiteral("new")}) {
         const QStringList names = QDir(m_root + QLatin1Char('/') + sub).entryList(QDir::Files | QDir::Hidden);
         for (const QString& n : names)
             if (UniqueOf(n) == unique)
