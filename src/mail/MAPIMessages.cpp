@@ -94,21 +94,42 @@ void MAPIMessages::SetMsgNoteText(const QString& text)
         m_compose.noteText = text;
 }
 
+// The mail system's calls wait in an event loop, where a timer tick may fetch a new set; the
+// work is therefore done on a copy and put back only into a message that is still there.
 MailStatus MAPIMessages::LoadCurrent()
 {
     if (m_msgIndex < 0 || m_msgIndex >= m_messages.size())
         return MailStatus::Failed(QStringLiteral("There is no such message."));
-    MailMessage& m = m_messages[m_msgIndex];
-    if (m.loaded)
+    if (m_messages[m_msgIndex].loaded)
         return MailStatus::Ok();
-    return TheMailBackend().LoadMessage(m);
+    MailMessage copy = m_messages[m_msgIndex];
+    const QString key = copy.key;
+    MailStatus status = TheMailBackend().LoadMessage(copy);
+    if (status)
+        putBack(key, copy);
+    return status;
 }
 
 MailStatus MAPIMessages::SaveAttachments()
 {
     if (m_msgIndex < 0 || m_msgIndex >= m_messages.size())
         return MailStatus::Failed(QStringLiteral("There is no such message."));
-    return TheMailBackend().SaveAttachments(m_messages[m_msgIndex]);
+    MailMessage copy = m_messages[m_msgIndex];
+    const QString key = copy.key;
+    MailStatus status = TheMailBackend().SaveAttachments(copy);
+    if (status)
+        putBack(key, copy);
+    return status;
+}
+
+void MAPIMessages::putBack(const QString& key, const MailMessage& message)
+{
+    for (MailMessage& m : m_messages) {
+        if (m.key == key || m.key == message.key) {
+            m = message;
+            return;
+        }
+    }
 }
 
 int MAPIMessages::AttachmentCount() const

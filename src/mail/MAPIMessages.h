@@ -52,6 +52,7 @@ public:
 private:
     const MailMessage* current() const;
     const MailAttachment* currentAttachment() const;
+    void putBack(const QString& key, const MailMessage& message);
 
     QWidget* m_owner;
     qint64 m_sessionId = 0;

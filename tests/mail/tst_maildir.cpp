@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QTimer>
 #include <QWidget>
 #include <QtTest>
 
@@ -404,6 +405,23 @@ private Q_SLOTS:
         QCOMPARE(messages.MsgSubject(), QStringLiteral("Later"));
         messages.SetMsgIndex(1);
         QCOMPARE(messages.MsgSubject(), QStringLiteral("Files"));
+    }
+
+    void aCheckDuringOpeningLeavesTheSetWhole()
+    {
+        test::ScriptedMail mail;
+        MAPIMessages messages(&owner);
+        QVERIFY(signOn(mail, messages));
+        QVERIFY(messages.Fetch());
+        messages.SetMsgIndex(2);
+        // The watch's tick comes while the message is being read.
+        bool ticked = false;
+        QTimer::singleShot(0, [&] { ticked = bool(messages.Fetch()); });
+        QVERIFY(messages.LoadCurrent());
+        QVERIFY(ticked);
+        QCOMPARE(messages.MsgCount(), 2);
+        messages.SetMsgIndex(1);
+        QCOMPARE(messages.MsgSubject(), QString::fromUtf8("Café au lait"));
     }
 
     void messageMovedElsewhereIsFoundAgain()
