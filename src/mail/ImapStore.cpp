@@ -235,7 +235,11 @@ std::string ImapStore::readResponse()
         const std::string digits = out.substr(open + 1, out.size() - 3 - open - 1);
         if (digits.empty() || digits.find_first_not_of("0123456789+") != std::string::npos)
             return out;
-        const size_t len = std::strtoul(digits.c_str(), nullptr, 10);
+        const unsigned long long len = std::strtoull(digits.c_str(), nullptr, 10);
+        // No message we list or open is this large; a server claiming more is not believed.
+        if (len > 512ull * 1024 * 1024)
+            throw MailError(
+                QStringLiteral("The mail server %1 sent more than this program accepts.").arg(m_server.host));
         while (m_in.size() < len)
             fill();
         out += m_in.substr(0, len);

@@ -97,7 +97,7 @@ public:
         auto stores = m_stores;
         auto context = m_context;
         MailStatus status;
-        const bool finished = m_worker.Run([stores, context, account, &status] {
+        const bool finished = runFor(status, [stores, context, account](MailStatus& status) {
             stores->imap.reset();
             stores->maildir.reset();
             if (account.useImap) {
@@ -125,15 +125,18 @@ public:
         if (!m_signedOn)
             return notSignedOn();
         auto stores = m_stores;
-        auto result = std::make_shared<QVector<MailMessage>>();
-        MailStatus status;
-        if (!m_worker.Run([stores, result, &status] {
-                status = stores->imap ? stores->imap->FetchUnread(*result) : stores->maildir->FetchUnread(*result);
+        struct Fetched {
+            QVector<MailMessage> messages;
+            MailStatus status;
+        } result;
+        if (!runFor(result, [stores](Fetched& r) {
+                r.status =
+                    stores->imap ? stores->imap->FetchUnread(r.messages) : stores->maildir->FetchUnread(r.messages);
             }))
             return MailStatus::Failed(kEnding);
-        if (status)
-            messages = std::move(*result);
-        return status;
+        if (result.status)
+            messages = std::move(result.messages);
+        return result.status;
     }
 
     MailStatus LoadMessage(MailMessage& message) override
@@ -141,26 +144,33 @@ public:
         if (!m_signedOn)
             return notSignedOn();
         auto stores = m_stores;
-        QString key = message.key;
-        auto raw = std::make_shared<std::string>();
-        mailmime::ParsedMessage parsed;
-        MailStatus status;
-        if (!m_worker.Run([stores, raw, &key, &parsed, &status] {
+        struct Loaded {
+            QString key;
+            std::shared_ptr<std::string> raw = std::make_shared<std::string>();
+            mailmime::ParsedMessage parsed;
+            MailStatus status;
+        } result;
+        const QString start = message.key;
+        if (!runFor(result, [stores, start](Loaded& r) {
+                r.key = start;
                 if (stores->imap) {
-                    status = stores->imap->ReadMessage(key, *raw);
-                    if (status)
-                        stores->imap->MarkRead(key); // a message shown stays shown if marking fails
+                    r.status = stores->imap->ReadMessage(r.key, *r.raw);
+                    if (r.status)
+                        stores->imap->MarkRead(r.key); // a message shown stays shown if marking fails
                 } else {
-                    status = stores->maildir->ReadMessage(key, *raw);
-                    if (status)
-                        stores->maildir->MarkRead(key);
+                    r.status = stores->maildir->ReadMessage(r.key, *r.raw);
+                    if (r.status)
+                        stores->maildir->MarkRead(r.key);
                 }
-                if (status)
-                    parsed = mailmime::ParseMessage(*raw, false);
+                if (r.status)
+                    r.parsed = mailmime::ParseMessage(*r.raw, false);
             }))
             return MailStatus::Failed(kEnding);
-        if (!status)
-            return status;
+        if (!result.status)
+            return result.status;
+        const QString& key = result.key;
+        const mailmime::ParsedMessage& parsed = result.parsed;
+        const std::shared_ptr<std::string>& raw = result.raw;
         message.key = key;
         message.noteText = parsed.noteText;
         message.attachments.clear();
@@ -202,18 +212,23 @@ public:
         auto stores = m_stores;
         const QString key = message.key;
         const QString folder = m_folder->path();
-        QStringList used = QDir(folder).entryList(QDir::Files | QDir::Hidden);
-        QStringList paths;
-        MailStatus status;
-        if (!m_worker.Run([stores, raw, key, folder, &used, &paths, &status]() mutable {
-                if (!raw) {
-                    raw = std::make_shared<std::string>();
+        struct Saved {
+            QStringList paths;
+            MailStatus status;
+        } result;
+        const QStringList existing = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        if (!runFor(result, [stores, raw, key, folder, existing](Saved& r) {
+                QStringList used = existing;
+                std::shared_ptr<std::string> bytes = raw;
+                if (!bytes) {
+                    bytes = std::make_shared<std::string>();
                     QString k = key;
-                    status = stores->imap ? stores->imap->ReadMessage(k, *raw) : stores->maildir->ReadMessage(k, *raw);
-                    if (!status)
+                    r.status =
+                        stores->imap ? stores->imap->ReadMessage(k, *bytes) : stores->maildir->ReadMessage(k, *bytes);
+                    if (!r.status)
                         return;
                 }
-                const mailmime::ParsedMessage parsed = mailmime::ParseMessage(*raw, true);
+                const mailmime::ParsedMessage parsed = mailmime::ParseMessage(*bytes, true);
                 for (const mailmime::AttachmentPart& a : parsed.attachments) {
                     const QString safe = mailmime::SafeFileName(a.name, a.isMessage);
                     QString name = safe;
@@ -225,16 +240,17 @@ public:
                     used.append(name);
                     const QString path = folder + QLatin1Char('/') + name;
                     if (!writePrivateFile(path, a.data)) {
-                        status =
+                        r.status =
                             MailStatus::Failed(QStringLiteral("The attachment %1 could not be saved.").arg(a.name));
                         return;
                     }
-                    paths.append(path);
+                    r.paths.append(path);
                 }
             }))
             return MailStatus::Failed(kEnding);
-        if (!status)
-            return status;
+        if (!result.status)
+            return result.status;
+        const QStringList& paths = result.paths;
         if (paths.size() != message.attachments.size())
             return MailStatus::Failed(QStringLiteral("The message changed while its attachments were saved."));
         for (int i = 0; i < paths.size(); ++i)
@@ -270,7 +286,7 @@ public:
                                                      "an SMTP server."));
         auto context = m_context;
         MailStatus status;
-        const bool finished = m_worker.Run([context, account, out, bcc, &status] {
+        const bool finished = runFor(status, [context, account, out, bcc](MailStatus& status) {
             const std::string message = mailmime::BuildMessage(out);
             if (account.useSmtp) {
                 status = SendWithSmtp(context, out.fromAddress, out.to + out.cc + bcc, message);
@@ -288,6 +304,17 @@ public:
     }
 
 private:
+    // Runs fn(result) on the worker. The result lives in a box the job shares, so a job left
+    // running when the program ends never writes into a caller's stack.
+    template <typename T, typename Fn> bool runFor(T& result, Fn fn)
+    {
+        auto box = std::make_shared<T>();
+        if (!m_worker.Run([box, fn]() mutable { fn(*box); }))
+            return false;
+        result = std::move(*box);
+        return true;
+    }
+
     static MailStatus notSignedOn()
     {
         return MailStatus::Failed(QStringLiteral("Nobody has signed on to the mail system."));
