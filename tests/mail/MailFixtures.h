@@ -23,6 +23,10 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#ifndef QUILLET_MAIL_TEST_DIR
+#define QUILLET_MAIL_TEST_DIR "tests/mail"
+#endif
+
 namespace quillet::test {
 
 // Answers the logon, send and certificate questions in place of a person.
@@ -286,7 +290,8 @@ private:
 // aiosmtpd storing every message it accepts in a Maildir.
 class SmtpServer {
 public:
-    enum Kind { Plain, StartTls, Tls };
+    // Login = STARTTLS required, then AUTH as tester/secret (tests/mail/smtp_auth_server.py).
+    enum Kind { Plain, StartTls, Tls, Login };
     SmtpServer(const QString& dir, Kind kind, const TestCertificates& certs)
         : m_maildir(dir + QStringLiteral("/received"))
     {
@@ -305,6 +310,10 @@ public:
             args << QStringLiteral("--smtpscert") << certs.path(QStringLiteral("server.pem"))
                  << QStringLiteral("--smtpskey") << certs.path(QStringLiteral("server.key"));
         args << m_maildir;
+        if (kind == Login)
+            args = QStringList{QStringLiteral(QUILLET_MAIL_TEST_DIR "/smtp_auth_server.py"), QString::number(port),
+                               certs.path(QStringLiteral("server.pem")), certs.path(QStringLiteral("server.key")),
+                               m_maildir};
         ok = m_server.start(QStringLiteral("/usr/bin/python3"), args, dir + QStringLiteral("/aiosmtpd.log")) &&
              waitForPort(QStringLiteral("127.0.0.1"), port);
     }

@@ -34,7 +34,7 @@ private:
     QTemporaryDir scratch;
     std::unique_ptr<test::TestCertificates> certs;
     std::unique_ptr<test::Dovecot> dovecot;
-    std::unique_ptr<test::SmtpServer> smtpPlain, smtpStartTls, smtpTls;
+    std::unique_ptr<test::SmtpServer> smtpPlain, smtpStartTls, smtpTls, smtpLogin;
     std::unique_ptr<test::TempHome> home;
     QWidget owner;
 
@@ -118,7 +118,8 @@ private Q_SLOTS:
         QVERIFY2(dovecot->ok, logs.constData());
         for (auto [slot, kind, name] : {std::tuple{&smtpPlain, test::SmtpServer::Plain, "smtp-plain"},
                                         std::tuple{&smtpStartTls, test::SmtpServer::StartTls, "smtp-starttls"},
-                                        std::tuple{&smtpTls, test::SmtpServer::Tls, "smtp-tls"}}) {
+                                        std::tuple{&smtpTls, test::SmtpServer::Tls, "smtp-tls"},
+                                        std::tuple{&smtpLogin, test::SmtpServer::Login, "smtp-login"}}) {
             QDir(scratch.path()).mkpath(QLatin1String(name));
             *slot = std::make_unique<test::SmtpServer>(scratch.filePath(QLatin1String(name)), kind, *certs);
             QVERIFY2((*slot)->ok, name);
@@ -131,6 +132,7 @@ private Q_SLOTS:
         smtpPlain.reset();
         smtpStartTls.reset();
         smtpTls.reset();
+        smtpLogin.reset();
         dovecot.reset();
     }
     void init()
@@ -365,6 +367,37 @@ private Q_SLOTS:
         QCOMPARE(mailmime::ParseMessage(parsed, false).noteText, body);
         QCOMPARE(mailmime::SummariseHeader(mailmime::HeaderOf(parsed)).subject, QString::fromUtf8("Grüße"));
         QCOMPARE(mailmime::SummariseHeader(mailmime::HeaderOf(parsed)).sender, QString::fromUtf8("Zoë Tester"));
+    }
+
+    void smtpLogsInWithThePassword_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("right password") << "secret" << true;
+        QTest::newRow("wrong password") << "guessed" << false;
+    }
+    void smtpLogsInWithThePassword()
+    {
+        QFETCH(QString, password);
+        QFETCH(bool, accepted);
+        test::ScriptedMail mail;
+        LogonAnswer a = smtpAnswer(smtpLogin->port, MailSecurity::StartTls);
+        a.account.smtp.userName = QStringLiteral("tester");
+        a.smtpPassword = password;
+        QVERIFY(signOn(mail, a));
+        const int before = smtpLogin->received().size();
+        mail.sends.append(
+            SendAnswer{QStringLiteral("ann@example.org"), {}, {}, QStringLiteral("s"), QStringLiteral("b")});
+        MAPIMessages compose(&owner);
+        compose.SetMsgIndex(-1);
+        const MailStatus s = compose.SetAction(2);
+        QCOMPARE(bool(s), accepted);
+        QCOMPARE(smtpLogin->received().size(), before + (accepted ? 1 : 0));
+        if (!accepted) {
+            QVERIFY2(s.error.contains(QStringLiteral("user name or password")), qPrintable(s.error));
+            QVERIFY(!s.error.contains(password));
+        }
+        QVERIFY(!readBytes(MailAccount::FilePath()).contains(password.toUtf8()));
     }
 
     void smtpWithoutStartTlsIsRefused()
