@@ -4,6 +4,7 @@
 #include "mail/MailBackend.h"
 #include "mail/MailDialogs.h"
 #include "mail/MailMime.h"
+#include "mail/MailTls.h"
 #include "mail/MailTransport.h"
 
 #include "MailFixtures.h"
@@ -13,6 +14,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -279,6 +281,49 @@ private Q_SLOTS:
         const LogonAnswer a = dialog.Answer();
         QVERIFY(a.account.useImap);
         QCOMPARE(a.imapPassword, QStringLiteral("pw"));
+    }
+
+    void aLocalUserJustPressesOk()
+    {
+        MailAccount saved = MailAccount::Defaults();
+        saved.maildirPath = maildir;
+        onNextDialog([](QWidget* w) {
+            QCOMPARE(w->windowTitle(), QStringLiteral("QuilletMail logon"));
+            QTest::keyClick(w, Qt::Key_Return);
+        });
+        const std::optional<LogonAnswer> a = AskLogon(saved, nullptr);
+        QVERIFY(a);
+        QVERIFY(!a->account.useImap);
+        QVERIFY(!a->account.useSmtp);
+        QCOMPARE(a->account.maildirPath, maildir);
+    }
+
+    void certificateQuestionDefaultsToCancel()
+    {
+        const CertificateQuestion q{QStringLiteral("mail.example.org"), 993,
+                                    QStringLiteral("it was issued for another host name"), QStringLiteral("AB:CD:EF")};
+        QString text;
+        QStringList buttons;
+        onNextDialog([&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            QVERIFY(box);
+            text = box->text();
+            QCOMPARE(box->textFormat(), Qt::PlainText);
+            for (QAbstractButton* b : box->buttons())
+                buttons << b->text();
+            QCOMPARE(box->defaultButton()->text(), QStringLiteral("Cancel"));
+            QTest::keyClick(w, Qt::Key_Return);
+        });
+        QVERIFY(!AskTrustCertificate(q));
+        QVERIFY(text.contains(q.host) && text.contains(q.reason) && text.contains(q.fingerprint));
+        QVERIFY(buttons.contains(QStringLiteral("Trust this certificate")));
+        QVERIFY(buttons.contains(QStringLiteral("Cancel")));
+        onNextDialog([](QWidget* w) {
+            for (QAbstractButton* b : qobject_cast<QMessageBox*>(w)->buttons())
+                if (b->text() == QLatin1String("Trust this certificate"))
+                    b->click();
+        });
+        QVERIFY(AskTrustCertificate(q));
     }
 
     void sendDialogKeepsOpenOnAMalformedAddress()
