@@ -158,6 +158,8 @@ LogonDialog::LogonDialog(const MailAccount& account, QWidget* parent)
     imapOption = new QRadioButton(QStringLiteral("IMAP server"));
     imapOption->setObjectName(QStringLiteral("imapOption"));
     auto* imapForm = new QFormLayout;
+    imapForm->setContentsMargins(24, 0, 0, 0);
+    localRow->setContentsMargins(24, 0, 0, 0);
     imapBoxes = serverBoxes(imapForm, QStringLiteral("imap"), account.imap);
     readLayout->addWidget(localOption);
     readLayout->addLayout(localRow);
@@ -173,6 +175,7 @@ LogonDialog::LogonDialog(const MailAccount& account, QWidget* parent)
     smtpOption = new QRadioButton(QStringLiteral("SMTP server"));
     smtpOption->setObjectName(QStringLiteral("smtpOption"));
     auto* smtpForm = new QFormLayout;
+    smtpForm->setContentsMargins(24, 0, 0, 0);
     smtpBoxes = serverBoxes(smtpForm, QStringLiteral("smtp"), account.smtp);
     sendLayout->addWidget(sendmailOption);
     sendLayout->addWidget(smtpOption);

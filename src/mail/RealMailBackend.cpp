@@ -8,6 +8,7 @@
 #include "mail/MailWorker.h"
 #include "mail/MaildirStore.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -20,6 +21,7 @@
 #include <deque>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 namespace quillet {
@@ -327,13 +329,30 @@ private:
         const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
         if (base.isEmpty() || !QDir().mkpath(base))
             return false;
-        m_folder = std::make_unique<QTemporaryDir>(base + QStringLiteral("/QuilletMail-attachments-XXXXXX"));
+        removeLeftovers(base);
+        m_folder = std::make_unique<QTemporaryDir>(
+            base + QStringLiteral("/QuilletMail-attachments-%1-XXXXXX").arg(QCoreApplication::applicationPid()));
         if (!m_folder->isValid()) {
             m_folder.reset();
             return false;
         }
         QFile::setPermissions(m_folder->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         return true;
+    }
+
+    // A run that did not end normally leaves its folder behind; the folder names the process,
+    // so one whose process is gone is removed (another running Quillet keeps its own).
+    static void removeLeftovers(const QString& base)
+    {
+        const QStringList names = QDir(base).entryList({QStringLiteral("QuilletMail-attachments-*")}, QDir::Dirs);
+        for (const QString& name : names) {
+            bool ok = false;
+            const qint64 pid = name.section(QLatin1Char('-'), 2, 2).toLongLong(&ok);
+            if (!ok || pid <= 0 || pid == QCoreApplication::applicationPid())
+                continue;
+            if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+                QDir(base + QLatin1Char('/') + name).removeRecursively();
+        }
     }
 
     // Keeps the last few messages read, so their attachments need no second download.

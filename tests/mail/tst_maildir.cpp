@@ -277,7 +277,12 @@ private Q_SLOTS:
                                      QStringLiteral("a\\b/c?.txt"), QStringLiteral("big.bin"),
                                      QStringLiteral("Inner note.eml")}));
 
+        // A folder left by a run that ended abnormally (its process is gone) is cleared away.
+        const QString leftover = home->path(QStringLiteral("cache/QuilletMail-attachments-999999999-abcdef"));
+        QVERIFY(QDir().mkpath(leftover));
+        writeBytes(leftover + QStringLiteral("/old.txt"), "old");
         QVERIFY(messages.SaveAttachments());
+        QVERIFY(!QFileInfo::exists(leftover));
         QString folder;
         QStringList files;
         for (int i = 0; i < messages.AttachmentCount(); ++i) {
