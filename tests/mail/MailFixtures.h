@@ -19,6 +19,7 @@
 
 #include <optional>
 
+#include <grp.h>
 #include <signal.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -239,7 +240,9 @@ public:
         if (root)
             conf += QStringLiteral("default_internal_user = dovecot\ndefault_login_user = dovenull\n");
         else
-            conf += QStringLiteral("default_internal_user = %1\ndefault_login_user = %1\n").arg(user);
+            conf += QStringLiteral("default_internal_user = %1\ndefault_login_user = %1\ndefault_internal_group = %2\n")
+                        .arg(user, QString::fromLocal8Bit(::getgrgid(::getgid()) ? ::getgrgid(::getgid())->gr_name
+                                                                                 : "nogroup"));
         conf +=
             QStringLiteral("passdb {\n  driver = passwd-file\n  args = scheme=PLAIN username_format=%u %1/passwd\n}\n"
                            "userdb {\n  driver = passwd-file\n  args = username_format=%u %1/passwd\n}\n")
