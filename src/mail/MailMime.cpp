@@ -239,19 +239,22 @@ bool plainAscii(const std::string& v)
 
 // The common forms ("Name <a@b>", "\"Name\" <a@b>", "a@b") read without a full parse, which
 // matters when thousands of messages are listed; anything else goes to VMime.
-bool quickSender(const std::string& v, QString& out)
+bool quickSender(const std::string& raw, QString& out)
 {
-    if (!plainAscii(v) || v.find_first_of("(,;") != std::string::npos)
+    if (raw.find("=?") != std::string::npos || raw.find_first_of("(,;") != std::string::npos)
         return false;
+    // Unencoded 8-bit names are taken as UTF-8 (else Latin-1), as mail programs send them.
+    const std::string v =
+        plainAscii(raw) ? raw : decodeCharset(raw, vmime::charset(vmime::charsets::UTF_8)).toStdString();
     const size_t lt = v.find('<');
     if (lt == std::string::npos) {
-        out = QString::fromLatin1(v.c_str()).trimmed();
+        out = QString::fromStdString(v).trimmed();
         return !out.contains(QLatin1Char(' ')) && !out.contains(QLatin1Char('"'));
     }
     const size_t gt = v.find('>', lt);
     if (gt == std::string::npos)
         return false;
-    QString name = QString::fromLatin1(v.substr(0, lt).c_str()).trimmed();
+    QString name = QString::fromStdString(v.substr(0, lt)).trimmed();
     if (name.size() >= 2 && name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"'))) {
         const QString inner = name.mid(1, name.size() - 2);
         name.clear();
@@ -264,7 +267,7 @@ bool quickSender(const std::string& v, QString& out)
     } else if (name.contains(QLatin1Char('"'))) {
         return false;
     }
-    out = name.isEmpty() ? QString::fromLatin1(v.substr(lt + 1, gt - lt - 1).c_str()).trimmed() : name;
+    out = name.isEmpty() ? QString::fromStdString(v.substr(lt + 1, gt - lt - 1)).trimmed() : name;
     return true;
 }
 
@@ -272,37 +275,26 @@ bool quickSender(const std::string& v, QString& out)
 
 HeaderSummary SummariseHeader(const std::string& headerBytes)
 {
-    HeaderSummary quick;
+    // Only the two fields are read, not the whole header; VMime decodes what needs it.
+    HeaderSummary s;
     const std::optional<std::string> from = fieldValue(headerBytes, "from:");
     const std::optional<std::string> subject = fieldValue(headerBytes, "subject:");
-    bool fast = true;
-    if (subject) {
-        if (plainAscii(*subject))
-            quick.subject = QString::fromLatin1(subject->c_str()).trimmed();
-        else
-            fast = false;
-    }
-    if (fast && from)
-        fast = quickSender(*from, quick.sender);
-    if (fast) {
-        quick.sender = ShownName(quick.sender);
-        quick.subject = ShownName(quick.subject);
-        return quick;
-    }
-    // Only the two fields are parsed, not the whole header.
-    InitVmime();
-    HeaderSummary s;
     try {
         if (subject) {
-            if (subject->find("=?") == std::string::npos) {
+            if (plainAscii(*subject)) {
+                s.subject = QString::fromLatin1(subject->c_str()).trimmed();
+            } else if (subject->find("=?") == std::string::npos) {
                 s.subject = decodeCharset(*subject, vmime::charset(vmime::charsets::UTF_8)).trimmed();
             } else {
+                InitVmime();
                 vmime::text t;
                 vmime::text::decodeAndUnfold(*subject, &t);
                 s.subject = convertedText(t).trimmed();
             }
         }
-        if (from) {
+        if (from && !quickSender(*from, s.sender)) {
+            InitVmime();
+            s.sender.clear();
             vmime::mailboxList list;
             list.parse(*from);
             for (size_t i = 0; i < list.getMailboxCount() && s.sender.isEmpty(); ++i) {

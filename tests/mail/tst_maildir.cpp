@@ -429,6 +429,72 @@ private Q_SLOTS:
         QCOMPARE(messages.MsgSubject(), QString::fromUtf8("Café au lait"));
     }
 
+    void bodiesAndNamesDecoded_data()
+    {
+        QTest::addColumn<QByteArray>("raw");
+        QTest::addColumn<QString>("sender");
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<int>("attachments");
+        QTest::newRow("unknown charset, UTF-8 bytes")
+            << QByteArray(
+                   "From: a@example.org\nSubject: x\nContent-Type: text/plain; charset=x-no-such\n\nK\xc3\xb6ln\n")
+            << "a@example.org"
+            << "x" << QString::fromUtf8("Köln\n") << 0;
+        QTest::newRow("unknown charset, Latin-1 bytes")
+            << QByteArray("From: a@example.org\nSubject: x\nContent-Type: text/plain; charset=x-no-such\n\nK\xf6ln\n")
+            << "a@example.org"
+            << "x" << QString::fromUtf8("Köln\n") << 0;
+        QTest::newRow("raw UTF-8 header") << QByteArray("From: J\xc3\xb6rg <j@example.org>\nSubject: Gr\xc3\xbc\xc3\x9f"
+                                                        "e\n\nhi\n")
+                                          << QString::fromUtf8("Jörg") << QString::fromUtf8("Grüße") << "hi\n"
+                                          << 0;
+        QTest::newRow("folded subject, quoted name")
+            << QByteArray("From: \"Smith, Ann\" <ann@example.org>\nSubject: a long\n  subject line\n\nb\n")
+            << "Smith, Ann"
+            << "a long  subject line"
+            << "b\n"
+            << 0;
+        QTest::newRow("control characters shown as ?")
+            << QByteArray("From: =?UTF-8?Q?Eve=07?= <e@example.org>\nSubject: =?UTF-8?Q?a=1Bb?=\n\nb\n") << "Eve?"
+            << "a?b"
+            << "b\n"
+            << 0;
+        QTest::newRow("no From, no Subject") << QByteArray("\nonly a body\n") << ""
+                                             << ""
+                                             << "only a body\n"
+                                             << 0;
+        QTest::newRow("inline text with a name is the body")
+            << QByteArray("From: a@example.org\nSubject: s\nContent-Type: multipart/mixed; boundary=B\n\n--B\n"
+                          "Content-Type: text/plain; name=notes.txt\nContent-Disposition: inline\n\nnotes\n--B\n"
+                          "Content-Type: image/png\n\nPNG\n--B--\n")
+            << "a@example.org"
+            << "s"
+            << "notes" << 0;
+        QTest::newRow("text attachment before the body")
+            << QByteArray("From: a@example.org\nSubject: s\nContent-Type: multipart/mixed; boundary=B\n\n--B\n"
+                          "Content-Type: text/plain\nContent-Disposition: attachment; filename=a.txt\n\nfile\n--B\n"
+                          "Content-Type: text/plain\n\nbody\n--B--\n")
+            << "a@example.org"
+            << "s"
+            << "body" << 1;
+    }
+    void bodiesAndNamesDecoded()
+    {
+        QFETCH(QByteArray, raw);
+        QFETCH(QString, sender);
+        QFETCH(QString, subject);
+        QFETCH(QString, body);
+        QFETCH(int, attachments);
+        const std::string bytes(raw.constData(), size_t(raw.size()));
+        const mailmime::HeaderSummary h = mailmime::SummariseHeader(mailmime::HeaderOf(bytes));
+        QCOMPARE(h.sender, sender);
+        QCOMPARE(h.subject, subject);
+        const mailmime::ParsedMessage m = mailmime::ParseMessage(bytes, false);
+        QCOMPARE(m.noteText, body);
+        QCOMPARE(int(m.attachments.size()), attachments);
+    }
+
     void messageMovedElsewhereIsFoundAgain()
     {
         test::ScriptedMail mail;
