@@ -148,31 +148,33 @@ public:
         auto stores = m_stores;
         struct Loaded {
             QString key;
-            std::shared_ptr<std::string> raw = std::make_shared<std::string>();
-            mailmime::ParsedMessage parsed;
+            std::string raw;
+            std::shared_ptr<const mailmime::ParsedMessage> parsed;
             MailStatus status;
         } result;
         const QString start = message.key;
         if (!runFor(result, [stores, start](Loaded& r) {
                 r.key = start;
                 if (stores->imap) {
-                    r.status = stores->imap->ReadMessage(r.key, *r.raw);
+                    r.status = stores->imap->ReadMessage(r.key, r.raw);
                     if (r.status)
                         stores->imap->MarkRead(r.key); // a message shown stays shown if marking fails
                 } else {
-                    r.status = stores->maildir->ReadMessage(r.key, *r.raw);
+                    r.status = stores->maildir->ReadMessage(r.key, r.raw);
                     if (r.status)
                         stores->maildir->MarkRead(r.key);
                 }
+                // Parsed once with the attachments' contents: parsing a large message is what
+                // costs, and showing the attachment list then needs no second pass.
                 if (r.status)
-                    r.parsed = mailmime::ParseMessage(*r.raw, false);
+                    r.parsed = std::make_shared<const mailmime::ParsedMessage>(mailmime::ParseMessage(r.raw, true));
+                r.raw.clear();
             }))
             return MailStatus::Failed(kEnding);
         if (!result.status)
             return result.status;
         const QString& key = result.key;
-        const mailmime::ParsedMessage& parsed = result.parsed;
-        const std::shared_ptr<std::string>& raw = result.raw;
+        const mailmime::ParsedMessage& parsed = *result.parsed;
         message.key = key;
         message.noteText = parsed.noteText;
         message.attachments.clear();
@@ -183,7 +185,7 @@ public:
             message.attachments.append(att);
         }
         message.loaded = true;
-        remember(key, raw);
+        remember(key, result.parsed);
         return MailStatus::Ok();
     }
 
@@ -210,7 +212,7 @@ public:
         if (!ensureFolder())
             return MailStatus::Failed(QStringLiteral("No private folder for attachments could be made in %1.")
                                           .arg(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)));
-        std::shared_ptr<std::string> raw = m_raw.value(message.key);
+        std::shared_ptr<const mailmime::ParsedMessage> cached = m_parsed.value(message.key);
         auto stores = m_stores;
         const QString key = message.key;
         const QString folder = m_folder->path();
@@ -219,19 +221,19 @@ public:
             MailStatus status;
         } result;
         const QStringList existing = QDir(folder).entryList(QDir::Files | QDir::Hidden);
-        if (!runFor(result, [stores, raw, key, folder, existing](Saved& r) {
+        if (!runFor(result, [stores, cached, key, folder, existing](Saved& r) {
                 QStringList used = existing;
-                std::shared_ptr<std::string> bytes = raw;
-                if (!bytes) {
-                    bytes = std::make_shared<std::string>();
+                std::shared_ptr<const mailmime::ParsedMessage> parsed = cached;
+                if (!parsed) {
+                    std::string bytes;
                     QString k = key;
                     r.status =
-                        stores->imap ? stores->imap->ReadMessage(k, *bytes) : stores->maildir->ReadMessage(k, *bytes);
+                        stores->imap ? stores->imap->ReadMessage(k, bytes) : stores->maildir->ReadMessage(k, bytes);
                     if (!r.status)
                         return;
+                    parsed = std::make_shared<const mailmime::ParsedMessage>(mailmime::ParseMessage(bytes, true));
                 }
-                const mailmime::ParsedMessage parsed = mailmime::ParseMessage(*bytes, true);
-                for (const mailmime::AttachmentPart& a : parsed.attachments) {
+                for (const mailmime::AttachmentPart& a : parsed->attachments) {
                     const QString safe = mailmime::SafeFileName(a.name, a.isMessage);
                     QString name = safe;
                     const int dot = safe.lastIndexOf(QLatin1Char('.'));
@@ -355,14 +357,14 @@ private:
         }
     }
 
-    // Keeps the last few messages read, so their attachments need no second download.
-    void remember(const QString& key, const std::shared_ptr<std::string>& raw)
+    // Keeps the last few messages opened, parsed, so their attachments need no second read.
+    void remember(const QString& key, const std::shared_ptr<const mailmime::ParsedMessage>& parsed)
     {
-        m_raw.insert(key, raw);
-        m_rawOrder.push_back(key);
-        while (m_rawOrder.size() > 4) {
-            m_raw.remove(m_rawOrder.front());
-            m_rawOrder.pop_front();
+        m_parsed.insert(key, parsed);
+        m_parsedOrder.push_back(key);
+        while (m_parsedOrder.size() > 4) {
+            m_parsed.remove(m_parsedOrder.front());
+            m_parsedOrder.pop_front();
         }
     }
 
@@ -372,8 +374,8 @@ private:
     bool m_signedOn = false;
     qint64 m_sessionId = 0;
     std::unique_ptr<QTemporaryDir> m_folder; // removed with everything in it when the program ends
-    QHash<QString, std::shared_ptr<std::string>> m_raw;
-    std::deque<QString> m_rawOrder;
+    QHash<QString, std::shared_ptr<const mailmime::ParsedMessage>> m_parsed;
+    std::deque<QString> m_parsedOrder;
     QHash<QString, QVector<MailAttachment>> m_saved;
 };
 

@@ -205,6 +205,38 @@ private Q_SLOTS:
         QVERIFY(seenOnServer);
     }
 
+    void imapAttachmentsComeWhole()
+    {
+        QByteArray big(5 * 1024 * 1024, '\0');
+        for (int i = 0; i < big.size(); ++i)
+            big[i] = char((i * 131) % 253);
+        QByteArray b64 = big.toBase64(), wrapped;
+        for (int i = 0; i < b64.size(); i += 76)
+            wrapped += b64.mid(i, 76) + "\r\n";
+        deliverAt(QStringLiteral("9.M9.test"),
+                  "From: a@example.org\r\nSubject: Big\r\nMIME-Version: 1.0\r\n"
+                  "Content-Type: multipart/mixed; boundary=Z\r\n\r\n--Z\r\nContent-Type: text/plain\r\n\r\n"
+                  "see attached\r\n--Z\r\nContent-Type: application/octet-stream\r\n"
+                  "Content-Disposition: attachment; filename*=UTF-8''gro%C3%9F.bin\r\n"
+                  "Content-Transfer-Encoding: base64\r\n\r\n" +
+                      wrapped + "--Z--\r\n",
+                  1700000000);
+        test::ScriptedMail mail;
+        QVERIFY(signOn(mail, imapAnswer(QStringLiteral("127.0.0.1"), dovecot->imapsPort, MailSecurity::Tls)));
+        MAPIMessages messages(&owner);
+        QVERIFY(messages.Fetch());
+        QCOMPARE(messages.MsgCount(), 1);
+        messages.SetMsgIndex(0);
+        QVERIFY(messages.LoadCurrent());
+        QCOMPARE(messages.MsgNoteText(), QStringLiteral("see attached"));
+        QCOMPARE(messages.AttachmentCount(), 1);
+        QVERIFY(messages.SaveAttachments());
+        messages.SetAttachmentIndex(0);
+        QCOMPARE(messages.AttachmentName(), QString::fromUtf8("groß.bin"));
+        QVERIFY(messages.AttachmentPathName().endsWith(QString::fromUtf8("/groß.bin")));
+        QCOMPARE(readBytes(messages.AttachmentPathName()), big);
+    }
+
     void imapFailuresAreReadable_data()
     {
         QTest::addColumn<QString>("host");
