@@ -120,10 +120,12 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes)
     return true;
 }
 
-void SaveDocumentText(Quillet& window, const QString& path)
+bool SaveDocumentText(Quillet& window, const QString& path)
 {
-    if (!WriteFileAtomically(path, documentBytes(*window.Text1)))
-        MsgBox(kSaveError, 48, kAppTitle);
+    if (WriteFileAtomically(path, documentBytes(*window.Text1)))
+        return true;
+    MsgBox(kSaveError, 48, kAppTitle);
+    return false;
 }
 
 void ReadDocumentFile(Quillet& window, const QString& path)
@@ -145,7 +147,7 @@ void ReadDocumentFile(Quillet& window, const QString& path)
     window.SavePath = path;
 }
 
-void QuickSave(Quillet& window, const QString& path)
+bool QuickSave(Quillet& window, const QString& path)
 {
     const QByteArray bytes = documentBytes(*window.Text1);
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -153,9 +155,10 @@ void QuickSave(Quillet& window, const QString& path)
     QApplication::restoreOverrideCursor();
     if (!written) {
         MsgBox(kSaveError, 48, kAppTitle);
-        return;
+        return false;
     }
     window.SetCaption(kCaptionPrefix + path);
+    return true;
 }
 
 } // namespace quillet
