@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
+#include <QLockFile>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
@@ -264,10 +265,23 @@ QString ProfileFile::GetString(const QString& section, const QString& key, const
 
 bool ProfileFile::WriteString(const QString& section, const QString& key, const QString& value)
 {
+    // Long enough for any other copy's write to finish, short enough not to freeze the window.
+    constexpr int kLockTimeoutMs = 5000;
     if (path_.isEmpty() || !CanHoldSection(section) || !CanHoldKey(key) || !CanHold(value))
         return false;
 
-    const QFileInfo info(path_);
+    QFileInfo info(path_);
+    if (!QDir().mkpath(info.absolutePath()))
+        return false;
+    // Two running copies of the program may write at the same time. Each holds the lock
+    // file beside the settings file from reading to replacing it, so neither writes back
+    // an old copy over the other's change. QLockFile takes over a lock whose holder died.
+    QLockFile lock(path_ + QStringLiteral(".lock"));
+    if (!lock.tryLock(kLockTimeoutMs))
+        return false;
+
+    // Everything is read again under the lock.
+    info.refresh();
     QByteArray old;
     if (info.exists()) {
         // A file without its owner's write bit is read-only, as the Windows attribute is,
@@ -309,8 +323,6 @@ bool ProfileFile::WriteString(const QString& section, const QString& key, const 
         updated += '[' + section.toUtf8() + ']' + eol + key.toUtf8() + '=' + encodedValue + eol;
     }
 
-    if (!QDir().mkpath(info.absolutePath()))
-        return false;
     // QSaveFile writes beside the file and renames over it, keeping its permissions and
     // following a symbolic link. Through its buffer a short write on a full disk still
     // commits, so write unbuffered, where write() reports what really reached the file.
