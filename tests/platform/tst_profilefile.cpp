@@ -325,6 +325,29 @@ void TestProfileFile::writeChangesOnlyOneLine_data()
         << QByteArray("[a]\nFont=Caf\xe9\nOther=\xe9\n") << "a"
         << "Font"
         << "Caf\u00e9" << QByteArray("[a]\nFont=Caf\xc3\xa9\nOther=\xe9\n");
+    // A line is written in one encoding, so that it reads back as written.
+    QTest::newRow("Windows-1252 key line keeps its code page") << QByteArray("[a]\r\nGr\xf6\xdf"
+                                                                             "e=alt\r\n")
+                                                               << "a"
+                                                               << "Gr\u00f6\u00dfe"
+                                                               << "\u00fc"
+                                                               << QByteArray("[a]\r\nGr\xf6\xdf"
+                                                                             "e=\xfc\r\n");
+    QTest::newRow("Windows-1252 key line, value that looks like UTF-8") << QByteArray("[a]\r\nGr\xf6\xdf"
+                                                                                      "e=alt\r\n")
+                                                                        << "a"
+                                                                        << "Gr\u00f6\u00dfe"
+                                                                        << "\u00c3\u00bc"
+                                                                        << QByteArray("[a]\r\nGr\xf6\xdf"
+                                                                                      "e=\xc3\xbc\r\n");
+    QTest::newRow("Windows-1252 key line becomes UTF-8 for a value beyond the code page")
+        << QByteArray("[a]\r\nGr\xf6\xdf"
+                      "e = alt\r\n")
+        << "a"
+        << "Gr\u00f6\u00dfe"
+        << "\u00fc \u6587"
+        << QByteArray("[a]\r\nGr\xc3\xb6\xc3\x9f"
+                      "e = \xc3\xbc \xe6\x96\x87\r\n");
     QTest::newRow("byte-order mark stays") << QByteArray("\xef\xbb\xbf[a]\r\nFont=A\r\n") << "a"
                                            << "Font"
                                            << "B" << QByteArray("\xef\xbb\xbf[a]\r\nFont=B\r\n");
