@@ -4,6 +4,7 @@
 #include "app/TextBox.h"
 #include "app/TextCodec.h"
 #include "platform/MsgBox.h"
+#include "platform/SystemFacts.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -21,6 +22,12 @@ namespace {
 
 const QString kSaveError = QStringLiteral("Error saving file.");
 const QString kOpenError = QStringLiteral("Error opening file. File may not exist or may be corrupt.");
+const QString kTooLarge = QStringLiteral(
+    "The file is too large to open. Quillet opens files smaller than 2 GB that fit in the computer's free memory.");
+
+// Memory a load takes per byte of the file: the bytes and the decoded text while it is
+// read, and the text box's own storage and layout of the whole text.
+constexpr quint64 kMemoryPerFileByte = 10;
 
 // Texts above this size load in chunks behind a progress bar.
 constexpr qsizetype kChunkedLoadThreshold = 4 * 1024 * 1024;
@@ -141,14 +148,29 @@ bool SaveDocumentText(Quillet& window, const QString& path)
     return false;
 }
 
-void ReadDocumentFile(Quillet& window, const QString& path)
+bool DocumentFitsInMemory(qint64 fileBytes, quint64 availableMemory)
+{
+    if (fileBytes > kLargestDocumentBytes)
+        return false;
+    return quint64(fileBytes) * kMemoryPerFileByte <= availableMemory;
+}
+
+ReadOutcome ReadDocumentFile(Quillet& window, const QString& path)
 {
     if (window.Caption() == kCaptionPrefix + path)
-        return;
+        return ReadOutcome::AlreadyShown;
+    // Checked before a byte is read: loading a file the box cannot hold would end in a crash
+    // or in running out of memory minutes later, behind the progress bar.
+    const QFileInfo info(path);
+    if (!path.isEmpty() && info.isFile() &&
+        !DocumentFitsInMemory(info.size(), SystemFacts::Collect().availablePhysicalMemory)) {
+        MsgBox(kTooLarge, 48, kAppTitle);
+        return ReadOutcome::TooLarge;
+    }
     QByteArray bytes;
     if (!readWholeFile(path, bytes)) {
         MsgBox(kOpenError, 48, kAppTitle);
-        return;
+        return ReadOutcome::Failed;
     }
     DecodedText decoded = DecodeDocument(bytes);
     bytes = QByteArray();
@@ -158,6 +180,7 @@ void ReadDocumentFile(Quillet& window, const QString& path)
     loadIntoBox(window, box, decoded.text);
     window.SetCaption(kCaptionPrefix + path);
     window.SavePath = path;
+    return ReadOutcome::Read;
 }
 
 bool QuickSave(Quillet& window, const QString& path)

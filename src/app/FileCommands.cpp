@@ -95,9 +95,11 @@ void FileCommands::Open()
     // name, which is no choice of the user's.
     if (!w.CMDialog1->ShowOpen())
         return;
-    w.Text1->show();
     const QString path = w.CMDialog1->FileName;
-    ReadDocumentFile(w, path);
+    // A file too large to hold is refused before anything changes.
+    if (ReadDocumentFile(w, path) == ReadOutcome::TooLarge)
+        return;
+    w.Text1->show();
     if (!ReadDocumentSettings(w, path))
         return;
     RecordRecentPath(path);
@@ -173,7 +175,8 @@ void FileCommands::RecordRecentPath(const QString& path)
 void FileCommands::OpenRecent()
 {
     const QString path = w.Label1->text();
-    ReadDocumentFile(w, path);
+    if (ReadDocumentFile(w, path) == ReadOutcome::TooLarge)
+        return;
     ReadDocumentSettings(w, path);
 }
 

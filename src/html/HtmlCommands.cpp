@@ -89,9 +89,11 @@ void HtmlCommands::OpenHtmlDocument()
     // it keeps was not chosen.
     if (!w.CMDialog1->ShowOpen())
         return;
-    w.Text1->show();
     const QString path = w.CMDialog1->FileName;
-    ReadDocumentFile(w, path);
+    // A file too large to hold is refused before anything changes.
+    if (ReadDocumentFile(w, path) == ReadOutcome::TooLarge)
+        return;
+    w.Text1->show();
     w.fileCommands()->RecordRecentPath(path);
     w.SetModified(false);
 }

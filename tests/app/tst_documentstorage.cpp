@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QProcess>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -254,6 +255,55 @@ private Q_SLOTS:
         SaveDocumentText(*window, path);
         QCOMPARE(readBytes(path), QByteArray("y\r\n"));
         QCOMPARE(QFileInfo(path).permissions() & 0x7077, perms);
+    }
+
+    // A file the box cannot hold is refused at once; sparse files stand in for huge ones.
+    void tooLargeFileIsRefusedBeforeReading_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::newRow("2^31 bytes") << (qint64(1) << 31);
+        QTest::newRow("3 GB") << qint64(3) * 1024 * 1024 * 1024;
+        QTest::newRow("1 TB") << (qint64(1) << 40);
+    }
+    void tooLargeFileIsRefusedBeforeReading()
+    {
+        QFETCH(qint64, size);
+        const QString path = m_home->path(QStringLiteral("huge.Txt"));
+        writeBytes(path, QByteArray());
+        QCOMPARE(QProcess::execute(QStringLiteral("truncate"), {QStringLiteral("-s"), QString::number(size), path}), 0);
+        QCOMPARE(QFileInfo(path).size(), size);
+        ScriptedMsgBoxes boxes;
+        auto window = startEditor();
+        window->Text1->SetText(QStringLiteral("mine"));
+        QCOMPARE(ReadDocumentFile(*window, path), ReadOutcome::TooLarge);
+        QCOMPARE(boxes.asked.size(), 1);
+        QCOMPARE(boxes.asked[0].style, 48);
+        QCOMPARE(boxes.asked[0].title, QStringLiteral("Quillet '97"));
+        QVERIFY(boxes.asked[0].text.contains(QStringLiteral("too large")));
+        QCOMPARE(window->Text1->Text(), QStringLiteral("mine"));
+        QCOMPARE(window->Caption(), QStringLiteral("Quillet '97 - Untitled"));
+        QVERIFY(window->SavePath.isEmpty());
+        QVERIFY(window->Modified());
+        QFile::remove(path);
+    }
+
+    void documentFitsInMemory_data()
+    {
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<quint64>("available");
+        QTest::addColumn<bool>("fits");
+        const quint64 plenty = quint64(1) << 50;
+        QTest::newRow("empty") << qint64(0) << quint64(0) << true;
+        QTest::newRow("ten times the file is free") << qint64(100) << quint64(1000) << true;
+        QTest::newRow("less is free") << qint64(100) << quint64(999) << false;
+        QTest::newRow("largest the box holds") << kLargestDocumentBytes << plenty << true;
+        QTest::newRow("2^31 bytes") << kLargestDocumentBytes + 1 << plenty << false;
+    }
+    void documentFitsInMemory()
+    {
+        QFETCH(qint64, bytes);
+        QFETCH(quint64, available);
+        QTEST(DocumentFitsInMemory(bytes, available), "fits");
     }
 
     // Saving someone's file keeps whose it is and its exact mode (root may keep the owner).

@@ -416,6 +416,45 @@ private Q_SLOTS:
         QVERIFY(w->Modified());
     }
 
+    // Open of a file too large to hold says so and changes nothing else.
+    void openOfATooLargeFileChangesNothing_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("Open") << QStringLiteral("Open");
+        QTest::newRow("Open HTML document") << QStringLiteral("Open HTML document");
+        QTest::newRow("recent-file item") << QStringLiteral("recent");
+    }
+    void openOfATooLargeFileChangesNothing()
+    {
+        QFETCH(QString, command);
+        const QString huge = m_home->path(QStringLiteral("huge.Txt"));
+        writeBytes(huge, QByteArray());
+        QVERIFY(QFile::resize(huge, qint64(1) << 31));
+        ScriptedMsgBoxes boxes;
+        ScriptedFileDialogs dialogs;
+        dialogs.answer(huge);
+        auto w = startEditor();
+        if (command == QLatin1String("recent"))
+            w->fileCommands()->RecordRecentPath(huge);
+        w->mnuFileClose->trigger();
+        w->Text1->SetFontName(QStringLiteral("Arial"));
+        if (command == QLatin1String("Open"))
+            w->mnuFileOpen->trigger();
+        else if (command == QLatin1String("recent"))
+            w->mnuFileRecent->trigger();
+        else
+            w->mnuInternetOpen->trigger();
+        QCOMPARE(boxes.asked.size(), 1);
+        QVERIFY(boxes.asked[0].text.contains(QStringLiteral("too large")));
+        QVERIFY(!w->Text1->isVisible());
+        QCOMPARE(w->Caption(), QStringLiteral("Quillet '97"));
+        QCOMPARE(w->Text1->FontName(), QStringLiteral("Arial"));
+        QCOMPARE(w->mnuFileRecent->isEnabled(), command == QLatin1String("recent"));
+        QVERIFY(!w->Modified());
+        QVERIFY(w->SavePath.isEmpty());
+        QFile::remove(huge);
+    }
+
     // After Close the box stays hidden when a dialog that would show it is cancelled.
     void cancelledDialogAfterCloseKeepsTheBoxHidden_data()
     {
