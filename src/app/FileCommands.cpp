@@ -7,6 +7,7 @@
 #include "edit/ComboClick.h"
 #include "platform/CommonDialog.h"
 #include "platform/MsgBox.h"
+#include "platform/PlainText.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -169,7 +170,7 @@ void FileCommands::RecordRecentPath(const QString& path)
 {
     w.Label1->setText(path);
     w.mnuFileRecent->setEnabled(true);
-    w.mnuFileRecent->setText(path);
+    w.mnuFileRecent->setText(PlainMenuText(path));
 }
 
 void FileCommands::OpenRecent()

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
+#include <QWindow>
 #include <QtTest>
 
 using namespace quillet;
@@ -453,6 +454,32 @@ private Q_SLOTS:
         QVERIFY(!w->Modified());
         QVERIFY(w->SavePath.isEmpty());
         QFile::remove(huge);
+    }
+
+    // A file name is shown as it is: the caption, the recent-file item and the label keep
+    // markup, "&" and "[*]" as characters.
+    void fileNamesShowAsTheyAre()
+    {
+        const QString path = m_home->path(QStringLiteral("x<b>y & z[*].Qlt"));
+        writeBytes(path, "text");
+        writeBytes(iniPath(), "[" + path.toUtf8() + "]\r\nFont=<i>Arial</i>\r\n");
+        ScriptedFileDialogs dialogs;
+        dialogs.answer(path);
+        auto w = startEditor();
+        w->mnuFileOpen->trigger();
+        QCOMPARE(w->Caption(), QStringLiteral("Quillet '97 - ") + path);
+        QVERIFY(w->windowHandle());
+        QCOMPARE(w->windowHandle()->title(), QStringLiteral("Quillet '97 - ") + path);
+        QCOMPARE(w->mnuFileRecent->iconText(), path);
+        QCOMPARE(w->Label1->text(), path);
+        QCOMPARE(w->Label1->textFormat(), Qt::PlainText);
+        QCOMPARE(w->Label6->text(), QStringLiteral("<i>Arial</i>"));
+        QCOMPARE(w->Label6->textFormat(), Qt::PlainText);
+        // The recent-file item still reads the file by its name.
+        w->Text1->SetText(QStringLiteral("changed"));
+        w->SetCaption(QStringLiteral("Quillet '97 - Untitled"));
+        w->mnuFileRecent->trigger();
+        QCOMPARE(w->Text1->Text(), QStringLiteral("text"));
     }
 
     // After Close the box stays hidden when a dialog that would show it is cancelled.
