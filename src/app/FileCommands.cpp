@@ -92,7 +92,12 @@ void FileCommands::Open()
     // which is no choice of the user's.
     if (!w.CMDialog1->ShowOpen())
         return;
-    const QString path = w.CMDialog1->FileName;
+    OpenFile(w.CMDialog1->FileName);
+}
+
+void FileCommands::OpenFile(const QString& path)
+{
+    w.CMDialog1->FileName = path;
     ReadDocumentFile(w, path);
     if (!ReadDocumentSettings(w, path))
         return;
