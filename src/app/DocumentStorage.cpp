@@ -12,6 +12,7 @@
 #include <QProgressDialog>
 #include <QSaveFile>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quillet {
@@ -92,13 +93,29 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes)
 {
     if (path.isEmpty() || QFileInfo(path).isDir())
         return false;
-    const QFileInfo before(path);
-    const bool existed = before.exists();
-    const QFileDevice::Permissions permissions = existed ? before.permissions() : QFileDevice::Permissions();
+    // The file the name leads to (QSaveFile follows a symbolic link as well).
+    struct stat before {};
+    const bool existed = ::stat(QFile::encodeName(path).constData(), &before) == 0;
+    // A file without its owner's write bit is read-only, as the settings file counts it,
+    // even to root, who could otherwise replace it.
+    if (existed && !(before.st_mode & S_IWUSR))
+        return false;
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
+    // The new file takes the old one's owner, group and mode before it replaces it, so the
+    // file never shows other rights. The owner can only be kept by root, the group by a
+    // member of it; where the system refuses, the file is the saving user's, as any new file
+    // is. The mode comes after the owner, whose change clears the set-id bits.
+    if (existed) {
+        if (::fchown(file.handle(), before.st_uid, before.st_gid) != 0)
+            (void)::fchown(file.handle(), uid_t(-1), before.st_gid);
+        if (::fchmod(file.handle(), before.st_mode & 07777) != 0) {
+            file.cancelWriting();
+            return false;
+        }
+    }
     // QSaveFile reports success after a short write, so every write is checked.
     constexpr qint64 block = 1 << 20;
     for (qint64 done = 0; done < bytes.size();) {
@@ -113,17 +130,15 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes)
         file.cancelWriting();
         return false;
     }
-    if (!file.commit())
-        return false;
-    if (existed && QFileInfo(path).permissions() != permissions)
-        QFile::setPermissions(path, permissions);
-    return true;
+    return file.commit();
 }
 
-void SaveDocumentText(Quillet& window, const QString& path)
+bool SaveDocumentText(Quillet& window, const QString& path)
 {
-    if (!WriteFileAtomically(path, documentBytes(*window.Text1)))
-        MsgBox(kSaveError, 48, kAppTitle);
+    if (WriteFileAtomically(path, documentBytes(*window.Text1)))
+        return true;
+    MsgBox(kSaveError, 48, kAppTitle);
+    return false;
 }
 
 void ReadDocumentFile(Quillet& window, const QString& path)
@@ -145,7 +160,7 @@ void ReadDocumentFile(Quillet& window, const QString& path)
     window.SavePath = path;
 }
 
-void QuickSave(Quillet& window, const QString& path)
+bool QuickSave(Quillet& window, const QString& path)
 {
     const QByteArray bytes = documentBytes(*window.Text1);
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -153,9 +168,10 @@ void QuickSave(Quillet& window, const QString& path)
     QApplication::restoreOverrideCursor();
     if (!written) {
         MsgBox(kSaveError, 48, kAppTitle);
-        return;
+        return false;
     }
     window.SetCaption(kCaptionPrefix + path);
+    return true;
 }
 
 } // namespace quillet

@@ -256,6 +256,68 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(path).permissions() & 0x7077, perms);
     }
 
+    // Saving someone's file keeps whose it is and its exact mode (root may keep the owner).
+    void saveKeepsOwnerGroupAndMode_data()
+    {
+        QTest::addColumn<uint>("mode");
+        QTest::newRow("rw-r-----") << 0640u;
+        QTest::newRow("rw----r--") << 0604u;
+        QTest::newRow("rwxr-x--x") << 0751u;
+        QTest::newRow("rw-rw-rw-") << 0666u;
+        QTest::newRow("set-group-id") << 02664u;
+    }
+    void saveKeepsOwnerGroupAndMode()
+    {
+        QFETCH(uint, mode);
+        auto window = startEditor();
+        const QString path = m_home->path(QStringLiteral("theirs.Txt"));
+        writeBytes(path, "x");
+        const QByteArray name = QFile::encodeName(path);
+        const bool root = ::geteuid() == 0;
+        // As root the file belongs to another user and group (nobody, nogroup).
+        const uid_t owner = root ? 65534 : ::geteuid();
+        const gid_t group = root ? 65534 : ::getegid();
+        QCOMPARE(::chown(name.constData(), owner, group), 0);
+        QCOMPARE(::chmod(name.constData(), mode), 0);
+        window->Text1->SetText(QStringLiteral("y"));
+        QVERIFY(SaveDocumentText(*window, path));
+        QCOMPARE(readBytes(path), QByteArray("y\r\n"));
+        struct stat after {};
+        QCOMPARE(::stat(name.constData(), &after), 0);
+        QCOMPARE(uint(after.st_mode & 07777), mode);
+        QCOMPARE(after.st_uid, owner);
+        QCOMPARE(after.st_gid, group);
+        QFile::remove(path);
+    }
+
+    // Without its owner's write bit a document is read-only, also to root.
+    void documentWithoutOwnerWriteIsReadOnly_data()
+    {
+        QTest::addColumn<uint>("mode");
+        QTest::newRow("r--r--r--") << 0444u;
+        QTest::newRow("r--rw-rw-") << 0466u;
+        QTest::newRow("---------") << 0000u;
+    }
+    void documentWithoutOwnerWriteIsReadOnly()
+    {
+        QFETCH(uint, mode);
+        ScriptedMsgBoxes boxes;
+        auto window = startEditor();
+        const QString path = m_home->path(QStringLiteral("readonly.Txt"));
+        writeBytes(path, "kept");
+        const QByteArray name = QFile::encodeName(path);
+        QCOMPARE(::chmod(name.constData(), mode), 0);
+        window->Text1->SetText(QStringLiteral("new"));
+        QVERIFY(!SaveDocumentText(*window, path));
+        QVERIFY(!QuickSave(*window, path));
+        QCOMPARE(boxes.asked.size(), 2);
+        QCOMPARE(boxes.asked[0].text, kSaveError);
+        QCOMPARE(boxes.asked[1].text, kSaveError);
+        ::chmod(name.constData(), 0600);
+        QCOMPARE(readBytes(path), QByteArray("kept"));
+        QFile::remove(path);
+    }
+
     void newTextIn1252StaysIn1252UnlessItCannot()
     {
         auto window = startEditor();
