@@ -84,6 +84,19 @@ private Q_SLOTS:
         QCOMPARE(w.Text1->Text(), QStringLiteral("edited"));
     }
 
+    void welcomeCloseBoxAlsoOpensIt()
+    {
+        const QString path = m_home->path(QStringLiteral("page.Htm"));
+        writeBytes(path, "<HTML></HTML>");
+        ScriptedMsgBoxes boxes;
+        Quillet w(typicalFacts());
+        w.SetStartupFile(path);
+        w.welcome()->close();
+        QVERIFY(w.isVisible());
+        QCOMPARE(w.Text1->Text(), QStringLiteral("<HTML></HTML>"));
+        QCOMPARE(w.Caption(), kCaptionPrefix + path);
+    }
+
     void missingFileIsReportedAsOpenReportsIt()
     {
         const QString missing = m_home->path(QStringLiteral("gone.Qlt"));
