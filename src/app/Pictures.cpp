@@ -6,10 +6,7 @@
 
 namespace quillet {
 
-namespace {
-
-// A quill pen lying across a sheet of paper: the program's mark.
-void drawQuill(QPainter& p, const QRectF& r)
+void DrawProgramIcon(QPainter& p, const QRectF& r)
 {
     p.save();
     p.translate(r.topLeft());
@@ -31,6 +28,8 @@ void drawQuill(QPainter& p, const QRectF& r)
     p.drawLine(QPointF(13, 26), QPointF(28, 5));
     p.restore();
 }
+
+namespace {
 
 QPixmap drawnToolbarPicture(const QString& name)
 {
@@ -166,7 +165,7 @@ QIcon ProgramIcon()
         pm.fill(Qt::transparent);
         QPainter p(&pm);
         p.setRenderHint(QPainter::Antialiasing);
-        drawQuill(p, QRectF(0, 0, size, size));
+        DrawProgramIcon(p, QRectF(0, 0, size, size));
         icon.addPixmap(pm);
     }
     return icon;
@@ -181,7 +180,7 @@ QPixmap BackgroundPicture()
     sky.setColorAt(1.0, QColor(0, 128, 128));
     p.fillRect(pm.rect(), sky);
     p.setRenderHint(QPainter::Antialiasing);
-    drawQuill(p, QRectF(150, 70, 110, 110));
+    DrawProgramIcon(p, QRectF(150, 70, 110, 110));
     p.setPen(QColor(255, 255, 255));
     p.setFont(QFont(QStringLiteral("Times New Roman"), 22, QFont::Bold, true));
     p.drawText(QRect(10, 10, 251, 50), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Quillet '97"));

@@ -28,6 +28,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDate>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,6 +36,8 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QTimer>
+
+#include <utility>
 
 namespace quillet {
 
@@ -136,6 +139,24 @@ Quillet::Quillet(const SystemFacts& facts)
 }
 
 Quillet::~Quillet() = default;
+
+void Quillet::ShowAfterWelcome()
+{
+    show();
+    const QString path = std::exchange(m_startupFile, QString());
+    if (!path.isEmpty())
+        m_fileCommands->OpenFile(path);
+}
+
+QString StartupFilePath(const QStringList& arguments)
+{
+    if (arguments.size() != 2)
+        return QString();
+    const QString& argument = arguments.at(1);
+    if (argument.isEmpty() || argument.startsWith(QLatin1Char('-')))
+        return QString();
+    return QFileInfo(argument).absoluteFilePath();
+}
 
 void Quillet::buildControls()
 {
