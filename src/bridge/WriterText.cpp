@@ -1,0 +1,37 @@
+#include "bridge/WriterText.h"
+
+#include "platform/Windows1252.h"
+
+namespace quillet {
+
+QList<QStringView> SplitParagraphs(QStringView text)
+{
+    QList<QStringView> paragraphs;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c != u'\r' && c != u'\n')
+            continue;
+        paragraphs.append(text.sliced(start, i - start));
+        if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    paragraphs.append(text.sliced(start));
+    return paragraphs;
+}
+
+void AppendWindows1252Paragraph(QByteArray& out, QStringView paragraph)
+{
+    ForEachCharacter(paragraph, [&out](char32_t c) {
+        if (c < 0x20 && c != u'\t' && c != u'\f') {
+            out.append('?');
+            return;
+        }
+        const int b = c == 0x7F ? -1 : Windows1252Byte(c);
+        out.append(b < 0 ? '?' : char(b));
+    });
+}
+
+} // namespace quillet
