@@ -6,6 +6,7 @@
 #include "bridge/RtfWriter.h"
 #include "bridge/WordPerfectWriter.h"
 #include "bridge/WriteWriter.h"
+#include "bridge/WriterText.h"
 
 namespace quillet {
 
@@ -35,7 +36,7 @@ bool WriteFormattedDocument(const QString& text, int format, const QString& path
     }
     if (!WriteFileAtomically(path, bytes)) {
         if (error)
-            *error = QStringLiteral("The folder is not writable, or the disk is full.");
+            *error = FileWriteFailureReason(path);
         return false;
     }
     return true;

@@ -101,6 +101,10 @@ bool LibreOfficeRunner::WriteWord97(QStringView text, const QString& path, QStri
     if (m_program.isEmpty() || !program.isFile() || !program.isExecutable())
         return fail(error, QStringLiteral("LibreOffice is not installed, and it is needed to write Word documents."));
 
+    // A folder that cannot take the file is known before LibreOffice has run for seconds.
+    if (!QFileInfo(QFileInfo(path).absolutePath()).isWritable())
+        return fail(error, FileWriteFailureReason(path));
+
     QTemporaryDir work(QDir::tempPath() + QStringLiteral("/quillet-word-XXXXXX"));
     if (!work.isValid())
         return fail(error, QStringLiteral("No temporary folder could be made for LibreOffice."));
@@ -182,7 +186,7 @@ bool LibreOfficeRunner::WriteWord97(QStringView text, const QString& path, QStri
         return fail(error, QStringLiteral("LibreOffice could not write the Word document."));
 
     if (!WriteFileAtomically(path, bytes))
-        return fail(error, QStringLiteral("The folder is not writable, or the disk is full."));
+        return fail(error, FileWriteFailureReason(path));
     return true;
 }
 

@@ -2,6 +2,8 @@
 
 #include "platform/Windows1252.h"
 
+#include <QFileInfo>
+
 namespace quillet {
 
 QList<QStringView> SplitParagraphs(QStringView text)
@@ -32,6 +34,18 @@ void AppendWindows1252Paragraph(QByteArray& out, QStringView paragraph)
         const int b = c == 0x7F ? -1 : Windows1252Byte(c);
         out.append(b < 0 ? '?' : char(b));
     });
+}
+
+QString FileWriteFailureReason(const QString& path)
+{
+    const QFileInfo folder(QFileInfo(path).absolutePath());
+    if (!folder.isDir())
+        return QStringLiteral("The folder does not exist.");
+    if (!folder.isWritable())
+        return QStringLiteral("The folder is not writable.");
+    if (QFileInfo(path).isDir())
+        return QStringLiteral("A folder of that name is in the way.");
+    return QStringLiteral("The file could not be written; the disk may be full.");
 }
 
 } // namespace quillet

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QString>
 #include <QStringView>
 
 namespace quillet {
@@ -34,5 +35,8 @@ template <typename F> void ForEachCharacter(QStringView s, F&& f)
 // stay (word processors read them as tab and page break); other control characters, which
 // no word processor shows as text, become "?" too.
 void AppendWindows1252Paragraph(QByteArray& out, QStringView paragraph);
+
+// Why a file could not be written to path, as a user can read it.
+QString FileWriteFailureReason(const QString& path);
 
 } // namespace quillet
