@@ -249,6 +249,47 @@ private Q_SLOTS:
         QVERIFY2(raw.out.contains("fo:text-indent: 0.5000in"), raw.out.constData());
     }
 
+    void readOnlyFolderIsAFailure_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::newRow("Word") << kFormatWord97;
+        QTest::newRow("RTF") << kFormatRtf;
+        QTest::newRow("Write") << kFormatWrite3;
+        QTest::newRow("WordPerfect") << kFormatWordPerfect5;
+        QTest::newRow("MS-DOS text") << kFormatDosText;
+    }
+
+    void readOnlyFolderIsAFailure()
+    {
+        QFETCH(int, format);
+        QString folder = qEnvironmentVariable("QUILLET_TEST_READONLY_FS");
+        if (folder.isEmpty()) {
+            if (::geteuid() == 0)
+                QSKIP("needs QUILLET_TEST_READONLY_FS when run as root");
+            folder = path(QStringLiteral("readonly"));
+            QDir().mkpath(folder);
+            writeBytes(folder + QStringLiteral("/existing.Qlt"), "old\r\n");
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        }
+        // A LibreOffice that leaves a mark: the folder is refused before it would run.
+        const QString mark = path(QStringLiteral("office-ran"));
+        const QString office = path(QStringLiteral("marking-office"));
+        writeBytes(office, "#!/bin/sh\ntouch '" + QFile::encodeName(mark) + "'\n");
+        QFile::setPermissions(office, QFile::ReadOwner | QFile::ExeOwner);
+        qputenv("QUILLET_LIBREOFFICE", QFile::encodeName(office));
+
+        const QString target = folder + QStringLiteral("/existing.Qlt");
+        const QByteArray old = readBytes(target);
+        QVERIFY(!old.isEmpty());
+        QString error;
+        const bool written = WriteFormattedDocument(QStringLiteral("text"), format, target, &error);
+        qunsetenv("QUILLET_LIBREOFFICE");
+        QVERIFY(!written);
+        QCOMPARE(error, QStringLiteral("The folder is not writable."));
+        QCOMPARE(readBytes(target), old);
+        QVERIFY(!QFile::exists(mark));
+    }
+
     // Word and RTF through LibreOffice, and Word through antiword: all cases in one document
     // (LibreOffice takes seconds a run), the empty document in one of its own.
     void libreOfficeReadsWordAndRtf()
