@@ -290,19 +290,26 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(mark));
     }
 
-    // Word and RTF through LibreOffice, and Word through antiword: all cases in one document
+    // Every format through LibreOffice, and Word through antiword: all cases in one document
     // (LibreOffice takes seconds a run), the empty document in one of its own.
-    void libreOfficeReadsWordAndRtf()
+    void libreOfficeReadsEveryFormat()
     {
         if (!haveLibreOffice())
             QSKIP("LibreOffice is not installed");
-        QStringList texts;
+        QStringList texts, writeTexts, wordPerfectTexts;
         for (const Case& c : cases()) {
-            if (!c.text.isEmpty())
-                texts << c.text;
+            if (c.text.isEmpty())
+                continue;
+            texts << c.text;
+            writeTexts << (c.write.isNull() ? c.text : c.write);
+            wordPerfectTexts << (c.wordPerfect.isNull() ? c.text : c.wordPerfect);
         }
         // antiword does not take documents whose text is very short; a long paragraph helps it.
-        texts << QStringList(120, QStringLiteral("A long paragraph that makes the document large enough.")).join(u' ');
+        const QString filler =
+            QStringList(120, QStringLiteral("A long paragraph that makes the document large enough.")).join(u' ');
+        texts << filler;
+        writeTexts << filler;
+        wordPerfectTexts << filler;
         const QString text = texts.join(QStringLiteral("\r\n"));
 
         const QString doc = path(QStringLiteral("word.doc"));
@@ -318,18 +325,33 @@ private Q_SLOTS:
         exportOrFail(text, kFormatRtf, rtf);
         const QString emptyRtf = path(QStringLiteral("empty-rich.rtf"));
         exportOrFail(QString(), kFormatRtf, emptyRtf);
+        // LibreOffice reads Write and WordPerfect too, the latter under the name the export gives it.
+        const QString wri = path(QStringLiteral("write.wri"));
+        exportOrFail(text, kFormatWrite3, wri);
+        const QString emptyWri = path(QStringLiteral("empty-write.wri"));
+        exportOrFail(QString(), kFormatWrite3, emptyWri);
+        const QString wp = path(QStringLiteral("perfect.Doc"));
+        exportOrFail(text, kFormatWordPerfect5, wp);
+        const QString emptyWp = path(QStringLiteral("empty-perfect.Doc"));
+        exportOrFail(QString(), kFormatWordPerfect5, emptyWp);
 
         const QString outDir = path(QStringLiteral("txt"));
         const QString profile = QUrl::fromLocalFile(path(QStringLiteral("lo-profile"))).toString();
-        const Run lo =
-            run(QStringLiteral("soffice"), {QStringLiteral("-env:UserInstallation=") + profile,
-                                            QStringLiteral("--headless"), QStringLiteral("--norestore"),
-                                            QStringLiteral("--convert-to"), QStringLiteral("txt:Text (encoded):UTF8"),
-                                            QStringLiteral("--outdir"), outDir, doc, emptyDoc, rtf, emptyRtf});
+        const Run lo = run(QStringLiteral("soffice"),
+                           {QStringLiteral("-env:UserInstallation=") + profile, QStringLiteral("--headless"),
+                            QStringLiteral("--norestore"), QStringLiteral("--convert-to"),
+                            QStringLiteral("txt:Text (encoded):UTF8"), QStringLiteral("--outdir"), outDir, doc,
+                            emptyDoc, rtf, emptyRtf, wri, emptyWri, wp, emptyWp});
         QCOMPARE(lo.exitCode, 0);
-        for (const char* name : {"word", "rich"}) {
+        const QList<std::pair<const char*, QString>> readers = {
+            {"word", text},
+            {"rich", text},
+            {"write", writeTexts.join(u'\n')},
+            {"perfect", wordPerfectTexts.join(u'\n')},
+        };
+        for (const auto& [name, expected] : readers) {
             const QString file = QLatin1String(name) + QStringLiteral(".txt");
-            QCOMPARE(textWithoutBom(outDir + u'/' + file), asReaderLines(text));
+            QCOMPARE(textWithoutBom(outDir + u'/' + file), asReaderLines(expected));
             QCOMPARE(textWithoutBom(outDir + QStringLiteral("/empty-") + file), asReaderLines(QString()));
         }
 
@@ -337,12 +359,12 @@ private Q_SLOTS:
         const Run anti = run(QStringLiteral("antiword"), {QStringLiteral("-w"), QStringLiteral("0"),
                                                           QStringLiteral("-m"), QStringLiteral("UTF-8.txt"), doc});
         QCOMPARE(anti.exitCode, 0);
-        const QStringList shown = QString::fromUtf8(anti.out).split(u'\n');
+        const QStringList lines = QString::fromUtf8(anti.out).split(u'\n');
         const QStringList wanted = QString(u'\n' + asReaderLines(text)).remove(QChar(0xAD)).split(u'\n');
-        QCOMPARE(shown.size(), wanted.size());
+        QCOMPARE(lines.size(), wanted.size());
         for (int i = 0; i < wanted.size(); ++i) {
             if (!wanted[i].contains(QStringLiteral("😀")))
-                QCOMPARE(shown[i], wanted[i]);
+                QCOMPARE(lines[i], wanted[i]);
         }
     }
 };
