@@ -39,9 +39,10 @@ QString insertCharacters()
 struct Case {
     const char* name;
     QString text;
-    QString write;
-    QString wordPerfect;
-    QString dos;
+    QString write = {};
+    QString wordPerfect = {};
+    QString dos = {};
+    QString rich = {}; // Word and RTF
 };
 
 QList<Case> cases()
@@ -63,6 +64,13 @@ QList<Case> cases()
         {"beyond the code pages", QStringLiteral("Ω 中 😀 ∑ “quoted” € 1½"), QStringLiteral("? ? ? ? “quoted” € 1½"),
          QStringLiteral("? ? ? ∑ “quoted” € 1½"), QStringLiteral("Ω ? ? ? ?quoted? ? 1½")},
         {"braces and backslashes", QStringLiteral("{braces} and \\back\\slash"), {}, {}, {}},
+        // Control characters have no meaning as text in a word processor; DOS text keeps them.
+        {"control characters",
+         QStringLiteral("nul\u0000soh\u0001del\u007f."),
+         QStringLiteral("nul?soh?del?."),
+         QStringLiteral("nul?soh?del?."),
+         {},
+         QStringLiteral("nul?soh?del?.")},
         {"empty document", QString(), {}, {}, {}},
     };
 }
@@ -296,11 +304,12 @@ private Q_SLOTS:
     {
         if (!haveLibreOffice())
             QSKIP("LibreOffice is not installed");
-        QStringList texts, writeTexts, wordPerfectTexts;
+        QStringList texts, richTexts, writeTexts, wordPerfectTexts;
         for (const Case& c : cases()) {
             if (c.text.isEmpty())
                 continue;
             texts << c.text;
+            richTexts << (c.rich.isNull() ? c.text : c.rich);
             writeTexts << (c.write.isNull() ? c.text : c.write);
             wordPerfectTexts << (c.wordPerfect.isNull() ? c.text : c.wordPerfect);
         }
@@ -308,6 +317,7 @@ private Q_SLOTS:
         const QString filler =
             QStringList(120, QStringLiteral("A long paragraph that makes the document large enough.")).join(u' ');
         texts << filler;
+        richTexts << filler;
         writeTexts << filler;
         wordPerfectTexts << filler;
         const QString text = texts.join(QStringLiteral("\r\n"));
@@ -344,8 +354,8 @@ private Q_SLOTS:
                             emptyDoc, rtf, emptyRtf, wri, emptyWri, wp, emptyWp});
         QCOMPARE(lo.exitCode, 0);
         const QList<std::pair<const char*, QString>> readers = {
-            {"word", text},
-            {"rich", text},
+            {"word", richTexts.join(u'\n')},
+            {"rich", richTexts.join(u'\n')},
             {"write", writeTexts.join(u'\n')},
             {"perfect", wordPerfectTexts.join(u'\n')},
         };
@@ -360,7 +370,8 @@ private Q_SLOTS:
                                                           QStringLiteral("-m"), QStringLiteral("UTF-8.txt"), doc});
         QCOMPARE(anti.exitCode, 0);
         const QStringList lines = QString::fromUtf8(anti.out).split(u'\n');
-        const QStringList wanted = QString(u'\n' + asReaderLines(text)).remove(QChar(0xAD)).split(u'\n');
+        const QStringList wanted =
+            QString(u'\n' + asReaderLines(richTexts.join(u'\n'))).remove(QChar(0xAD)).split(u'\n');
         QCOMPARE(lines.size(), wanted.size());
         for (int i = 0; i < wanted.size(); ++i) {
             if (!wanted[i].contains(QStringLiteral("😀")))
