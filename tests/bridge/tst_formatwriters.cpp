@@ -60,7 +60,11 @@ QList<Case> cases()
         {"insert-character window", chars, {}, wpChars, QStringLiteral("¡¢?¥???ª«¬???°±²?µ?·??º»¼½?¿????ÄÅÆÇ")},
         // libwpd turns tabs that open a paragraph into its first-line indent.
         {"tabs", QStringLiteral("\tlead\tmid\t\tend"), {}, QStringLiteral("lead\tmid\t\tend"), {}},
-        {"empty lines and mixed line ends", QStringLiteral("first\r\n\r\n\r\nfourth\nfifth\rsixth"), {}, {}, {}},
+        {"empty lines and mixed line ends",
+         QStringLiteral("first\r\n\r\n\r\nfourth\nfifth\rsixth\u2029seventh"),
+         {},
+         {},
+         {}},
         {"beyond the code pages", QStringLiteral("Ω 中 😀 ∑ “quoted” € 1½"), QStringLiteral("? ? ? ? “quoted” € 1½"),
          QStringLiteral("? ? ? ∑ “quoted” € 1½"), QStringLiteral("Ω ? ? ? ?quoted? ? 1½")},
         {"braces and backslashes", QStringLiteral("{braces} and \\back\\slash"), {}, {}, {}},
@@ -79,7 +83,7 @@ QList<Case> cases()
 QString asReaderLines(const QString& text)
 {
     QString s = text;
-    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n').replace(QChar(0x2029), u'\n');
     return s + u'\n';
 }
 
@@ -191,7 +195,8 @@ private Q_SLOTS:
                            0x2039, 0x0152, 0x017D, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                            0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x017E, 0x0178, 0x207F, 0x24C2, 0x24C5})
             candidates << c;
-        addRange(0x2010, 0x2044);
+        addRange(0x2010, 0x2027); // the line and paragraph separators are not characters of a line
+        addRange(0x202A, 0x2044);
         addRange(0x20A0, 0x20AC);
         addRange(0x2100, 0x215F);
         addRange(0x2190, 0x2195);
