@@ -125,9 +125,13 @@ void BridgeCommands::CheckSpelling()
             48, kAppTitle);
         return;
     }
-    // Unchanged, the document keeps its very own text rather than the clipboard's copy of it;
-    // either way the replacement counts as a change.
-    w.Text1->SetText(changed ? ClipboardPlainText() : original);
+    // The replacement of the whole text counts as a change either way. Unchanged, the
+    // document keeps its very own text rather than a copy of it back from the clipboard, and
+    // a large one is not laid out again for nothing.
+    if (changed)
+        w.Text1->SetText(ClipboardPlainText());
+    else
+        Q_EMIT w.Text1->Change();
     MsgBox(QStringLiteral("Spell check complete."), 40, kAppTitle);
 }
 

@@ -96,17 +96,27 @@ bool SpellingCheck::wantsQuestion(qsizetype start, qsizetype end)
     const QStringView word = QStringView(m_text).mid(start, end - start);
     if (hasDigitOrNoLetter(word) || inInternetAddress(start, end))
         return false;
-    const QString key = word.toString();
-    const auto changeAll = m_changeAll.constFind(key);
-    if (changeAll != m_changeAll.cend()) {
-        m_edits.append({start, end - start, *changeAll});
-        return false;
+    if (!m_changeAll.isEmpty() || !m_ignoreAll.isEmpty()) {
+        const QString key = word.toString();
+        const auto changeAll = m_changeAll.constFind(key);
+        if (changeAll != m_changeAll.cend()) {
+            m_edits.append({start, end - start, *changeAll});
+            return false;
+        }
+        if (m_ignoreAll.contains(key))
+            return false;
     }
-    return !m_ignoreAll.contains(key) && !m_dictionary.IsKnown(key);
+    auto known = m_known.constFind(word);
+    if (known == m_known.cend())
+        known = m_known.insert(word, m_dictionary.IsKnown(word.toString()));
+    return !*known;
 }
 
 bool SpellingCheck::inInternetAddress(qsizetype start, qsizetype end)
 {
+    // A word with white space on both sides holds no address's punctuation.
+    if ((start == 0 || m_text.at(start - 1).isSpace()) && (end == m_text.size() || m_text.at(end).isSpace()))
+        return false;
     // Words come in text order, so each run of non-space characters is looked at once.
     if (start >= m_tokenEnd) {
         qsizetype from = start;
@@ -175,6 +185,7 @@ bool SpellingCheck::Answer(const SpellingAnswer& answer, QString* error)
         break;
     case SpellingAction::Add:
         kept = m_dictionary.Add(word, error);
+        m_known[QStringView(m_text).mid(m_wordStart, m_wordEnd - m_wordStart)] = true;
         break;
     case SpellingAction::Cancel:
         m_cancelled = true;

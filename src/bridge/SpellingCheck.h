@@ -71,6 +71,9 @@ private:
     qsizetype m_wordStart = -1; // the word asked about
     qsizetype m_wordEnd = -1;
     bool m_cancelled = false;
+    // Documents repeat their words: each distinct word goes to the dictionary once. The keys
+    // point into the text, which stays as it is for the whole check.
+    QHash<QStringView, bool> m_known;
     QSet<QString> m_ignoreAll;
     QHash<QString, QString> m_changeAll;
     QList<Edit> m_edits; // in text order

@@ -160,17 +160,12 @@ std::unique_ptr<SpellingDictionary> SpellingDictionary::Load(const QString& affP
     return loaded;
 }
 
-bool SpellingDictionary::IsKnown(const QString& word)
+bool SpellingDictionary::IsKnown(const QString& word) const
 {
     if (m_personal.contains(word))
         return true;
-    const auto cached = m_known.constFind(word);
-    if (cached != m_known.cend())
-        return *cached;
     const QByteArray utf8 = word.toUtf8();
-    const bool known = m_dictionary->spell(std::string_view(utf8.constData(), size_t(utf8.size())));
-    m_known.insert(word, known);
-    return known;
+    return m_dictionary->spell(std::string_view(utf8.constData(), size_t(utf8.size())));
 }
 
 QStringList SpellingDictionary::Suggestions(const QString& word) const

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -42,7 +41,7 @@ public:
                                                     QString* error);
 
     QString Name() const { return m_name; }
-    bool IsKnown(const QString& word);
+    bool IsKnown(const QString& word) const;
     QStringList Suggestions(const QString& word) const;
 
     // Accepts the word from now on and keeps it in the personal word list. False, with the
@@ -56,8 +55,6 @@ private:
     QString m_name;
     QString m_wordListPath;
     QSet<QString> m_personal;
-    // Documents repeat their words: the answer for each distinct word is looked up once.
-    QHash<QString, bool> m_known;
 };
 
 } // namespace quillet
