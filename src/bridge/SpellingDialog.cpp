@@ -43,11 +43,14 @@ private:
     QPointer<Spelling> m_dialog;
 };
 
+// Qt names line edits after their buddy label for screen readers, but not lists: each box
+// gets its label's text as its name outright.
 QLabel* buddyLabel(const QString& text, QWidget* buddy, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setBuddy(buddy);
+    buddy->setAccessibleName(text);
     return label;
 }
 
@@ -144,6 +147,7 @@ SpellingAnswer Spelling::Ask(const SpellingQuestion& question)
     NotInDictionary->setText(question.word);
     NotInDictionary->setCursorPosition(0);
     Sentence->setText(question.sentence);
+    NotInDictionary->setAccessibleDescription(question.sentence);
     {
         const QSignalBlocker quiet(Suggestions);
         Suggestions->clear();

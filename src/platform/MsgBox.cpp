@@ -25,6 +25,8 @@ MsgResult MsgBox(const QString& text, int style, const QString& title)
 
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(title);
+    // Texts carry file names and reasons from outside; none of them is markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(text);
     switch (style & 0xF0) {
     case 16:

@@ -222,6 +222,37 @@ private Q_SLOTS:
         QCOMPARE(boxes.asked[1].text, QStringLiteral("Your document has been saved as a WordPerfect 5.x document."));
     }
 
+    // The program's own writers and LibreOffice: the Word file, then the WordPerfect file
+    // over it under the same name, then the other three.
+    void realWritersFillTheDocumentsFolder()
+    {
+        ScriptedMsgBoxes boxes;
+        auto w = startEditor();
+        w->Text1->SetText(QStringLiteral("R\u00e9sum\u00e9\r\n\tsecond line"));
+        Export& window = bridge(*w).ShowExport();
+        const QString doc = QDir(m_docs).filePath(QStringLiteral("Export1.Doc"));
+        Q_EMIT window.SSCommand1->Click();
+        QCOMPARE(boxes.asked.value(0).text, QStringLiteral("Your document has been saved as a Word document."));
+        // A Word 97 file is an OLE compound file.
+        QVERIFY(readBytes(doc).startsWith(QByteArray::fromHex("d0cf11e0a1b11ae1")));
+        Q_EMIT window.SSCommand4->Click();
+        QCOMPARE(boxes.asked.value(1).text,
+                 QStringLiteral("Your document has been saved as a WordPerfect 5.x document."));
+        QVERIFY(readBytes(doc).startsWith("\xff"
+                                          "WPC"));
+        Q_EMIT window.SSCommand2->Click();
+        Q_EMIT window.SSCommand3->Click();
+        Q_EMIT window.SSCommand5->Click();
+        QCOMPARE(boxes.asked.size(), 5);
+        for (const MsgBoxRequest& box : boxes.asked)
+            QCOMPARE(box.style, 40);
+        QVERIFY(readBytes(QDir(m_docs).filePath(QStringLiteral("Export1.Rtf"))).startsWith("{\\rtf1"));
+        QVERIFY(!readBytes(QDir(m_docs).filePath(QStringLiteral("Export1.Wri"))).isEmpty());
+        QCOMPARE(readBytes(QDir(m_docs).filePath(QStringLiteral("Export1.Txt"))),
+                 QByteArray("R\x82sum\x82\r\n\tsecond line\r\n"));
+        QCOMPARE(QDir(m_docs).entryList(QDir::Files).size(), 4);
+    }
+
     void questionModeExplains_data()
     {
         QTest::addColumn<int>("button");

@@ -12,6 +12,7 @@
 #include "threed/SSCommand.h"
 #include "threed/SSPanel.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QClipboard>
 #include <QDir>
@@ -320,6 +321,13 @@ private Q_SLOTS:
             QCOMPARE(dialog->NotInDictionaryLabel->buddy(), dialog->NotInDictionary);
             QCOMPARE(dialog->ChangeToLabel->buddy(), dialog->ChangeTo);
             QCOMPARE(dialog->SuggestionsLabel->buddy(), dialog->Suggestions);
+            // What a screen reader says for each box.
+            QCOMPARE(QAccessible::queryAccessibleInterface(dialog->NotInDictionary)->text(QAccessible::Name),
+                     QStringLiteral("Not in dictionary:"));
+            QCOMPARE(QAccessible::queryAccessibleInterface(dialog->ChangeTo)->text(QAccessible::Name),
+                     QStringLiteral("Change to:"));
+            QCOMPARE(QAccessible::queryAccessibleInterface(dialog->Suggestions)->text(QAccessible::Name),
+                     QStringLiteral("Suggestions:"));
             for (QLabel* l : {dialog->NotInDictionaryLabel, dialog->ChangeToLabel, dialog->SuggestionsLabel})
                 labels << l->text();
             for (QPushButton* b :
