@@ -14,6 +14,9 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <csignal>
+#include <unistd.h>
+
 namespace quillet {
 
 namespace {
@@ -112,8 +115,15 @@ bool LibreOfficeRunner::WriteWord97(QStringView text, const QString& path, QStri
     // LibreOffice reads the text as UTF-8 with CR LF line ends, one paragraph per line.
     QByteArray input;
     input.reserve(text.size() + text.size() / 4);
+    // Control characters other than tab and form feed (a page break) become "?", as in the
+    // other formats; LibreOffice would show them as "#".
     for (QStringView paragraph : SplitParagraphs(text)) {
-        input.append(paragraph.toUtf8());
+        QString line = paragraph.toString();
+        for (QChar& c : line) {
+            if ((c < u'\x20' && c != u'\t' && c != u'\f') || c == u'\x7f')
+                c = u'?';
+        }
+        input.append(line.toUtf8());
         input.append("\r\n");
     }
     const QString inputPath = work.filePath(QStringLiteral("document.txt"));
@@ -144,6 +154,9 @@ bool LibreOfficeRunner::WriteWord97(QStringView text, const QString& path, QStri
     process.setWorkingDirectory(work.path());
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setStandardInputFile(QProcess::nullDevice());
+    // LibreOffice's launcher starts the office as a child of its own: a group of their own
+    // lets a run that hangs be stopped whole.
+    process.setChildProcessModifier([] { ::setpgid(0, 0); });
 
     bool timedOut = false;
     {
@@ -158,6 +171,8 @@ bool LibreOfficeRunner::WriteWord97(QStringView text, const QString& path, QStri
         });
         QObject::connect(&limit, &QTimer::timeout, &loop, [&] {
             timedOut = true;
+            if (process.processId() > 0)
+                ::kill(-pid_t(process.processId()), SIGKILL);
             process.kill();
             loop.quit();
         });

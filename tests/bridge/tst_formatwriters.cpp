@@ -39,9 +39,10 @@ QString insertCharacters()
 struct Case {
     const char* name;
     QString text;
-    QString write;
-    QString wordPerfect;
-    QString dos;
+    QString write = {};
+    QString wordPerfect = {};
+    QString dos = {};
+    QString rich = {}; // Word and RTF
 };
 
 QList<Case> cases()
@@ -63,6 +64,13 @@ QList<Case> cases()
         {"beyond the code pages", QStringLiteral("Ω 中 😀 ∑ “quoted” € 1½"), QStringLiteral("? ? ? ? “quoted” € 1½"),
          QStringLiteral("? ? ? ∑ “quoted” € 1½"), QStringLiteral("Ω ? ? ? ?quoted? ? 1½")},
         {"braces and backslashes", QStringLiteral("{braces} and \\back\\slash"), {}, {}, {}},
+        // Control characters have no meaning as text in a word processor; DOS text keeps them.
+        {"control characters",
+         QStringLiteral("nul\u0000soh\u0001del\u007f."),
+         QStringLiteral("nul?soh?del?."),
+         QStringLiteral("nul?soh?del?."),
+         {},
+         QStringLiteral("nul?soh?del?.")},
         {"empty document", QString(), {}, {}, {}},
     };
 }
@@ -290,19 +298,28 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(mark));
     }
 
-    // Word and RTF through LibreOffice, and Word through antiword: all cases in one document
+    // Every format through LibreOffice, and Word through antiword: all cases in one document
     // (LibreOffice takes seconds a run), the empty document in one of its own.
-    void libreOfficeReadsWordAndRtf()
+    void libreOfficeReadsEveryFormat()
     {
         if (!haveLibreOffice())
             QSKIP("LibreOffice is not installed");
-        QStringList texts;
+        QStringList texts, richTexts, writeTexts, wordPerfectTexts;
         for (const Case& c : cases()) {
-            if (!c.text.isEmpty())
-                texts << c.text;
+            if (c.text.isEmpty())
+                continue;
+            texts << c.text;
+            richTexts << (c.rich.isNull() ? c.text : c.rich);
+            writeTexts << (c.write.isNull() ? c.text : c.write);
+            wordPerfectTexts << (c.wordPerfect.isNull() ? c.text : c.wordPerfect);
         }
         // antiword does not take documents whose text is very short; a long paragraph helps it.
-        texts << QStringList(120, QStringLiteral("A long paragraph that makes the document large enough.")).join(u' ');
+        const QString filler =
+            QStringList(120, QStringLiteral("A long paragraph that makes the document large enough.")).join(u' ');
+        texts << filler;
+        richTexts << filler;
+        writeTexts << filler;
+        wordPerfectTexts << filler;
         const QString text = texts.join(QStringLiteral("\r\n"));
 
         const QString doc = path(QStringLiteral("word.doc"));
@@ -318,18 +335,33 @@ private Q_SLOTS:
         exportOrFail(text, kFormatRtf, rtf);
         const QString emptyRtf = path(QStringLiteral("empty-rich.rtf"));
         exportOrFail(QString(), kFormatRtf, emptyRtf);
+        // LibreOffice reads Write and WordPerfect too, the latter under the name the export gives it.
+        const QString wri = path(QStringLiteral("write.wri"));
+        exportOrFail(text, kFormatWrite3, wri);
+        const QString emptyWri = path(QStringLiteral("empty-write.wri"));
+        exportOrFail(QString(), kFormatWrite3, emptyWri);
+        const QString wp = path(QStringLiteral("perfect.Doc"));
+        exportOrFail(text, kFormatWordPerfect5, wp);
+        const QString emptyWp = path(QStringLiteral("empty-perfect.Doc"));
+        exportOrFail(QString(), kFormatWordPerfect5, emptyWp);
 
         const QString outDir = path(QStringLiteral("txt"));
         const QString profile = QUrl::fromLocalFile(path(QStringLiteral("lo-profile"))).toString();
-        const Run lo =
-            run(QStringLiteral("soffice"), {QStringLiteral("-env:UserInstallation=") + profile,
-                                            QStringLiteral("--headless"), QStringLiteral("--norestore"),
-                                            QStringLiteral("--convert-to"), QStringLiteral("txt:Text (encoded):UTF8"),
-                                            QStringLiteral("--outdir"), outDir, doc, emptyDoc, rtf, emptyRtf});
+        const Run lo = run(QStringLiteral("soffice"),
+                           {QStringLiteral("-env:UserInstallation=") + profile, QStringLiteral("--headless"),
+                            QStringLiteral("--norestore"), QStringLiteral("--convert-to"),
+                            QStringLiteral("txt:Text (encoded):UTF8"), QStringLiteral("--outdir"), outDir, doc,
+                            emptyDoc, rtf, emptyRtf, wri, emptyWri, wp, emptyWp});
         QCOMPARE(lo.exitCode, 0);
-        for (const char* name : {"word", "rich"}) {
+        const QList<std::pair<const char*, QString>> readers = {
+            {"word", richTexts.join(u'\n')},
+            {"rich", richTexts.join(u'\n')},
+            {"write", writeTexts.join(u'\n')},
+            {"perfect", wordPerfectTexts.join(u'\n')},
+        };
+        for (const auto& [name, expected] : readers) {
             const QString file = QLatin1String(name) + QStringLiteral(".txt");
-            QCOMPARE(textWithoutBom(outDir + u'/' + file), asReaderLines(text));
+            QCOMPARE(textWithoutBom(outDir + u'/' + file), asReaderLines(expected));
             QCOMPARE(textWithoutBom(outDir + QStringLiteral("/empty-") + file), asReaderLines(QString()));
         }
 
@@ -337,12 +369,13 @@ private Q_SLOTS:
         const Run anti = run(QStringLiteral("antiword"), {QStringLiteral("-w"), QStringLiteral("0"),
                                                           QStringLiteral("-m"), QStringLiteral("UTF-8.txt"), doc});
         QCOMPARE(anti.exitCode, 0);
-        const QStringList shown = QString::fromUtf8(anti.out).split(u'\n');
-        const QStringList wanted = QString(u'\n' + asReaderLines(text)).remove(QChar(0xAD)).split(u'\n');
-        QCOMPARE(shown.size(), wanted.size());
+        const QStringList lines = QString::fromUtf8(anti.out).split(u'\n');
+        const QStringList wanted =
+            QString(u'\n' + asReaderLines(richTexts.join(u'\n'))).remove(QChar(0xAD)).split(u'\n');
+        QCOMPARE(lines.size(), wanted.size());
         for (int i = 0; i < wanted.size(); ++i) {
             if (!wanted[i].contains(QStringLiteral("😀")))
-                QCOMPARE(shown[i], wanted[i]);
+                QCOMPARE(lines[i], wanted[i]);
         }
     }
 };

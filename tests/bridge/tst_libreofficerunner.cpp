@@ -61,12 +61,13 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(target));
     }
 
-    void overTheTimeLimitIsKilled()
+    void overTheTimeLimitIsKilledWithItsChildren()
     {
         const QString pidFile = path(QStringLiteral("office.pid"));
         LibreOfficeRunner runner;
-        runner.SetProgram(
-            script(QStringLiteral("hanging-office"), "echo $$ > '" + QFile::encodeName(pidFile) + "'\nexec sleep 60"));
+        // Like LibreOffice's launcher, it waits for a child that does the work.
+        runner.SetProgram(script(QStringLiteral("hanging-office"),
+                                 "sleep 60 &\necho $! > '" + QFile::encodeName(pidFile) + "'\nwait"));
         runner.SetTimeLimit(500);
         QElapsedTimer clock;
         clock.start();
@@ -76,7 +77,12 @@ private Q_SLOTS:
         QVERIFY(clock.elapsed() < 30000);
         const pid_t pid = pid_t(readBytes(pidFile).trimmed().toInt());
         QVERIFY(pid > 0);
-        QVERIFY(::kill(pid, 0) != 0);
+        // Gone, or a zombie left for whoever adopts it to reap.
+        const auto running = [pid] {
+            const QByteArray stat = readBytes(QStringLiteral("/proc/%1/stat").arg(pid));
+            return !stat.isEmpty() && !stat.mid(stat.lastIndexOf(')') + 2, 1).startsWith('Z');
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!running(), 5000);
     }
 
     // While LibreOffice runs, timers and painting go on but keys and closing do not.
