@@ -296,44 +296,48 @@ private Q_SLOTS:
         QCOMPARE(w->MousePointer(), int(Quillet::PointerQuestion));
     }
 
-    // The placeholder writers fail until real ones exist; a failing writer, LibreOffice
-    // missing or a document too large for the format all come back as the writer's reason.
+    // Whatever keeps the program's writers from writing comes back as their reason.
     void writerFailureIsReported_data()
     {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<QString>("fileName");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("writer of the program") << QString();
-        QTest::newRow("LibreOffice missing") << "LibreOffice is not installed (the program soffice was not found).";
-        QTest::newRow("too large") << "The document is too large for a Write 3.0 document.";
+        QTest::newRow("LibreOffice missing") << 1 << "Export1.Doc"
+                                             << "LibreOffice";
+        QTest::newRow("too large for Write") << 3 << "Export1.Wri"
+                                             << "The document is too large for a Write 3.0 file.";
+        QTest::newRow("a folder where the file goes") << 2 << "Export1.Rtf" << QString();
     }
     void writerFailureIsReported()
     {
+        QFETCH(int, button);
+        QFETCH(QString, fileName);
         QFETCH(QString, reason);
         ScriptedMsgBoxes boxes;
-        RecordingWriter writer;
-        writer.failWith = reason;
         auto w = startEditor();
-        if (!reason.isEmpty())
-            bridge(*w).Services.writer = writer.writer();
-        else
-            bridge(*w).Services.writer = [](const QString& text, int format, const QString& path, QString* error) {
-                // The program's own writer, forced to fail by a folder in place of the file.
-                QDir().mkpath(path);
-                return WriteFormattedDocument(text, format, path, error);
-            };
-        w->Text1->SetText(QStringLiteral("The text"));
+        const QString path = QDir(m_docs).filePath(fileName);
+        QString text = QStringLiteral("The text");
+        if (button == 1)
+            qputenv("QUILLET_LIBREOFFICE", QFile::encodeName(m_home->path(QStringLiteral("no-such-office"))));
+        if (button == 3)
+            text = QStringLiteral("A line of text for Write.\r\n").repeated(360 * 1024);
+        if (button == 2)
+            QDir().mkpath(path);
+        w->Text1->SetText(text);
         Export& window = bridge(*w).ShowExport();
-        Q_EMIT window.SSCommand3->Click();
+        Q_EMIT window.findChild<SSCommand*>(QStringLiteral("SSCommand%1").arg(button))->Click();
+        qunsetenv("QUILLET_LIBREOFFICE");
 
         QCOMPARE(boxes.asked.size(), 1);
         const MsgBoxRequest& box = boxes.asked[0];
         QCOMPARE(box.style, 48);
         QCOMPARE(box.title, QStringLiteral("Quillet '97 Export"));
-        QVERIFY2(box.text.contains(QDir(m_docs).filePath(QStringLiteral("Export1.Wri"))), qPrintable(box.text));
-        if (!reason.isEmpty())
-            QVERIFY2(box.text.contains(reason), qPrintable(box.text));
+        QVERIFY2(box.text.startsWith(path + QStringLiteral(" could not be written.")), qPrintable(box.text));
+        QVERIFY2(box.text.contains(reason), qPrintable(box.text));
         QVERIFY(!box.text.contains(QLatin1String("has been saved")));
+        QVERIFY(!QFileInfo(path).isFile());
         // The clipboard effect stays.
-        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("The text"));
+        QVERIFY(QGuiApplication::clipboard()->text() == text);
     }
 
     void readOnlyDocumentsFolder_data()
