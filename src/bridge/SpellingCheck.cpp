@@ -125,7 +125,6 @@ bool SpellingCheck::inInternetAddress(qsizetype start, qsizetype end)
         qsizetype to = end;
         while (to < m_text.size() && !m_text.at(to).isSpace())
             ++to;
-        m_tokenStart = from;
         m_tokenEnd = to;
         m_tokenIsAddress = looksLikeInternetAddress(QStringView(m_text).mid(from, to - from));
     }

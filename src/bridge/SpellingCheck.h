@@ -65,8 +65,7 @@ private:
     qsizetype m_chunkStart = 0;
     qsizetype m_chunkEnd = 0;
     std::unique_ptr<QTextBoundaryFinder> m_finder;
-    qsizetype m_tokenStart = 0; // the run of non-space characters around the last word seen
-    qsizetype m_tokenEnd = 0;
+    qsizetype m_tokenEnd = 0; // the end of the run of non-space characters around the last word looked at
     bool m_tokenIsAddress = false;
     qsizetype m_wordStart = -1; // the word asked about
     qsizetype m_wordEnd = -1;
