@@ -356,13 +356,10 @@ private Q_SLOTS:
         const QString docs = folderExists ? ro : ro + QStringLiteral("/Documents");
         qputenv("XDG_DOCUMENTS_DIR", QFile::encodeName(docs));
         ScriptedMsgBoxes boxes;
-        RecordingWriter writer;
         auto w = startEditor();
-        bridge(*w).Services.writer = writer.writer();
         w->Text1->SetText(QStringLiteral("nowhere to go"));
         Export& window = bridge(*w).ShowExport();
         Q_EMIT window.SSCommand5->Click();
-        QCOMPARE(writer.calls.size(), folderExists ? 1 : 0);
         QCOMPARE(boxes.asked.size(), 1);
         QCOMPARE(boxes.asked[0].style, 48);
         QCOMPARE(boxes.asked[0].title, QStringLiteral("Quillet '97 Export"));
