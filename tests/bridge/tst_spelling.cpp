@@ -182,6 +182,28 @@ private Q_SLOTS:
         QCOMPARE(readBytes(list), QByteArray("and\nzorp\n"));
     }
 
+    void addToAWordListThatCannotBeWritten()
+    {
+        const QString ro = qEnvironmentVariable("QUILLET_TEST_READONLY_FS");
+        if (ro.isEmpty())
+            QSKIP("no read-only file system: run through scripts/test as root");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(ro + QStringLiteral("/data")));
+        ScriptedMsgBoxes boxes;
+        ScriptedSpelling spelling;
+        spelling.answer(SpellingAction::Add);
+        auto w = startEditor();
+        bridge(*w).Services.dictionaryFolders = [] { return QStringList{tinyFolder()}; };
+        w->Text1->SetText(QStringLiteral("zorp cat zorp"));
+        Q_EMIT w->SSCommand18->Click();
+        // The word is known for the rest of this check all the same.
+        QCOMPARE(wordsAsked(spelling), QStringList{QStringLiteral("zorp")});
+        QCOMPARE(boxes.asked.size(), 2);
+        QCOMPARE(boxes.asked[0].style, 48);
+        QVERIFY2(boxes.asked[0].text.contains(ro + QStringLiteral("/data/quillet/personal-words.txt")),
+                 qPrintable(boxes.asked[0].text));
+        QCOMPARE(boxes.asked[1].text, QStringLiteral("Spell check complete."));
+    }
+
     void uncheckedDocumentKeepsItsText_data()
     {
         QTest::addColumn<QString>("why");
