@@ -152,8 +152,10 @@ bool LibreOfficeRunner::WriteWord97(QStringView text, const QString& path, QStri
     process.setProgram(m_program);
     process.setArguments(arguments);
     process.setWorkingDirectory(work.path());
-    process.setProcessChannelMode(QProcess::MergedChannels);
+    // What LibreOffice prints says nothing its output file does not; it is not kept.
     process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
     // LibreOffice's launcher starts the office as a child of its own: a group of their own
     // lets a run that hangs be stopped whole.
     process.setChildProcessModifier([] { ::setpgid(0, 0); });

@@ -13,7 +13,7 @@ QList<QStringView> SplitParagraphs(QStringView text)
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = text[i];
-        if (c != u'\r' && c != u'\n')
+        if (c != u'\r' && c != u'\n' && c != QChar::ParagraphSeparator)
             continue;
         paragraphs.append(text.sliced(start, i - start));
         if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')

@@ -11,7 +11,8 @@ namespace quillet {
 // taken whole (a surrogate pair is one character, so it becomes one "?" where a format
 // cannot hold it).
 
-// The lines of text, split at CR LF, LF or CR. An empty text is one empty paragraph, and a
+// The lines of text, split at CR LF, LF, CR or the paragraph separator U+2029 (which the
+// editor shows as a line break too). An empty text is one empty paragraph, and a
 // text that ends with a line break ends with an empty paragraph, as the editor shows it.
 QList<QStringView> SplitParagraphs(QStringView text);
 

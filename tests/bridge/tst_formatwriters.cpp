@@ -60,7 +60,11 @@ QList<Case> cases()
         {"insert-character window", chars, {}, wpChars, QStringLiteral("¡¢?¥???ª«¬???°±²?µ?·??º»¼½?¿????ÄÅÆÇ")},
         // libwpd turns tabs that open a paragraph into its first-line indent.
         {"tabs", QStringLiteral("\tlead\tmid\t\tend"), {}, QStringLiteral("lead\tmid\t\tend"), {}},
-        {"empty lines and mixed line ends", QStringLiteral("first\r\n\r\n\r\nfourth\nfifth\rsixth"), {}, {}, {}},
+        {"empty lines and mixed line ends",
+         QStringLiteral("first\r\n\r\n\r\nfourth\nfifth\rsixth\u2029seventh"),
+         {},
+         {},
+         {}},
         {"beyond the code pages", QStringLiteral("Ω 中 😀 ∑ “quoted” € 1½"), QStringLiteral("? ? ? ? “quoted” € 1½"),
          QStringLiteral("? ? ? ∑ “quoted” € 1½"), QStringLiteral("Ω ? ? ? ?quoted? ? 1½")},
         {"braces and backslashes", QStringLiteral("{braces} and \\back\\slash"), {}, {}, {}},
@@ -79,7 +83,7 @@ QList<Case> cases()
 QString asReaderLines(const QString& text)
 {
     QString s = text;
-    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n').replace(QChar(0x2029), u'\n');
     return s + u'\n';
 }
 
@@ -175,6 +179,74 @@ private Q_SLOTS:
         QString expectedDos = asReaderLines(dos);
         expectedDos.replace(u'\n', QStringLiteral("\r\n"));
         QCOMPARE(QString::fromUtf8(iconv.out), expectedDos);
+    }
+
+    // A character a format cannot hold may become "?", but never another character: each
+    // of a few hundred candidates on a line of its own comes back as itself or as "?".
+    void charactersComeBackAsThemselvesOrQuestionMarks()
+    {
+        QList<char32_t> candidates;
+        const auto addRange = [&candidates](char32_t from, char32_t to) {
+            for (char32_t c = from; c <= to; ++c)
+                candidates << c;
+        };
+        addRange(0xA0, 0x17F);
+        for (char32_t c : {0x20AC, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+                           0x2039, 0x0152, 0x017D, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                           0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x017E, 0x0178, 0x207F, 0x24C2, 0x24C5})
+            candidates << c;
+        addRange(0x2010, 0x2027); // the line and paragraph separators are not characters of a line
+        addRange(0x202A, 0x2044);
+        addRange(0x20A0, 0x20AC);
+        addRange(0x2100, 0x215F);
+        addRange(0x2190, 0x2195);
+        addRange(0x2200, 0x2265);
+        addRange(0x2500, 0x2593);
+        addRange(0x25A0, 0x25CF);
+        addRange(0x0391, 0x03C9);
+        addRange(0xFB00, 0xFB04);
+        QStringList lines;
+        for (char32_t c : candidates)
+            lines << QString::fromUcs4(&c, 1);
+        const QString text = lines.join(QStringLiteral("\r\n"));
+        // WordPerfect's spacing accents, which libwpd reads as combining marks.
+        const QHash<QString, QString> wpAccents = {
+            {QStringLiteral("\u00A8"), QStringLiteral("\u0308")}, {QStringLiteral("\u00B4"), QStringLiteral("\u0301")},
+            {QStringLiteral("\u00AF"), QStringLiteral("\u0304")}, {QStringLiteral("\u00B8"), QStringLiteral("\u0327")},
+            {QStringLiteral("\u02C6"), QStringLiteral("\u0302")}, {QStringLiteral("\u02DC"), QStringLiteral("\u0303")},
+        };
+
+        const QString wp = path(QStringLiteral("chars.wp"));
+        exportOrFail(text, kFormatWordPerfect5, wp);
+        const QString wri = path(QStringLiteral("chars.wri"));
+        exportOrFail(text, kFormatWrite3, wri);
+        const QString dos = path(QStringLiteral("chars.txt"));
+        exportOrFail(text, kFormatDosText, dos);
+        const QList<std::pair<const char*, Run>> readers = {
+            {"WordPerfect", run(QStringLiteral("wpd2text"), {wp})},
+            {"Write", run(QStringLiteral("wps2text"), {wri})},
+            {"MS-DOS text", run(QStringLiteral("iconv"), {QStringLiteral("-f"), QStringLiteral("IBM437"),
+                                                          QStringLiteral("-t"), QStringLiteral("UTF-8"), dos})},
+        };
+        for (const auto& [format, reader] : readers) {
+            QCOMPARE(reader.exitCode, 0);
+            QString shown = QString::fromUtf8(reader.out);
+            shown.remove(u'\r');
+            const QStringList back = shown.split(u'\n');
+            QVERIFY(back.size() > lines.size());
+            int kept = 0;
+            for (int i = 0; i < lines.size(); ++i) {
+                const bool same = back[i] == lines[i] ||
+                                  (QByteArray(format) == "WordPerfect" && wpAccents.value(lines[i]) == back[i]);
+                QVERIFY2(same || back[i] == QStringLiteral("?"),
+                         qPrintable(QStringLiteral("%1: U+%2 came back as %3")
+                                        .arg(QLatin1String(format))
+                                        .arg(uint(lines[i].toUcs4().value(0)), 4, 16, QLatin1Char('0'))
+                                        .arg(back[i])));
+                kept += same ? 1 : 0;
+            }
+            qInfo("%s keeps %d of %lld characters", format, kept, static_cast<long long>(lines.size()));
+        }
     }
 
     void dosTextIsCodePage437ByteForByte()
