@@ -5,6 +5,7 @@
 #include "app/TextBox.h"
 #include "app/Welcome.h"
 #include "app/WindowLook.h"
+#include "bridge/BridgeCommands.h"
 #include "diagnostics/Diagnostics.h"
 #include "edit/Colours.h"
 #include "edit/ComboClick.h"
@@ -122,6 +123,7 @@ Quillet::Quillet(const SystemFacts& facts)
     new InfoCommands(*this);
     new Printing(*this);
     new Diagnostics(*this);
+    new BridgeCommands(*this);
 
     // Start-up: the window stays hidden until the welcome window's OK.
     hide();

@@ -301,17 +301,20 @@ private Q_SLOTS:
         QCOMPARE(clicks.count(), 1);
     }
 
-    void spellButtonDoesNothingYet()
+    // The check itself is tested with the bridge; here only that the button runs it and no
+    // menu command (a text without unknown words shows no dialog).
+    void spellButtonRunsTheSpellingCheck()
     {
         ScriptedMsgBoxes boxes;
         auto w = shownEditor();
-        w->Text1->SetText(QStringLiteral("speling"));
+        w->Text1->SetText(QStringLiteral("spelling"));
         w->SetModified(false);
         ActionSpies spies(*w);
         click(*w, w->SSCommand18);
-        QVERIFY(boxes.asked.isEmpty());
-        QCOMPARE(w->Text1->Text(), QStringLiteral("speling"));
-        QVERIFY(!w->Modified());
+        QCOMPARE(boxes.asked.size(), 1);
+        QCOMPARE(boxes.asked[0].text, QStringLiteral("Spell check complete."));
+        QCOMPARE(w->Text1->Text(), QStringLiteral("spelling"));
+        QVERIFY(w->Modified());
         QCOMPARE(spies.triggered(), QStringList());
     }
 
