@@ -81,6 +81,8 @@ QComboBox* makeCombo(QWidget* parent, const char* name, QRect place, const QStri
     combo->setInsertPolicy(QComboBox::NoInsert);
     combo->addItems(items);
     combo->setGeometry(place);
+    // A Windows box shows the beginning of an entry too long for it, not its end.
+    QObject::connect(combo, &QComboBox::currentIndexChanged, combo, [combo] { combo->lineEdit()->home(false); });
     SetComboText(combo, text);
     return combo;
 }

@@ -50,7 +50,9 @@ QImage ClientImage(const Quillet& main)
 } // namespace
 
 Printme::Printme(Quillet& main, const PagePrinter& pages, QWidget* parent)
-    : QWidget(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    // Customised hints, or the window manager offers minimise and maximise buttons anyway.
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint)
     , m_main(main)
     , m_pages(pages)
 {

@@ -111,8 +111,8 @@ void Toolbar::Copy()
 
 void Toolbar::Paste()
 {
-    // The same text the Edit menu's Paste takes: none from a picture or a list of copied files.
-    w.Text1->SetSelText(ClipboardPlainText());
+    // The same paste as the Edit menu's: plain text only, lines in the document's line end.
+    PasteClipboard(*w.Text1);
 }
 
 void Toolbar::Undo()
