@@ -14,6 +14,7 @@
 #include "edit/Inschr.h"
 #include "html/HtmlCommands.h"
 #include "info/InfoCommands.h"
+#include "mail/MailCommands.h"
 #include "platform/CommonDialog.h"
 #include "platform/Twips.h"
 #include "print/Printing.h"
@@ -116,6 +117,7 @@ Quillet::Quillet(const SystemFacts& facts)
     new InfoCommands(*this);
     new Printing(*this);
     new Diagnostics(*this);
+    new MailCommands(*this);
 
     // Start-up: the window stays hidden until the welcome window's OK.
     hide();
