@@ -51,6 +51,12 @@ int indexOfKey(const MAPIMessages& messages, const QString& key)
 
 } // namespace
 
+void ShowMailFailure(const MailStatus& status)
+{
+    if (!status.ok && !status.cancelled)
+        MsgBox(status.error, 48, kMailCaption);
+}
+
 Form1::Form1(Quillet& main, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
     , m_main(main)
@@ -241,7 +247,7 @@ void Form1::Refresh()
             status = MAPISession1->SetAction(1);
         }
         if (!status) {
-            MsgBox(status.error, 48, kMailCaption);
+            ShowMailFailure(status);
             return;
         }
         MAPIMessages1->SetSessionID(MAPISession1->SessionID());
@@ -255,7 +261,7 @@ void Form1::Refresh()
         status = MAPIMessages1->SetAction(1);
     }
     if (!status) {
-        MsgBox(status.error, 48, kMailCaption);
+        ShowMailFailure(status);
         return;
     }
     m_fetched = true;
@@ -367,7 +373,7 @@ void Form1::ShowMessage()
             m_rows[k] = shown;
     }
     if (!status) {
-        MsgBox(status.error, 48, kMailCaption);
+        ShowMailFailure(status);
         return;
     }
 

@@ -22,6 +22,10 @@ class Sendmsg;
 
 inline const QString kMailCaption = QStringLiteral("Quillet '97 - QuilletMail");
 
+// Tells the user why a mail call failed, in the mail windows' error box. A call the user
+// cancelled in the mail system's own dialog needs no telling.
+void ShowMailFailure(const MailStatus& status);
+
 // The mail window: signs on at its first showing, lists the unread messages of the inbox and
 // watches for new ones while minimised ("sleep mode"), out of focus or hidden.
 class Form1 : public QWidget {

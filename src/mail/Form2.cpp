@@ -127,7 +127,7 @@ void Form2::ListAttachments()
                 lines.append(a.pathName + a.name + QLatin1Char('<') + AttachmentTypeLabel(a.type) + QLatin1Char('>'));
     }
     if (!status) {
-        MsgBox(status.error, 48, kMailCaption);
+        ShowMailFailure(status);
         return;
     }
 

@@ -96,7 +96,7 @@ void Sendmsg::SendMessage()
         return;
     const MailStatus status = send(Text2->toPlainText());
     if (!status)
-        MsgBox(status.error, 48, kMailCaption);
+        ShowMailFailure(status);
     else
         MsgBox(QStringLiteral("Your message has been mailed."), 40, QStringLiteral("Quillet 97 - QuilletMail"));
 }
@@ -110,7 +110,7 @@ void Sendmsg::SendDocument()
     const MailStatus status = send(m_main.Text1->Text());
     Text2->setEnabled(true);
     if (!status)
-        MsgBox(status.error, 48, kMailCaption);
+        ShowMailFailure(status);
     else
         MsgBox(QStringLiteral("Your document has been mailed."), 40, kMailCaption);
 }

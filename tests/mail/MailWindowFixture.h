@@ -23,6 +23,7 @@ namespace quillet::test {
 struct MailScript {
     // Sign-on
     bool signOnFails = false;
+    bool signOnCancels = false; // the user says Cancel in the logon dialog
     QString signOnError = QStringLiteral("The user cancelled the logon.");
     QList<bool> logonUIs;
     bool signedOn = false;
@@ -34,6 +35,7 @@ struct MailScript {
     QString loadError;
     QString saveError;
     QString sendError;
+    bool sendCancels = false; // the user says Cancel in the send dialog
     int fetches = 0;
     QStringList loaded; // keys, in order
     QStringList saved;  // keys, in order
@@ -75,6 +77,8 @@ public:
         during("SignOn");
         if (s->signedOn)
             return MailStatus::Ok();
+        if (s->signOnCancels)
+            return MailStatus::Cancelled(QStringLiteral("The sign-on was cancelled."));
         if (s->signOnFails)
             return MailStatus::Failed(s->signOnError);
         s->signedOn = true;
@@ -118,6 +122,8 @@ public:
     MailStatus Send(const OutgoingMail& mail, QWidget*) override
     {
         during("Send");
+        if (s->sendCancels)
+            return MailStatus::Cancelled(QStringLiteral("The message was not sent."));
         if (!s->sendError.isEmpty())
             return MailStatus::Failed(s->sendError);
         s->sent.append(mail);

@@ -256,7 +256,14 @@ private Q_SLOTS:
                  QStringLiteral("Wrong password for ann on imap.example.org.|48|Quillet '97 - QuilletMail"));
         QCOMPARE(mail->fetches, 0);
 
+        // Cancel in the logon dialog needs no box.
         boxes.asked.clear();
+        mail->signOnCancels = true;
+        f.RefreshButton->click();
+        QVERIFY(boxes.asked.isEmpty());
+        QCOMPARE(f.MAPIMessages1->SessionID(), 0);
+
+        mail->signOnCancels = false;
         mail->signOnFails = false;
         f.RefreshButton->click();
         QVERIFY(boxes.asked.isEmpty());
@@ -269,7 +276,7 @@ private Q_SLOTS:
 
         // Signed on now: a later Refresh does not ask again.
         f.RefreshButton->click();
-        QCOMPARE(mail->logonUIs.size(), 3);
+        QCOMPARE(mail->logonUIs.size(), 4);
     }
 
     void failedFetchAtLoadingLeavesTheList()

@@ -78,13 +78,19 @@ private Q_SLOTS:
     void failedSends_data()
     {
         QTest::addColumn<bool>("document");
+        QTest::addColumn<bool>("cancelled");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("message cancelled") << false << "The message was not sent: you cancelled it.";
-        QTest::newRow("document refused") << true << "The mail server refused the recipient nobody@example.org.";
+        const QString refused = QStringLiteral("The mail server refused the recipient nobody@example.org.");
+        QTest::newRow("message refused") << false << false << refused;
+        QTest::newRow("document refused") << true << false << refused;
+        // Cancel in the send dialog is the user's own choice: nothing to tell, no confirmation.
+        QTest::newRow("message cancelled") << false << true << QString();
+        QTest::newRow("document cancelled") << true << true << QString();
     }
     void failedSends()
     {
         QFETCH(bool, document);
+        QFETCH(bool, cancelled);
         QFETCH(QString, reason);
         TempHome home;
         ScriptedMail mail;
@@ -95,6 +101,7 @@ private Q_SLOTS:
         Sendmsg& s = f.ShowSendmsg();
         s.Text2->setPlainText(QStringLiteral("typed"));
         mail->sendError = reason;
+        mail->sendCancels = cancelled;
         bool enabledWhenTold = false;
         SetMsgBoxResponder([&](const MsgBoxRequest& r) {
             boxes.asked.append(r);
@@ -102,11 +109,15 @@ private Q_SLOTS:
             return MsgResult::OK;
         });
         (document ? s.SSCommand3 : s.SSCommand1)->click();
-        QCOMPARE(boxes.asked.size(), 1);
-        QCOMPARE(boxes.asked[0].text, reason);
-        QCOMPARE(boxes.asked[0].style, 48);
-        QCOMPARE(boxes.asked[0].title, kMailCaption);
-        QVERIFY(enabledWhenTold);
+        if (cancelled) {
+            QVERIFY(boxes.asked.isEmpty());
+        } else {
+            QCOMPARE(boxes.asked.size(), 1);
+            QCOMPARE(boxes.asked[0].text, reason);
+            QCOMPARE(boxes.asked[0].style, 48);
+            QCOMPARE(boxes.asked[0].title, kMailCaption);
+            QVERIFY(enabledWhenTold);
+        }
         QVERIFY(s.Text2->isEnabled());
         QVERIFY(mail->sent.isEmpty());
         QCOMPARE(s.Text2->toPlainText(), QStringLiteral("typed"));
