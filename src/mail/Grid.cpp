@@ -5,10 +5,12 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QHash>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -619,6 +621,21 @@ bool Grid::viewportEvent(QEvent* event)
 {
     if (event->type() == QEvent::FontChange)
         updateScrollBars();
+    if (event->type() == QEvent::ToolTip) {
+        // A cell cut off at its edge shows its whole text when the mouse rests on it.
+        auto* help = static_cast<QHelpEvent*>(event);
+        const auto [row, col] = CellAt(help->pos());
+        const QString text = TextAt(row, col);
+        const QRect cell = CellRect(row, col);
+        if (!text.isEmpty() && fontMetrics().horizontalAdvance(text) > cell.width() - 2 * kCellPadding)
+            QToolTip::showText(help->globalPos(),
+                               QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped() +
+                                   QStringLiteral("</p>"),
+                               viewport(), cell);
+        else
+            QToolTip::hideText();
+        return true;
+    }
     return QAbstractScrollArea::viewportEvent(event);
 }
 

@@ -7,6 +7,7 @@
 #include <QAccessible>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QToolTip>
 #include <QtTest>
 
 using namespace quillet;
@@ -173,6 +174,26 @@ private Q_SLOTS:
             g->verticalScrollBar()->setValue(v);
             QVERIFY(!g->grab().isNull());
         }
+    }
+
+    void cutCellsShowTheirWholeTextOnHover()
+    {
+        auto g = makeGrid(2);
+        g->SetRow(1);
+        g->SetCol(3);
+        const QString subject = QStringLiteral("<b>A subject</b> far too long for its column & more");
+        g->SetText(subject);
+        const QRect cell = g->CellRect(1, 3);
+        QHelpEvent hover(QEvent::ToolTip, cell.center(), g->viewport()->mapToGlobal(cell.center()));
+        QCoreApplication::sendEvent(g->viewport(), &hover);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QVERIFY(QToolTip::text().contains(subject.toHtmlEscaped()));
+        QVERIFY(!QToolTip::text().contains(QStringLiteral("<b>")));
+
+        const QRect shortCell = g->CellRect(2, 0);
+        QHelpEvent hoverShort(QEvent::ToolTip, shortCell.center(), g->viewport()->mapToGlobal(shortCell.center()));
+        QCoreApplication::sendEvent(g->viewport(), &hoverShort);
+        QTRY_VERIFY(!QToolTip::isVisible());
     }
 
     void screenReadersSeeATable()
