@@ -433,7 +433,9 @@ void Form1::changeEvent(QEvent* event)
         if (isMinimized() != m_minimised)
             resizeHandling();
     } else if (event->type() == QEvent::ActivationChange) {
-        if (!isActiveWindow())
+        // Close hides the window, which takes the focus from it too; a hidden window keeps
+        // the interval it had.
+        if (!isActiveWindow() && !isHidden())
             SetTimerInterval(WatchInterval);
     }
 }

@@ -450,6 +450,16 @@ private Q_SLOTS:
         QTRY_VERIFY(!f.isActiveWindow());
         QCOMPARE(f.TimerInterval(), 30000);
         QVERIFY(f.Timer1->isActive());
+
+        // Closed from the front, the window keeps its interval: no watch.
+        f.RefreshButton->click();
+        QApplication::setActiveWindow(&f);
+        QTRY_VERIFY(f.isActiveWindow());
+        QCOMPARE(f.TimerInterval(), 0);
+        f.ExitButton->click();
+        QApplication::setActiveWindow(w.get());
+        QTRY_VERIFY(!f.isActiveWindow());
+        QCOMPARE(f.TimerInterval(), 0);
     }
 
     void closeThenMenuShowsTheSameWindow()
