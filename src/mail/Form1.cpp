@@ -159,7 +159,6 @@ void Form1::layOutGrid()
                                QStringLiteral("MSG SENDER"), QStringLiteral("TYPICAL SUBJECT OF A MESSAGE'S SUBJECT")};
     for (int col = 0; col < 4; ++col)
         Grid1->SetColWidth(col, int(std::lround(metrics.horizontalAdvance(samples[col]) * TwipsPerPixel)));
-    SetCaption(kMailCaption);
 
     int width = 0;
     for (int col = 0; col < 4; ++col)
@@ -176,6 +175,7 @@ void Form1::layOutGrid()
         Grid1->SetCol(col);
         Grid1->SetText(titles[col]);
     }
+    SetCaption(kMailCaption);
     m_laidOut = true;
 }
 
