@@ -304,6 +304,9 @@ void Form1::NewMailCheck()
     MailGate::Run run(m_gate);
     if (!run)
         return;
+    // Without a session there is nothing to watch; Refresh list signs on.
+    if (MAPIMessages1->SessionID() == 0)
+        return;
     MailStatus status;
     {
         MailGate::Call call(m_gate);

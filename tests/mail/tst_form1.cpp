@@ -247,6 +247,11 @@ private Q_SLOTS:
         // The empty grid in its design-time size.
         QCOMPARE(f.Grid1->size(), TwipsRect(0, 0, 7605, 1515).size());
         QCOMPARE(f.Grid1->TextAt(0, 0), QString());
+        // The watch runs, but without a session it has nothing to look at.
+        tick(f);
+        QCOMPARE(f.Caption(), kMailCaption);
+        QCOMPARE(mail->fetches, 0);
+        QVERIFY(boxes.asked.isEmpty());
 
         // Refresh signs on again with the logon dialog; a second failure is told.
         mail->signOnError = QStringLiteral("Wrong password for ann on imap.example.org.");
