@@ -84,11 +84,14 @@ bool MailGate::eventFilter(QObject* watched, QEvent* event)
     if (!isMailWindow(widget->window()))
         return false;
     if (event->type() == QEvent::Close) {
-        // A window taken down under a running call would leave the call without its window;
-        // the program's own end still closes it.
+        // A window taken down under a running call would leave the call without its window.
+        // The program's own end still closes it, but leaves the deleting to the end of the
+        // program, after the call has returned.
         QWidget* owner = widget->window()->parentWidget();
-        if (owner && owner->property("closing").toBool())
+        if (owner && owner->property("closing").toBool()) {
+            widget->window()->setAttribute(Qt::WA_DeleteOnClose, false);
             return false;
+        }
         if (widget->isWindow()) {
             event->ignore();
             return true;

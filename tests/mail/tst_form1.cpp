@@ -621,6 +621,41 @@ private Q_SLOTS:
         QVERIFY(f.LoadedForm2());
     }
 
+    void programEndDuringACall()
+    {
+        TempHome home;
+        ScriptedMail mail;
+        deliverThree(*mail.script);
+        ScriptedMsgBoxes boxes;
+        auto w = startEditor();
+        Form1& f = openMail(*w);
+        QPointer<Form1> form = &f;
+        f.Grid1->SetSelStartRow(1);
+        f.ShowButton->click();
+        QPointer<Form2> viewer = f.LoadedForm2();
+        QVERIFY(viewer);
+        mail->attachments[QStringLiteral("m1")] = {MailAttachment{0, QStringLiteral("a.txt"), {}}};
+        bool closed = false;
+        mail->duringCall = [&](const char*) {
+            if (closed)
+                return;
+            closed = true;
+            // The user ends the program while the mail system works; what was deleted late
+            // would be gone when the call returns.
+            QVERIFY(w->close());
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QVERIFY(form);
+            QVERIFY(viewer);
+            QVERIFY(!form->isVisible());
+        };
+        f.RefreshButton->click();
+        QVERIFY(closed);
+        QVERIFY(form);
+        QVERIFY(viewer);
+        w.reset();
+        QVERIFY(!form);
+    }
+
     void mailButtonOpensTheWindow()
     {
         TempHome home;
