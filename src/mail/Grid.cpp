@@ -667,7 +667,7 @@ void Grid::paintEvent(QPaintEvent*)
             // Cells show their text as it is, cut off at the cell's edge.
             p.drawText(cell.adjusted(kCellPadding, 0, -kCellPadding, 0),
                        Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_cells[row][c]);
-            if (hasFocus() && row == m_row && c == m_col && !fixed) {
+            if (hasFocus() && row == m_row && c == m_col && selected) {
                 QPen focusPen(ink, 1, Qt::DotLine);
                 p.setPen(focusPen);
                 p.drawRect(cell.adjusted(0, 0, -1, -1));
@@ -725,8 +725,26 @@ void Grid::keyPressEvent(QKeyEvent* event)
 {
     const bool extend = event->modifiers() & Qt::ShiftModifier;
     const int page = std::max(1, verticalScrollBar()->pageStep());
-    int row = m_row < m_fixedRows ? m_fixedRows : m_row;
+    int row = m_row;
     int col = m_col;
+    // The keys move from the cell the user is at. When the program has put the current cell
+    // elsewhere (filling cells moves it), they start from the selection instead, and when
+    // nothing below the fixed rows is selected, the first key selects the first row there.
+    const bool atSelection = row >= m_sel.top && row <= m_sel.bottom && col >= m_sel.left && col <= m_sel.right;
+    const bool navigation = event->key() == Qt::Key_Up || event->key() == Qt::Key_Down ||
+                            event->key() == Qt::Key_Left || event->key() == Qt::Key_Right ||
+                            event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown ||
+                            event->key() == Qt::Key_Home || event->key() == Qt::Key_End;
+    if (navigation && (!atSelection || row < m_fixedRows)) {
+        if (m_sel.top < m_fixedRows) {
+            selectFromUser(m_fixedRows, 0, false);
+            return;
+        }
+        row = m_sel.top;
+        col = m_sel.left;
+        m_anchorRow = row;
+        m_anchorCol = col;
+    }
     switch (event->key()) {
     case Qt::Key_Up:
         --row;

@@ -509,6 +509,12 @@ private Q_SLOTS:
                  QStringLiteral("You must first select a message from the List.|40|Quillet '97 - QuilletMail"));
         QVERIFY(!f.LoadedForm2());
 
+        // From the keys, the first Down chooses the first message.
+        g.setFocus();
+        QTest::keyClick(&g, Qt::Key_Down);
+        QCOMPARE(g.SelStartRow(), 1);
+        QCOMPARE(g.SelEndCol(), 3);
+
         // A click on a message row selects the whole row and opens it at once.
         boxes.asked.clear();
         clickCell(g, 2, 2);

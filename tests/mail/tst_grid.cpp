@@ -152,6 +152,24 @@ private Q_SLOTS:
         QCOMPARE(selection(*g), (QList<int>{4, 4, 3, 3}));
     }
 
+    void keysStartFromTheSelection()
+    {
+        // Filling the cells left the current cell at the last one; nothing is chosen yet.
+        auto g = makeGrid(3);
+        g->SetSelStartRow(0);
+        g->SetSelEndRow(0);
+        QCOMPARE(g->Row(), 3);
+        g->setFocus();
+        QTest::keyClick(g.get(), Qt::Key_Down);
+        QCOMPARE(selection(*g), (QList<int>{1, 1, 0, 0}));
+        // A selection made by the program is where the keys go on from.
+        g->SetRow(3);
+        g->SetSelStartRow(2);
+        g->SetSelEndRow(2);
+        QTest::keyClick(g.get(), Qt::Key_Down);
+        QCOMPARE(selection(*g), (QList<int>{3, 3, 0, 0}));
+    }
+
     void scrollingKeepsTheHeader()
     {
         auto g = makeGrid(40);
