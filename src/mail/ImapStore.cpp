@@ -246,8 +246,20 @@ std::string ImapStore::readResponse()
 
 ImapStore::Reply ImapStore::command(const std::string& text, const std::string& continuation)
 {
-    const std::string tag = "Q" + std::to_string(++m_tag);
-    m_socket->send(tag + " " + text + "\r\n");
+    return pipeline({text}, continuation);
+}
+
+ImapStore::Reply ImapStore::pipeline(const std::vector<std::string>& texts, const std::string& continuation)
+{
+    // Every command goes out at once; the replies come back in order, so this costs one round trip.
+    std::string out;
+    std::string tag;
+    for (const std::string& text : texts) {
+        tag = "Q" + std::to_string(++m_tag);
+        out += tag + " " + text + "\r\n";
+    }
+    const std::string& text = texts.back();
+    m_socket->send(out);
     ++m_roundTrips;
     Reply reply;
     for (;;) {
@@ -269,6 +281,8 @@ ImapStore::Reply ImapStore::command(const std::string& text, const std::string& 
         if (line.compare(0, 6, "* BYE ") == 0 && upper(text).rfind("LOGOUT", 0) != 0)
             throw MailError(QStringLiteral("The mail server %1 closed the connection: %2")
                                 .arg(m_server.host, QString::fromUtf8(line.substr(6).c_str()).trimmed()));
+        if (line.compare(0, 1, "Q") == 0)
+            continue; // the reply to an earlier command of the pipeline
         reply.untagged.push_back(std::move(line));
     }
 }
@@ -384,10 +398,16 @@ void ImapStore::login()
                 throw MailError(QStringLiteral("The user name or password contains a line break."));
         r = command("LOGIN " + quoted(m_server.userName) + " " + quoted(password));
     }
-    if (r.status != "OK")
-        throw MailError(
-            QStringLiteral("The mail server %1 did not accept the user name or password.").arg(m_server.host),
-            MailError::WrongPassword);
+    if (r.status != "OK" && upper(r.text).find("[UNAVAILABLE]") != std::string::npos)
+        throw MailError(QStringLiteral("The mail server %1 could not check the password just now; try again later.")
+                            .arg(m_server.host));
+    if (r.status != "OK") {
+        const QString said = QString::fromUtf8(r.text.c_str()).trimmed();
+        throw MailError(QStringLiteral("The mail server %1 did not accept the user name or password%2")
+                            .arg(m_server.host, said.isEmpty() ? QStringLiteral(".")
+                                                               : QStringLiteral(" (") + said + QStringLiteral(").")),
+                        MailError::WrongPassword);
+    }
 }
 
 void ImapStore::selectInbox()
@@ -446,7 +466,23 @@ MailStatus ImapStore::FetchUnread(QVector<MailMessage>& messages)
 {
     return guarded(
         [&] {
-            Reply r = command("UID SEARCH UNSEEN");
+            // NOOP lets the server notice mail delivered since the last command. A server may
+            // answer the search before it has taken in what NOOP found; then it reports the
+            // change (EXISTS, EXPUNGE, FETCH) and the search is asked again. A check that finds
+            // nothing changed stays one round trip.
+            Reply r = pipeline({"NOOP", "UID SEARCH UNSEEN"});
+            const auto changed = [](const Reply& reply) {
+                for (const std::string& line : reply.untagged) {
+                    const std::string u = upper(line);
+                    if (u.rfind("* ", 0) == 0 && u.size() > 2 && std::isdigit(static_cast<unsigned char>(u[2])) &&
+                        (u.find(" EXISTS") != std::string::npos || u.find(" EXPUNGE") != std::string::npos ||
+                         u.find(" FETCH") != std::string::npos))
+                        return true;
+                }
+                return false;
+            };
+            if (r.status == "OK" && changed(r))
+                r = command("UID SEARCH UNSEEN");
             if (r.status != "OK")
                 throw MailError(QStringLiteral("The mail server %1 could not list the unread messages: %2")
                                     .arg(m_server.host, QString::fromStdString(r.text)));

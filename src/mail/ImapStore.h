@@ -56,6 +56,8 @@ private:
     void login();
     void selectInbox();
     Reply command(const std::string& text, const std::string& continuation = std::string());
+    // Sends the commands together and returns the last one's reply (with every untagged line).
+    Reply pipeline(const std::vector<std::string>& texts, const std::string& continuation = std::string());
     std::string readResponse();
     std::string readLine();
     void fill();

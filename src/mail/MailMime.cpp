@@ -487,13 +487,22 @@ bool ParseAddressList(const QString& text, QStringList& addresses, QStringList& 
 
 namespace {
 
+// Text as one word: VMime splits a text into words of their own charsets, and the blank
+// between an encoded word and a plain one is lost on reading ("Zoë Tester" became "ZoëTester").
+vmime::text oneWord(const QString& s)
+{
+    bool ascii = true;
+    for (const QChar c : s)
+        ascii = ascii && c.unicode() < 0x80;
+    return vmime::text(vmime::word(s.toStdString(), ascii ? vmime::charsets::US_ASCII : vmime::charsets::UTF_8));
+}
+
 std::shared_ptr<vmime::mailbox> mailboxOf(const QString& name, const QString& address)
 {
     const std::string a = address.toStdString();
     if (name.isEmpty())
         return std::make_shared<vmime::mailbox>(vmime::emailAddress(a));
-    return std::make_shared<vmime::mailbox>(vmime::text(name.toStdString(), vmime::charsets::UTF_8),
-                                            vmime::emailAddress(a));
+    return std::make_shared<vmime::mailbox>(oneWord(name), vmime::emailAddress(a));
 }
 
 std::shared_ptr<vmime::addressList> listOf(const QStringList& addresses, const QStringList& names)
@@ -530,7 +539,7 @@ std::string BuildMessage(const Outgoing& mail)
         h->To()->setValue(listOf(mail.to, mail.toNames));
     if (!mail.cc.isEmpty())
         h->Cc()->setValue(listOf(mail.cc, mail.ccNames));
-    h->Subject()->setValue(vmime::text(mail.subject.toStdString(), vmime::charsets::UTF_8));
+    h->Subject()->setValue(oneWord(mail.subject));
     h->Date()->setValue(vmime::datetime::now());
     h->MessageId()->setValue(vmime::messageId::generateId());
     h->MimeVersion()->setValue(std::string("1.0"));

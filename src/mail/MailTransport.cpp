@@ -119,8 +119,12 @@ MailStatus SendWithSmtp(const std::shared_ptr<MailContext>& context, const QStri
         vmime::mailboxList to;
         for (const QString& r : recipients)
             to.appendMailbox(std::make_shared<vmime::mailbox>(vmime::emailAddress(r.toStdString())));
-        vmime::utility::inputStreamStringAdapter in(message);
-        transport->send(vmime::mailbox(vmime::emailAddress(fromAddress.toStdString())), to, in, message.size());
+        // VMime ends the data with CR LF "." CR LF itself; a final line end of ours would add a blank line.
+        std::string data = message;
+        if (data.size() >= 2 && data.compare(data.size() - 2, 2, "\r\n") == 0)
+            data.resize(data.size() - 2);
+        vmime::utility::inputStreamStringAdapter in(data);
+        transport->send(vmime::mailbox(vmime::emailAddress(fromAddress.toStdString())), to, in, data.size());
         try {
             transport->disconnect();
         } catch (const std::exception&) {
