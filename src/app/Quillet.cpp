@@ -15,6 +15,7 @@
 #include "edit/Inschr.h"
 #include "html/HtmlCommands.h"
 #include "info/InfoCommands.h"
+#include "mail/MailCommands.h"
 #include "platform/CommonDialog.h"
 #include "platform/PlainText.h"
 #include "platform/Twips.h"
@@ -126,6 +127,7 @@ Quillet::Quillet(const SystemFacts& facts)
     new Printing(*this);
     new Diagnostics(*this);
     new BridgeCommands(*this);
+    new MailCommands(*this);
 
     // Start-up: the window stays hidden until the welcome window's OK.
     hide();
