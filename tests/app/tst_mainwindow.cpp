@@ -123,10 +123,11 @@ private Q_SLOTS:
         ScriptedMsgBoxes boxes;
         SetMsgBoxResponder([&](const MsgBoxRequest& r) {
             boxes.asked.append(r);
-            welcomeShownAtBox =
-                QApplication::topLevelWidgets().size() > 0 &&
-                std::any_of(QApplication::topLevelWidgets().cbegin(), QApplication::topLevelWidgets().cend(),
-                            [](QWidget* w) { return w->objectName() == QLatin1String("Welcome") && w->isVisible(); });
+            // One list: iterators of two temporaries would not belong to the same range.
+            const QWidgetList windows = QApplication::topLevelWidgets();
+            welcomeShownAtBox = std::any_of(windows.cbegin(), windows.cend(), [](QWidget* w) {
+                return w->objectName() == QLatin1String("Welcome") && w->isVisible();
+            });
             return MsgResult::OK;
         });
         Quillet window(facts);
