@@ -11,6 +11,7 @@
 #include "mail/Sendmsg.h"
 #include "platform/Beep.h"
 #include "platform/MsgBox.h"
+#include "platform/PlaceControl.h"
 #include "platform/Twips.h"
 #include "threed/SSCommand.h"
 #include "threed/SSPanel.h"
@@ -25,28 +26,9 @@ namespace quillet {
 
 namespace {
 
-SSCommand* makeButton(QWidget* parent, const char* name, QRect place, const QString& caption)
-{
-    auto* button = new SSCommand(caption, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setGeometry(place);
-    return button;
-}
-
 QString countCaption(int count)
 {
     return QString::number(count) + QStringLiteral(" Unread Message(s)");
-}
-
-int indexOfKey(const MAPIMessages& messages, const QString& key)
-{
-    if (key.isEmpty())
-        return -1;
-    const auto& set = messages.Messages();
-    for (int i = 0; i < set.size(); ++i)
-        if (set[i].key == key)
-            return i;
-    return -1;
 }
 
 } // namespace
@@ -94,11 +76,14 @@ Form1::Form1(Quillet& main, QWidget* parent)
     Grid1->SetCols(4);
     Grid1->setAccessibleName(QStringLiteral("Unread messages"));
 
-    MinimizeButton = makeButton(this, "MinimizeButton", TwipsRect(120, 2040, 1335, 375), QStringLiteral("Sleep mode"));
-    RefreshButton = makeButton(this, "RefreshButton", TwipsRect(1560, 2040, 1455, 375), QStringLiteral("Refresh list"));
-    ShowButton = makeButton(this, "ShowButton", TwipsRect(3120, 2040, 1695, 375), QStringLiteral("Show message"));
-    Command1 = makeButton(this, "Command1", TwipsRect(4920, 2040, 1215, 375), QStringLiteral("Send"));
-    ExitButton = makeButton(this, "ExitButton", TwipsRect(6240, 2040, 1455, 375), QStringLiteral("Close"));
+    MinimizeButton =
+        PlaceControl<SSCommand>(this, "MinimizeButton", TwipsRect(120, 2040, 1335, 375), QStringLiteral("Sleep mode"));
+    RefreshButton = PlaceControl<SSCommand>(this, "RefreshButton", TwipsRect(1560, 2040, 1455, 375),
+                                            QStringLiteral("Refresh list"));
+    ShowButton =
+        PlaceControl<SSCommand>(this, "ShowButton", TwipsRect(3120, 2040, 1695, 375), QStringLiteral("Show message"));
+    Command1 = PlaceControl<SSCommand>(this, "Command1", TwipsRect(4920, 2040, 1215, 375), QStringLiteral("Send"));
+    ExitButton = PlaceControl<SSCommand>(this, "ExitButton", TwipsRect(6240, 2040, 1455, 375), QStringLiteral("Close"));
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -353,7 +338,7 @@ void Form1::ShowMessage()
 
     // The row shows the message of the last fill; a fetch since then may have moved it in the
     // set or dropped it (read elsewhere, or here), so it is found again by its key.
-    int index = indexOfKey(*MAPIMessages1, m_rows[k].key);
+    int index = MAPIMessages1->IndexOfKey(m_rows[k].key);
     if (m_rows[k].key.isEmpty())
         index = k;
     MailMessage shown;

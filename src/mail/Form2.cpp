@@ -7,6 +7,7 @@
 #include "mail/MailBackend.h"
 #include "mail/MailGate.h"
 #include "platform/MsgBox.h"
+#include "platform/PlaceControl.h"
 #include "platform/Twips.h"
 #include "threed/SSCommand.h"
 #include "threed/SSPanel.h"
@@ -15,37 +16,6 @@
 #include <QPlainTextEdit>
 
 namespace quillet {
-
-namespace {
-
-SSPanel* makePanel(QWidget* parent, const char* name, QRect place)
-{
-    auto* panel = new SSPanel(parent);
-    panel->setObjectName(QLatin1String(name));
-    panel->setGeometry(place);
-    return panel;
-}
-
-SSCommand* makeButton(QWidget* parent, const char* name, QRect place, const QString& caption)
-{
-    auto* button = new SSCommand(caption, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setGeometry(place);
-    return button;
-}
-
-int indexOfKey(const MAPIMessages& messages, const QString& key)
-{
-    if (key.isEmpty())
-        return -1;
-    const auto& set = messages.Messages();
-    for (int i = 0; i < set.size(); ++i)
-        if (set[i].key == key)
-            return i;
-    return -1;
-}
-
-} // namespace
 
 Form2::Form2(Form1& list, QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -60,16 +30,17 @@ Form2::Form2(Form1& list, QWidget* parent)
     setFont(font);
     setFixedSize(TwipsRect(0, 0, 3705, 3810).size());
 
-    SSPanel1 = makePanel(this, "SSPanel1", TwipsRect(135, 90, 3465, 360));
-    SSPanel2 = makePanel(this, "SSPanel2", TwipsRect(120, 495, 3465, 360));
+    SSPanel1 = PlaceControl<SSPanel>(this, "SSPanel1", TwipsRect(135, 90, 3465, 360));
+    SSPanel2 = PlaceControl<SSPanel>(this, "SSPanel2", TwipsRect(120, 495, 3465, 360));
     Text1 = new QPlainTextEdit(this);
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setGeometry(TwipsRect(135, 930, 3465, 2295));
     Text1->setFont(DesignFont(QStringLiteral("MS Sans Serif"), 9.75));
     Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Text1->setAccessibleName(QStringLiteral("Message"));
-    Command2 = makeButton(this, "Command2", TwipsRect(120, 3360, 2055, 375), QStringLiteral("Show attachments"));
-    Command1 = makeButton(this, "Command1", TwipsRect(2280, 3360, 1215, 375), QStringLiteral("Close"));
+    Command2 =
+        PlaceControl<SSCommand>(this, "Command2", TwipsRect(120, 3360, 2055, 375), QStringLiteral("Show attachments"));
+    Command1 = PlaceControl<SSCommand>(this, "Command1", TwipsRect(2280, 3360, 1215, 375), QStringLiteral("Close"));
 
     connect(Command2, &SSCommand::Click, this, &Form2::ListAttachments);
     connect(Command1, &SSCommand::Click, this, [this] {
@@ -98,7 +69,7 @@ void Form2::ListAttachments()
     // The list window's messages control is the source while it still holds the message;
     // a fetch since Show message may have dropped it (it was read) or moved it.
     MAPIMessages& messages = *m_list.MAPIMessages1;
-    const int index = indexOfKey(messages, m_shown.key);
+    const int index = messages.IndexOfKey(m_shown.key);
     QStringList lines;
     MailStatus status;
     if (index >= 0) {

@@ -7,6 +7,7 @@
 #include "mail/MAPIMessages.h"
 #include "mail/MailGate.h"
 #include "platform/MsgBox.h"
+#include "platform/PlaceControl.h"
 #include "platform/Twips.h"
 #include "threed/SSCommand.h"
 
@@ -17,14 +18,6 @@
 namespace quillet {
 
 namespace {
-
-SSCommand* makeButton(QWidget* parent, const char* name, QRect place, const QString& caption)
-{
-    auto* button = new SSCommand(caption, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setGeometry(place);
-    return button;
-}
 
 QLabel* makeLabel(QWidget* parent, const char* name, QRect place, const QString& text)
 {
@@ -63,9 +56,11 @@ Sendmsg::Sendmsg(Quillet& main, MailGate& gate, QWidget* parent)
     // A buddy does not name a plain-text edit for screen readers on its own.
     Text1->setAccessibleName(Label1->text());
     Text2->setAccessibleName(Label2->text());
-    SSCommand3 = makeButton(this, "SSCommand3", TwipsRect(120, 3240, 1575, 495), QStringLiteral("Send document"));
-    SSCommand1 = makeButton(this, "SSCommand1", TwipsRect(1800, 3240, 1455, 495), QStringLiteral("Send message"));
-    SSCommand2 = makeButton(this, "SSCommand2", TwipsRect(3360, 3240, 975, 495), QStringLiteral("Cancel"));
+    SSCommand3 =
+        PlaceControl<SSCommand>(this, "SSCommand3", TwipsRect(120, 3240, 1575, 495), QStringLiteral("Send document"));
+    SSCommand1 =
+        PlaceControl<SSCommand>(this, "SSCommand1", TwipsRect(1800, 3240, 1455, 495), QStringLiteral("Send message"));
+    SSCommand2 = PlaceControl<SSCommand>(this, "SSCommand2", TwipsRect(3360, 3240, 975, 495), QStringLiteral("Cancel"));
 
     // Not tied to the list window's session: the mail system's send dialog signs on if need be.
     MAPIMessages1 = new MAPIMessages(this);
