@@ -5,6 +5,7 @@
 #include "app/TextBox.h"
 #include "app/Welcome.h"
 #include "app/WindowLook.h"
+#include "bridge/BridgeCommands.h"
 #include "diagnostics/Diagnostics.h"
 #include "edit/Colours.h"
 #include "edit/ComboClick.h"
@@ -14,7 +15,9 @@
 #include "edit/Inschr.h"
 #include "html/HtmlCommands.h"
 #include "info/InfoCommands.h"
+#include "mail/MailCommands.h"
 #include "platform/CommonDialog.h"
+#include "platform/PlainText.h"
 #include "platform/Twips.h"
 #include "print/Printing.h"
 #include "threed/SSCommand.h"
@@ -27,6 +30,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDate>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,6 +38,8 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QTimer>
+
+#include <utility>
 
 namespace quillet {
 
@@ -76,6 +82,8 @@ QComboBox* makeCombo(QWidget* parent, const char* name, QRect place, const QStri
     combo->setInsertPolicy(QComboBox::NoInsert);
     combo->addItems(items);
     combo->setGeometry(place);
+    // A Windows box shows the beginning of an entry too long for it, not its end.
+    QObject::connect(combo, &QComboBox::currentIndexChanged, combo, [combo] { combo->lineEdit()->home(false); });
     SetComboText(combo, text);
     return combo;
 }
@@ -84,6 +92,8 @@ QLabel* makeHiddenLabel(QWidget* parent, const char* name, QRect place)
 {
     auto* label = new QLabel(parent);
     label->setObjectName(QLatin1String(name));
+    // Label1 holds a path; no label ever reads its text as markup.
+    label->setTextFormat(Qt::PlainText);
     label->setGeometry(place);
     label->hide();
     return label;
@@ -116,6 +126,8 @@ Quillet::Quillet(const SystemFacts& facts)
     new InfoCommands(*this);
     new Printing(*this);
     new Diagnostics(*this);
+    new BridgeCommands(*this);
+    new MailCommands(*this);
 
     // Start-up: the window stays hidden until the welcome window's OK.
     hide();
@@ -133,6 +145,24 @@ Quillet::Quillet(const SystemFacts& facts)
 }
 
 Quillet::~Quillet() = default;
+
+void Quillet::ShowAfterWelcome()
+{
+    show();
+    const QString path = std::exchange(m_startupFile, QString());
+    if (!path.isEmpty())
+        m_fileCommands->OpenFile(path);
+}
+
+QString StartupFilePath(const QStringList& arguments)
+{
+    if (arguments.size() != 2)
+        return QString();
+    const QString& argument = arguments.at(1);
+    if (argument.isEmpty() || argument.startsWith(QLatin1Char('-')))
+        return QString();
+    return QFileInfo(argument).absoluteFilePath();
+}
 
 void Quillet::buildControls()
 {
@@ -244,6 +274,8 @@ void Quillet::buildComboRow()
 
     Label6 = new QLabel(QStringLiteral("Times New Roman"), m_client);
     Label6->setObjectName(QStringLiteral("Label6"));
+    // It shows font names from the settings file.
+    Label6->setTextFormat(Qt::PlainText);
     Label6->setGeometry(TwipsRect(10080, 720, 1935, 255));
     Label6->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     Label6->setAttribute(Qt::WA_TranslucentBackground);
@@ -438,6 +470,16 @@ void Quillet::SetMousePointer(int pointer)
         unsetCursor();
         break;
     }
+}
+
+QString Quillet::Caption() const
+{
+    return FromPlainWindowTitle(windowTitle());
+}
+
+void Quillet::SetCaption(const QString& caption)
+{
+    setWindowTitle(PlainWindowTitle(caption));
 }
 
 bool Quillet::Modified() const
