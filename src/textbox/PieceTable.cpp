@@ -278,6 +278,7 @@ PieceTable::Edit PieceTable::Replace(qsizetype at, qsizetype length, QStringView
     length = std::clamp<qsizetype>(length, 0, total - at);
     Edit edit;
     edit.at = at;
+    edit.removed.owner = this;
     if (length == 0 && text.isEmpty())
         return edit;
     int left, middle, right;
@@ -304,6 +305,30 @@ void PieceTable::Revert(Edit& edit)
     root_ = Merge(Merge(left, restored), right);
     Heal(edit.at);
     Heal(edit.at + edit.insertedLength);
+}
+
+bool PieceTable::Combine(Edit& earlier, Edit& later)
+{
+    if (earlier.removed.owner != this || later.removed.owner != this)
+        return false;
+    const qsizetype laterRemoved = SumLength(later.removed.root);
+    if (laterRemoved == 0 && later.at == earlier.at + earlier.insertedLength) {
+        earlier.insertedLength += later.insertedLength;
+        return true;
+    }
+    if (earlier.insertedLength != 0 || later.insertedLength != 0)
+        return false;
+    if (later.at + laterRemoved == earlier.at) {
+        earlier.removed.root = Merge(later.removed.root, earlier.removed.root);
+        earlier.at = later.at;
+    } else if (later.at == earlier.at) {
+        earlier.removed.root = Merge(earlier.removed.root, later.removed.root);
+    } else {
+        return false;
+    }
+    later.removed.root = -1;
+    later.removed.owner = nullptr;
+    return true;
 }
 
 qsizetype PieceTable::PieceCount() const

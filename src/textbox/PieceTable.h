@@ -69,6 +69,9 @@ public:
     Edit Replace(qsizetype at, qsizetype length, QStringView text);
     // Puts back what an edit removed; `edit` becomes the edit that redoes it.
     void Revert(Edit& edit);
+    // Folds `later`, made right after `earlier`, into it where the two make one edit: typing
+    // that goes on where the last insertion ended, or a deletion next to the last deletion.
+    bool Combine(Edit& earlier, Edit& later);
 
     // Node count, for the benchmark's figures.
     qsizetype PieceCount() const;
