@@ -206,6 +206,9 @@ void TextView::Select(qsizetype anchor, qsizetype caret, bool ensureVisible)
 {
     anchor = Normalized(anchor);
     caret = Normalized(caret);
+    // Typing or deleting after the caret was placed is a step of its own.
+    if (undo_)
+        undo_->open = false;
     const bool moved = anchor != anchor_ || caret != caret_;
     const bool hadSelection = HasSelection();
     anchor_ = anchor;
@@ -243,6 +246,10 @@ void TextView::Assign(const QString& text, const std::function<void(int)>& progr
     const QString oldText = QAccessible::isActive() && oldLength <= kAnnounceLimit ? doc_.Text() : QString();
 
     undo_.reset(); // its pieces belong to the text being replaced
+    layout_.Clear();
+    caret_ = anchor_ = 0;
+    top_ = 0;
+    maxTop_ = -1;
     RunScanner runs;
     qsizetype scanned = 0;
     doc_.Reset(
@@ -323,9 +330,9 @@ void TextView::Replace(qsizetype at, qsizetype length, const QString& text, Edit
         undo_ = UndoStep{std::move(edit), kind, kind != EditKind::Command};
     }
     const qsizetype delta = text.size() - length;
-    auto adjust = [&](qsizetype p) { return p <= at ? p : p >= at + length ? p + delta : at; };
+    auto adjust = [&](qsizetype p) { return Normalized(p <= at ? p : p >= at + length ? p + delta : at); };
     if (moveCaret) {
-        caret_ = anchor_ = at + text.size();
+        caret_ = anchor_ = Normalized(at + text.size());
     } else {
         caret_ = adjust(caret_);
         anchor_ = adjust(anchor_);
@@ -380,7 +387,7 @@ void TextView::Undo()
     // An edit after an undo or a redo is a step of its own.
     undo_->open = false;
     const qsizetype added = edit.insertedLength;
-    caret_ = anchor_ = at + added;
+    caret_ = anchor_ = Normalized(at + added);
     Changed(at, removed, removedText, added);
     Announce(this, at, removedText, removed,
              QAccessible::isActive() && added <= kAnnounceLimit ? doc_.Mid(at, added) : QString(), added);
@@ -647,6 +654,8 @@ qsizetype TextView::PositionAt(const QPoint& point) const
 
 void TextView::paintEvent(QPaintEvent* event)
 {
+    if (loading_)
+        return; // the text is being indexed
     QPainter p(viewport());
     const QPalette& pal = palette();
     const qreal h = layout_.RowHeight();
@@ -861,13 +870,17 @@ void TextView::Navigate(QKeyEvent* event)
         pos = (!shift && !ctrl && HasSelection()) ? SelectionEnd() : ctrl ? WordRight(caret_) : CharRight(caret_);
         break;
     case Qt::Key_Up:
-        pos = Vertical(caret_, -1);
+    case Qt::Key_Down: {
+        // Extending the selection past the first or last row takes it to the very start or end.
+        const bool down = event->key() == Qt::Key_Down;
+        Row r = RowOf(caret_);
+        if (shift && !Step(r, down ? 1 : -1))
+            pos = down ? doc_.Length() : 0;
+        else
+            pos = Vertical(caret_, down ? 1 : -1);
         vertical = true;
         break;
-    case Qt::Key_Down:
-        pos = Vertical(caret_, 1);
-        vertical = true;
-        break;
+    }
     case Qt::Key_Home:
         pos = ctrl ? 0 : RowHome(caret_);
         break;
