@@ -4,6 +4,7 @@
 #include "app/TextBox.h"
 #include "app/TextCodec.h"
 #include "platform/MsgBox.h"
+#include "platform/SystemFacts.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -12,6 +13,7 @@
 #include <QProgressDialog>
 #include <QSaveFile>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quillet {
@@ -20,6 +22,12 @@ namespace {
 
 const QString kSaveError = QStringLiteral("Error saving file.");
 const QString kOpenError = QStringLiteral("Error opening file. File may not exist or may be corrupt.");
+const QString kTooLarge = QStringLiteral(
+    "The file is too large to open. Quillet opens files smaller than 2 GB that fit in the computer's free memory.");
+
+// Memory a load takes per byte of the file: the bytes and the decoded text while it is
+// read, and the text box's own storage and layout of the whole text.
+constexpr quint64 kMemoryPerFileByte = 10;
 
 // Texts above this size load in chunks behind a progress bar.
 constexpr qsizetype kChunkedLoadThreshold = 4 * 1024 * 1024;
@@ -92,13 +100,29 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes)
 {
     if (path.isEmpty() || QFileInfo(path).isDir())
         return false;
-    const QFileInfo before(path);
-    const bool existed = before.exists();
-    const QFileDevice::Permissions permissions = existed ? before.permissions() : QFileDevice::Permissions();
+    // The file the name leads to (QSaveFile follows a symbolic link as well).
+    struct stat before {};
+    const bool existed = ::stat(QFile::encodeName(path).constData(), &before) == 0;
+    // A file without its owner's write bit is read-only, as the settings file counts it,
+    // even to root, who could otherwise replace it.
+    if (existed && !(before.st_mode & S_IWUSR))
+        return false;
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
+    // The new file takes the old one's owner, group and mode before it replaces it, so the
+    // file never shows other rights. The owner can only be kept by root, the group by a
+    // member of it; where the system refuses, the file is the saving user's, as any new file
+    // is. The mode comes after the owner, whose change clears the set-id bits.
+    if (existed) {
+        if (::fchown(file.handle(), before.st_uid, before.st_gid) != 0)
+            (void)::fchown(file.handle(), uid_t(-1), before.st_gid);
+        if (::fchmod(file.handle(), before.st_mode & 07777) != 0) {
+            file.cancelWriting();
+            return false;
+        }
+    }
     // QSaveFile reports success after a short write, so every write is checked.
     constexpr qint64 block = 1 << 20;
     for (qint64 done = 0; done < bytes.size();) {
@@ -113,27 +137,40 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes)
         file.cancelWriting();
         return false;
     }
-    if (!file.commit())
-        return false;
-    if (existed && QFileInfo(path).permissions() != permissions)
-        QFile::setPermissions(path, permissions);
-    return true;
+    return file.commit();
 }
 
-void SaveDocumentText(Quillet& window, const QString& path)
+bool SaveDocumentText(Quillet& window, const QString& path)
 {
-    if (!WriteFileAtomically(path, documentBytes(*window.Text1)))
-        MsgBox(kSaveError, 48, kAppTitle);
+    if (WriteFileAtomically(path, documentBytes(*window.Text1)))
+        return true;
+    MsgBox(kSaveError, 48, kAppTitle);
+    return false;
 }
 
-void ReadDocumentFile(Quillet& window, const QString& path)
+bool DocumentFitsInMemory(qint64 fileBytes, quint64 availableMemory)
+{
+    if (fileBytes > kLargestDocumentBytes)
+        return false;
+    return quint64(fileBytes) * kMemoryPerFileByte <= availableMemory;
+}
+
+ReadOutcome ReadDocumentFile(Quillet& window, const QString& path)
 {
     if (window.Caption() == kCaptionPrefix + path)
-        return;
+        return ReadOutcome::AlreadyShown;
+    // Checked before a byte is read: loading a file the box cannot hold would end in a crash
+    // or in running out of memory minutes later, behind the progress bar.
+    const QFileInfo info(path);
+    if (!path.isEmpty() && info.isFile() &&
+        !DocumentFitsInMemory(info.size(), SystemFacts::Collect().availablePhysicalMemory)) {
+        MsgBox(kTooLarge, 48, kAppTitle);
+        return ReadOutcome::TooLarge;
+    }
     QByteArray bytes;
     if (!readWholeFile(path, bytes)) {
         MsgBox(kOpenError, 48, kAppTitle);
-        return;
+        return ReadOutcome::Failed;
     }
     DecodedText decoded = DecodeDocument(bytes);
     bytes = QByteArray();
@@ -143,9 +180,10 @@ void ReadDocumentFile(Quillet& window, const QString& path)
     loadIntoBox(window, box, decoded.text);
     window.SetCaption(kCaptionPrefix + path);
     window.SavePath = path;
+    return ReadOutcome::Read;
 }
 
-void QuickSave(Quillet& window, const QString& path)
+bool QuickSave(Quillet& window, const QString& path)
 {
     const QByteArray bytes = documentBytes(*window.Text1);
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -153,9 +191,10 @@ void QuickSave(Quillet& window, const QString& path)
     QApplication::restoreOverrideCursor();
     if (!written) {
         MsgBox(kSaveError, 48, kAppTitle);
-        return;
+        return false;
     }
     window.SetCaption(kCaptionPrefix + path);
+    return true;
 }
 
 } // namespace quillet

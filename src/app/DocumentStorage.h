@@ -8,14 +8,28 @@ namespace quillet {
 class Quillet;
 
 // Moving the document between the text box and files. Each reports its own failure in a
-// message box and returns normally; callers go on the same way either way.
+// message box and returns normally. The writers tell whether the text reached the file, so
+// that a failed write never hides the modified marker.
 
 // Writes the text plus one CR LF to path; changes neither caption, marker nor save path.
-void SaveDocumentText(Quillet& window, const QString& path);
+bool SaveDocumentText(Quillet& window, const QString& path);
+// What ReadDocumentFile did. Only a refusal stops the command that called it.
+enum class ReadOutcome {
+    Read,
+    AlreadyShown, // the caption names the path: nothing read
+    Failed,       // "Error opening file..." shown; the caller goes on
+    TooLarge,     // refused before reading, with a message; the caller changes nothing more
+};
+
 // Loads the file at path, unless the caption already names it; sets caption and save path.
-void ReadDocumentFile(Quillet& window, const QString& path);
+ReadOutcome ReadDocumentFile(Quillet& window, const QString& path);
+
+// The text box holds fewer than 2^31 characters; a file of that many bytes or more, or one
+// whose load would need more memory than is available, is refused before it is read.
+constexpr qint64 kLargestDocumentBytes = (qint64(1) << 31) - 1;
+bool DocumentFitsInMemory(qint64 fileBytes, quint64 availableMemory);
 // Writes the text plus one CR LF under the hourglass; on success the caption names path.
-void QuickSave(Quillet& window, const QString& path);
+bool QuickSave(Quillet& window, const QString& path);
 
 // Replaces the file at path with bytes, atomically: on any failure the old file is whole.
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes);

@@ -7,6 +7,7 @@
 #include "edit/ComboClick.h"
 #include "platform/CommonDialog.h"
 #include "platform/MsgBox.h"
+#include "platform/PlainText.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -43,9 +44,12 @@ bool FileCommands::SaveChangesPrompt()
         w.CMDialog1->FilterIndex = 2;
         if (!w.CMDialog1->ShowSave())
             return false;
-        SaveDocumentText(w, w.CMDialog1->FileName);
-        WriteDocumentSettings(w, w.CMDialog1->FileName);
-        return true;
+        {
+            const bool saved = SaveDocumentText(w, w.CMDialog1->FileName);
+            WriteDocumentSettings(w, w.CMDialog1->FileName);
+            // The edits are not on disk: the caller must not discard them.
+            return saved;
+        }
     case MsgResult::No:
         return true;
     default:
@@ -85,15 +89,18 @@ void FileCommands::Open()
 {
     if (!SaveChangesPrompt())
         return;
-    w.Text1->show();
     w.CMDialog1->Filter = OpenFilter;
     w.CMDialog1->FilterIndex = 2;
-    // A cancelled dialog ends Open with nothing read: the dialog keeps its previous name,
-    // which is no choice of the user's.
+    // A cancelled dialog ends Open with nothing read and nothing changed, the box's
+    // visibility included (after Close it stays hidden): the dialog keeps its previous
+    // name, which is no choice of the user's.
     if (!w.CMDialog1->ShowOpen())
         return;
     const QString path = w.CMDialog1->FileName;
-    ReadDocumentFile(w, path);
+    // A file too large to hold is refused before anything changes.
+    if (ReadDocumentFile(w, path) == ReadOutcome::TooLarge)
+        return;
+    w.Text1->show();
     if (!ReadDocumentSettings(w, path))
         return;
     RecordRecentPath(path);
@@ -116,20 +123,23 @@ void FileCommands::Save()
     // path would destroy the file that was closed.
     if (w.Caption() == kAppTitle)
         return;
+    // A write that failed leaves the marker shown, so that the next close still asks.
     if (w.Caption() == kUntitledCaption) {
-        w.Text1->show();
         w.CMDialog1->Filter = SaveFilter;
         w.CMDialog1->FilterIndex = 2;
         if (!w.CMDialog1->ShowSave())
             return;
+        w.Text1->show();
         w.SavePath = w.CMDialog1->FileName;
-        SaveDocumentText(w, w.SavePath);
+        const bool saved = SaveDocumentText(w, w.SavePath);
         WriteDocumentSettings(w, w.SavePath);
-        w.SetModified(false);
+        if (saved)
+            w.SetModified(false);
     }
-    QuickSave(w, w.SavePath);
+    const bool saved = QuickSave(w, w.SavePath);
     WriteDocumentSettings(w, w.SavePath);
-    w.SetModified(false);
+    if (saved)
+        w.SetModified(false);
 }
 
 void FileCommands::SaveAs()
@@ -139,16 +149,19 @@ void FileCommands::SaveAs()
 
 void FileCommands::SaveUnderNewName(const QString& filter, bool writeSettings)
 {
-    w.Text1->show();
     w.CMDialog1->Filter = filter;
     w.CMDialog1->FilterIndex = 2;
+    // A cancelled dialog changes nothing, not even a hidden box's visibility.
     if (!w.CMDialog1->ShowSave())
         return;
+    w.Text1->show();
     w.SavePath = w.CMDialog1->FileName;
-    SaveDocumentText(w, w.SavePath);
+    const bool saved = SaveDocumentText(w, w.SavePath);
     if (writeSettings)
         WriteDocumentSettings(w, w.SavePath);
-    w.SetModified(false);
+    // A failed write leaves the marker shown, so that the next close still asks.
+    if (saved)
+        w.SetModified(false);
     w.SetCaption(kCaptionPrefix + w.SavePath);
     SetComboText(w.Combo3, QStringLiteral("Working"));
 }
@@ -157,13 +170,14 @@ void FileCommands::RecordRecentPath(const QString& path)
 {
     w.Label1->setText(path);
     w.mnuFileRecent->setEnabled(true);
-    w.mnuFileRecent->setText(path);
+    w.mnuFileRecent->setText(PlainMenuText(path));
 }
 
 void FileCommands::OpenRecent()
 {
     const QString path = w.Label1->text();
-    ReadDocumentFile(w, path);
+    if (ReadDocumentFile(w, path) == ReadOutcome::TooLarge)
+        return;
     ReadDocumentSettings(w, path);
 }
 

@@ -15,6 +15,7 @@
 #include "html/HtmlCommands.h"
 #include "info/InfoCommands.h"
 #include "platform/CommonDialog.h"
+#include "platform/PlainText.h"
 #include "platform/Twips.h"
 #include "print/Printing.h"
 #include "threed/SSCommand.h"
@@ -84,6 +85,8 @@ QLabel* makeHiddenLabel(QWidget* parent, const char* name, QRect place)
 {
     auto* label = new QLabel(parent);
     label->setObjectName(QLatin1String(name));
+    // Label1 holds a path; no label ever reads its text as markup.
+    label->setTextFormat(Qt::PlainText);
     label->setGeometry(place);
     label->hide();
     return label;
@@ -244,6 +247,8 @@ void Quillet::buildComboRow()
 
     Label6 = new QLabel(QStringLiteral("Times New Roman"), m_client);
     Label6->setObjectName(QStringLiteral("Label6"));
+    // It shows font names from the settings file.
+    Label6->setTextFormat(Qt::PlainText);
     Label6->setGeometry(TwipsRect(10080, 720, 1935, 255));
     Label6->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     Label6->setAttribute(Qt::WA_TranslucentBackground);
@@ -438,6 +443,16 @@ void Quillet::SetMousePointer(int pointer)
         unsetCursor();
         break;
     }
+}
+
+QString Quillet::Caption() const
+{
+    return FromPlainWindowTitle(windowTitle());
+}
+
+void Quillet::SetCaption(const QString& caption)
+{
+    setWindowTitle(PlainWindowTitle(caption));
 }
 
 bool Quillet::Modified() const

@@ -50,8 +50,9 @@ public:
     bool Modified() const;
     void SetModified(bool shown);
 
-    QString Caption() const { return windowTitle(); }
-    void SetCaption(const QString& caption) { setWindowTitle(caption); }
+    // The caption as given: a path with "[*]" in it shows as it is.
+    QString Caption() const;
+    void SetCaption(const QString& caption);
 
     // The toolbar button with the given number (1..19; 14 is the inert one).
     SSCommand* ToolbarButton(int number) const { return m_buttons.at(number); }

@@ -35,6 +35,7 @@ QLabel* makeFact(QWidget* parent, const char* name, int left, int top, int heigh
 {
     auto* label = new QLabel(parent);
     label->setObjectName(QLatin1String(name));
+    label->setTextFormat(Qt::PlainText);
     label->setGeometry(TwipsRect(left, top, 2055, height));
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     label->setWordWrap(true);

@@ -83,14 +83,17 @@ void HtmlCommands::OpenHtmlDocument()
 {
     if (!w.fileCommands()->SaveChangesPrompt())
         return;
-    w.Text1->show();
     w.CMDialog1->Filter = OpenFilter;
     w.CMDialog1->FilterIndex = 2;
-    // As with File > Open, a cancelled dialog reads nothing: the name it keeps was not chosen.
+    // As with File > Open, a cancelled dialog reads nothing and changes nothing: the name
+    // it keeps was not chosen.
     if (!w.CMDialog1->ShowOpen())
         return;
     const QString path = w.CMDialog1->FileName;
-    ReadDocumentFile(w, path);
+    // A file too large to hold is refused before anything changes.
+    if (ReadDocumentFile(w, path) == ReadOutcome::TooLarge)
+        return;
+    w.Text1->show();
     w.fileCommands()->RecordRecentPath(path);
     w.SetModified(false);
 }

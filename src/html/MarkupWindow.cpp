@@ -29,6 +29,7 @@ QLabel* MarkupWindow::AddLabel(const char* name, QRect place, const QString& tex
 {
     auto* label = new QLabel(text, this);
     label->setObjectName(QLatin1String(name));
+    label->setTextFormat(Qt::PlainText);
     label->setGeometry(place);
     label->setAlignment(alignment | Qt::AlignTop);
     label->setWordWrap(true);

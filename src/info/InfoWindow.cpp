@@ -42,6 +42,7 @@ QLabel* InfoWindow::AddLabel(const char* name, QRect place, const QString& text,
 {
     auto* label = new QLabel(text, contentParent());
     label->setObjectName(QLatin1String(name));
+    label->setTextFormat(Qt::PlainText);
     label->setGeometry(place);
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     label->setWordWrap(true);

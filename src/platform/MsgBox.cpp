@@ -1,5 +1,7 @@
 #include "platform/MsgBox.h"
 
+#include "platform/PlainText.h"
+
 #include <QApplication>
 #include <QMessageBox>
 
@@ -24,7 +26,9 @@ MsgResult MsgBox(const QString& text, int style, const QString& title)
         return responder()(MsgBoxRequest{text, style, title});
 
     QMessageBox box(QApplication::activeWindow());
-    box.setWindowTitle(title);
+    box.setWindowTitle(PlainWindowTitle(title));
+    // Texts quote file names and settings: never markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(text);
     switch (style & 0xF0) {
     case 16:

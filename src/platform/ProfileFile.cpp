@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
+#include <QLockFile>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
@@ -201,12 +202,38 @@ bool CanHoldKey(const QString& key)
 
 // Reading drops surrounding blanks and one pair of double quotes, so a value that would lose
 // either is written in quotes and reads back as given.
-QByteArray EncodeValue(const QString& value)
+QString QuotedIfNeeded(const QString& value)
 {
     const bool quoted = value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"');
     if (quoted || !IsTrimmed(value))
-        return '"' + value.toUtf8() + '"';
-    return value.toUtf8();
+        return u'"' + value + u'"';
+    return value;
+}
+
+QByteArray EncodeValue(const QString& value)
+{
+    return QuotedIfNeeded(value).toUtf8();
+}
+
+bool IsUtf8(QByteArrayView bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+    [[maybe_unused]] const QString decoded = utf8.decode(bytes);
+    return !utf8.hasError();
+}
+
+// A key line with its value replaced, in one encoding, since each line is decoded as a whole.
+// A line in the old code page keeps it when the value fits; otherwise the whole line becomes
+// UTF-8. (Its kept part ends in "=" or a blank, so it stays invalid UTF-8 whatever follows.)
+QByteArray KeyLineWithValue(QByteArrayView kept, const QString& value)
+{
+    if (IsUtf8(kept))
+        return kept.toByteArray() + EncodeValue(value);
+    bool fits = false;
+    const QByteArray inCodePage = EncodeWindows1252(QuotedIfNeeded(value), &fits);
+    if (fits)
+        return kept.toByteArray() + inCodePage;
+    return DecodeWindows1252(kept).toUtf8() + EncodeValue(value);
 }
 
 // The value ends at a NUL, as a C string in a fixed buffer would.
@@ -264,10 +291,23 @@ QString ProfileFile::GetString(const QString& section, const QString& key, const
 
 bool ProfileFile::WriteString(const QString& section, const QString& key, const QString& value)
 {
+    // Long enough for any other copy's write to finish, short enough not to freeze the window.
+    constexpr int kLockTimeoutMs = 5000;
     if (path_.isEmpty() || !CanHoldSection(section) || !CanHoldKey(key) || !CanHold(value))
         return false;
 
-    const QFileInfo info(path_);
+    QFileInfo info(path_);
+    if (!QDir().mkpath(info.absolutePath()))
+        return false;
+    // Two running copies of the program may write at the same time. Each holds the lock
+    // file beside the settings file from reading to replacing it, so neither writes back
+    // an old copy over the other's change. QLockFile takes over a lock whose holder died.
+    QLockFile lock(path_ + QStringLiteral(".lock"));
+    if (!lock.tryLock(kLockTimeoutMs))
+        return false;
+
+    // Everything is read again under the lock.
+    info.refresh();
     QByteArray old;
     if (info.exists()) {
         // A file without its owner's write bit is read-only, as the Windows attribute is,
@@ -291,7 +331,8 @@ bool ProfileFile::WriteString(const QString& section, const QString& key, const 
         qsizetype valueBegin = bytes.indexOf('=', line.begin) + 1;
         while (valueBegin < line.contentEnd && IsBlank(QChar(bytes.at(valueBegin))))
             ++valueBegin;
-        updated = bytes.left(valueBegin) + encodedValue + bytes.sliced(line.contentEnd);
+        const QByteArrayView kept(bytes.constData() + line.begin, valueBegin - line.begin);
+        updated = bytes.left(line.begin) + KeyLineWithValue(kept, value) + bytes.sliced(line.contentEnd);
     } else if (place.header >= 0) {
         // The new key follows the section's last key, so blank lines and comments that lead
         // into the next section stay with it.
@@ -309,8 +350,6 @@ bool ProfileFile::WriteString(const QString& section, const QString& key, const 
         updated += '[' + section.toUtf8() + ']' + eol + key.toUtf8() + '=' + encodedValue + eol;
     }
 
-    if (!QDir().mkpath(info.absolutePath()))
-        return false;
     // QSaveFile writes beside the file and renames over it, keeping its permissions and
     // following a symbolic link. Through its buffer a short write on a full disk still
     // commits, so write unbuffered, where write() reports what really reached the file.

@@ -18,7 +18,9 @@ namespace quillet {
 //
 // Each line is decoded on its own: as UTF-8 when its bytes are valid UTF-8, else as
 // Windows-1252, so a hand-edited line in the old code page reads right even in a file the
-// program has since written UTF-8 lines into. New lines are written as UTF-8.
+// program has since written UTF-8 lines into. New lines are written as UTF-8; a changed
+// line keeps the old code page when the new value fits in it, else becomes UTF-8 as a whole,
+// so that no line mixes the two.
 class ProfileFile {
 public:
     explicit ProfileFile(QString path);

@@ -22,6 +22,7 @@ QLabel* makeLabel(QWidget* parent, const char* name, QRect place, const QString&
 {
     auto* label = new QLabel(text, parent);
     label->setObjectName(QLatin1String(name));
+    label->setTextFormat(Qt::PlainText);
     label->setGeometry(place);
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     ShrinkTextToFit(label);

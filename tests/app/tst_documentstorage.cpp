@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QProcess>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -254,6 +255,117 @@ private Q_SLOTS:
         SaveDocumentText(*window, path);
         QCOMPARE(readBytes(path), QByteArray("y\r\n"));
         QCOMPARE(QFileInfo(path).permissions() & 0x7077, perms);
+    }
+
+    // A file the box cannot hold is refused at once; sparse files stand in for huge ones.
+    void tooLargeFileIsRefusedBeforeReading_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::newRow("2^31 bytes") << (qint64(1) << 31);
+        QTest::newRow("3 GB") << qint64(3) * 1024 * 1024 * 1024;
+        QTest::newRow("1 TB") << (qint64(1) << 40);
+    }
+    void tooLargeFileIsRefusedBeforeReading()
+    {
+        QFETCH(qint64, size);
+        const QString path = m_home->path(QStringLiteral("huge.Txt"));
+        writeBytes(path, QByteArray());
+        QCOMPARE(QProcess::execute(QStringLiteral("truncate"), {QStringLiteral("-s"), QString::number(size), path}), 0);
+        QCOMPARE(QFileInfo(path).size(), size);
+        ScriptedMsgBoxes boxes;
+        auto window = startEditor();
+        window->Text1->SetText(QStringLiteral("mine"));
+        QCOMPARE(ReadDocumentFile(*window, path), ReadOutcome::TooLarge);
+        QCOMPARE(boxes.asked.size(), 1);
+        QCOMPARE(boxes.asked[0].style, 48);
+        QCOMPARE(boxes.asked[0].title, QStringLiteral("Quillet '97"));
+        QVERIFY(boxes.asked[0].text.contains(QStringLiteral("too large")));
+        QCOMPARE(window->Text1->Text(), QStringLiteral("mine"));
+        QCOMPARE(window->Caption(), QStringLiteral("Quillet '97 - Untitled"));
+        QVERIFY(window->SavePath.isEmpty());
+        QVERIFY(window->Modified());
+        QFile::remove(path);
+    }
+
+    void documentFitsInMemory_data()
+    {
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<quint64>("available");
+        QTest::addColumn<bool>("fits");
+        const quint64 plenty = quint64(1) << 50;
+        QTest::newRow("empty") << qint64(0) << quint64(0) << true;
+        QTest::newRow("ten times the file is free") << qint64(100) << quint64(1000) << true;
+        QTest::newRow("less is free") << qint64(100) << quint64(999) << false;
+        QTest::newRow("largest the box holds") << kLargestDocumentBytes << plenty << true;
+        QTest::newRow("2^31 bytes") << kLargestDocumentBytes + 1 << plenty << false;
+    }
+    void documentFitsInMemory()
+    {
+        QFETCH(qint64, bytes);
+        QFETCH(quint64, available);
+        QTEST(DocumentFitsInMemory(bytes, available), "fits");
+    }
+
+    // Saving someone's file keeps whose it is and its exact mode (root may keep the owner).
+    void saveKeepsOwnerGroupAndMode_data()
+    {
+        QTest::addColumn<uint>("mode");
+        QTest::newRow("rw-r-----") << 0640u;
+        QTest::newRow("rw----r--") << 0604u;
+        QTest::newRow("rwxr-x--x") << 0751u;
+        QTest::newRow("rw-rw-rw-") << 0666u;
+        QTest::newRow("set-group-id") << 02664u;
+    }
+    void saveKeepsOwnerGroupAndMode()
+    {
+        QFETCH(uint, mode);
+        auto window = startEditor();
+        const QString path = m_home->path(QStringLiteral("theirs.Txt"));
+        writeBytes(path, "x");
+        const QByteArray name = QFile::encodeName(path);
+        const bool root = ::geteuid() == 0;
+        // As root the file belongs to another user and group (nobody, nogroup).
+        const uid_t owner = root ? 65534 : ::geteuid();
+        const gid_t group = root ? 65534 : ::getegid();
+        QCOMPARE(::chown(name.constData(), owner, group), 0);
+        QCOMPARE(::chmod(name.constData(), mode), 0);
+        window->Text1->SetText(QStringLiteral("y"));
+        QVERIFY(SaveDocumentText(*window, path));
+        QCOMPARE(readBytes(path), QByteArray("y\r\n"));
+        struct stat after {};
+        QCOMPARE(::stat(name.constData(), &after), 0);
+        QCOMPARE(uint(after.st_mode & 07777), mode);
+        QCOMPARE(after.st_uid, owner);
+        QCOMPARE(after.st_gid, group);
+        QFile::remove(path);
+    }
+
+    // Without its owner's write bit a document is read-only, also to root.
+    void documentWithoutOwnerWriteIsReadOnly_data()
+    {
+        QTest::addColumn<uint>("mode");
+        QTest::newRow("r--r--r--") << 0444u;
+        QTest::newRow("r--rw-rw-") << 0466u;
+        QTest::newRow("---------") << 0000u;
+    }
+    void documentWithoutOwnerWriteIsReadOnly()
+    {
+        QFETCH(uint, mode);
+        ScriptedMsgBoxes boxes;
+        auto window = startEditor();
+        const QString path = m_home->path(QStringLiteral("readonly.Txt"));
+        writeBytes(path, "kept");
+        const QByteArray name = QFile::encodeName(path);
+        QCOMPARE(::chmod(name.constData(), mode), 0);
+        window->Text1->SetText(QStringLiteral("new"));
+        QVERIFY(!SaveDocumentText(*window, path));
+        QVERIFY(!QuickSave(*window, path));
+        QCOMPARE(boxes.asked.size(), 2);
+        QCOMPARE(boxes.asked[0].text, kSaveError);
+        QCOMPARE(boxes.asked[1].text, kSaveError);
+        ::chmod(name.constData(), 0600);
+        QCOMPARE(readBytes(path), QByteArray("kept"));
+        QFile::remove(path);
     }
 
     void newTextIn1252StaysIn1252UnlessItCannot()

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
+#include <QWindow>
 #include <QtTest>
 
 using namespace quillet;
@@ -302,7 +303,7 @@ private Q_SLOTS:
         QCOMPARE(boxes.asked[0].text, QStringLiteral("Error saving file."));
         QCOMPARE(boxes.asked[1].text, QStringLiteral("Error saving file."));
         QCOMPARE(w->Caption(), QStringLiteral("Quillet '97 - Untitled"));
-        QVERIFY(!w->Modified());
+        QVERIFY(w->Modified());
     }
 
     void saveAsAnUnwritablePath()
@@ -318,8 +319,194 @@ private Q_SLOTS:
         QCOMPARE(boxes.asked.size(), 1);
         QCOMPARE(boxes.asked[0].text, QStringLiteral("Error saving file."));
         QCOMPARE(w->Caption(), QStringLiteral("Quillet '97 - ") + bad);
-        QVERIFY(!w->Modified());
+        QVERIFY(w->Modified());
         QCOMPARE(w->Combo3->currentText(), QStringLiteral("Working"));
+    }
+
+    // Targets a save cannot write: a folder that is gone, and, as root, a read-only file
+    // system and a full disk (scripts/test mounts them).
+    void failedWritesKeepTheMarker_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("command");
+        const QString smallFs = qEnvironmentVariable("QUILLET_TEST_SMALL_FS");
+        const QString readOnlyFs = qEnvironmentVariable("QUILLET_TEST_READONLY_FS");
+        const QStringList targets{QStringLiteral("gone"), QStringLiteral("read-only"), QStringLiteral("full")};
+        for (const char* command : {"Save As", "untitled Save", "Save", "Save HTML document"})
+            for (const QString& target : targets)
+                QTest::addRow("%s, %s", command, qPrintable(target)) << target << QString::fromLatin1(command);
+    }
+    void failedWritesKeepTheMarker()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, command);
+        QString path;
+        if (target == QLatin1String("gone")) {
+            path = m_home->path(QStringLiteral("gone/doc.Qlt"));
+        } else {
+            const QString fs = qEnvironmentVariable(target == QLatin1String("full") ? "QUILLET_TEST_SMALL_FS"
+                                                                                    : "QUILLET_TEST_READONLY_FS");
+            if (fs.isEmpty())
+                QSKIP("needs the small file systems that scripts/test mounts when run as root");
+            path = fs + QStringLiteral("/failing.Qlt");
+        }
+        ScriptedMsgBoxes boxes;
+        ScriptedFileDialogs dialogs;
+        auto w = startEditor();
+        // Larger than the full disk's 256 kB.
+        w->Text1->SetText(QString(300 * 1024, QLatin1Char('w')));
+        if (command == QLatin1String("Save")) {
+            w->SetCaption(QStringLiteral("Quillet '97 - ") + path);
+            w->SavePath = path;
+            w->mnuFileSave->trigger();
+        } else {
+            dialogs.answer(path);
+            if (command == QLatin1String("Save As"))
+                w->mnuFileSaveAs->trigger();
+            else if (command == QLatin1String("untitled Save"))
+                w->mnuFileSave->trigger();
+            else
+                w->mnuInternetSave->trigger();
+        }
+        QVERIFY(!boxes.asked.isEmpty());
+        QCOMPARE(boxes.asked.last().text, QStringLiteral("Error saving file."));
+        QVERIFY(w->Modified());
+        QVERIFY(!QFile::exists(path));
+
+        // The next close still asks, and Cancel keeps the program and the edits.
+        boxes.answer(MsgResult::Cancel);
+        QVERIFY(!w->close());
+        QCOMPARE(boxes.asked.last().style, 51);
+        QCOMPARE(w->Text1->Length(), 300 * 1024);
+    }
+
+    // Yes in the prompt whose write then fails stops the calling command, as Cancel does.
+    void failedWriteAfterYesStopsTheCaller_data()
+    {
+        QTest::addColumn<QString>("command");
+        for (const char* command : {"Exit", "Close", "New", "Open", "New HTML document", "Open HTML document"})
+            QTest::newRow(command) << QString::fromLatin1(command);
+    }
+    void failedWriteAfterYesStopsTheCaller()
+    {
+        QFETCH(QString, command);
+        const QString other = m_home->path(QStringLiteral("other.Qlt"));
+        writeBytes(other, "other");
+        ScriptedMsgBoxes boxes;
+        boxes.answer(MsgResult::Yes);
+        ScriptedFileDialogs dialogs;
+        dialogs.answer(m_home->path(QStringLiteral("gone/doc.Qlt")));
+        dialogs.answer(other); // for the Open commands, were they to go on
+        auto w = startEditor();
+        w->Text1->SetText(QStringLiteral("work"));
+        const QMap<QString, QAction*> actions{{QStringLiteral("Exit"), w->mnuFileExit},
+                                              {QStringLiteral("Close"), w->mnuFileClose},
+                                              {QStringLiteral("New"), w->mnuFileNew},
+                                              {QStringLiteral("Open"), w->mnuFileOpen},
+                                              {QStringLiteral("New HTML document"), w->mnuInternetNHTML},
+                                              {QStringLiteral("Open HTML document"), w->mnuInternetOpen}};
+        actions.value(command)->trigger();
+        QCOMPARE(boxes.asked.size(), 2);
+        QCOMPARE(boxes.asked[0].style, 51);
+        QCOMPARE(boxes.asked[1].text, QStringLiteral("Error saving file."));
+        QCOMPARE(dialogs.asked.size(), 1);
+        QVERIFY(w->isVisible());
+        QVERIFY(w->Text1->isVisible());
+        QCOMPARE(w->Text1->Text(), QStringLiteral("work"));
+        QCOMPARE(w->Caption(), QStringLiteral("Quillet '97 - Untitled"));
+        QVERIFY(w->Modified());
+    }
+
+    // Open of a file too large to hold says so and changes nothing else.
+    void openOfATooLargeFileChangesNothing_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("Open") << QStringLiteral("Open");
+        QTest::newRow("Open HTML document") << QStringLiteral("Open HTML document");
+        QTest::newRow("recent-file item") << QStringLiteral("recent");
+    }
+    void openOfATooLargeFileChangesNothing()
+    {
+        QFETCH(QString, command);
+        const QString huge = m_home->path(QStringLiteral("huge.Txt"));
+        writeBytes(huge, QByteArray());
+        QVERIFY(QFile::resize(huge, qint64(1) << 31));
+        ScriptedMsgBoxes boxes;
+        ScriptedFileDialogs dialogs;
+        dialogs.answer(huge);
+        auto w = startEditor();
+        if (command == QLatin1String("recent"))
+            w->fileCommands()->RecordRecentPath(huge);
+        w->mnuFileClose->trigger();
+        w->Text1->SetFontName(QStringLiteral("Arial"));
+        if (command == QLatin1String("Open"))
+            w->mnuFileOpen->trigger();
+        else if (command == QLatin1String("recent"))
+            w->mnuFileRecent->trigger();
+        else
+            w->mnuInternetOpen->trigger();
+        QCOMPARE(boxes.asked.size(), 1);
+        QVERIFY(boxes.asked[0].text.contains(QStringLiteral("too large")));
+        QVERIFY(!w->Text1->isVisible());
+        QCOMPARE(w->Caption(), QStringLiteral("Quillet '97"));
+        QCOMPARE(w->Text1->FontName(), QStringLiteral("Arial"));
+        QCOMPARE(w->mnuFileRecent->isEnabled(), command == QLatin1String("recent"));
+        QVERIFY(!w->Modified());
+        QVERIFY(w->SavePath.isEmpty());
+        QFile::remove(huge);
+    }
+
+    // A file name is shown as it is: the caption, the recent-file item and the label keep
+    // markup, "&" and "[*]" as characters.
+    void fileNamesShowAsTheyAre()
+    {
+        const QString path = m_home->path(QStringLiteral("x<b>y & z[*].Qlt"));
+        writeBytes(path, "text");
+        writeBytes(iniPath(), "[" + path.toUtf8() + "]\r\nFont=<i>Arial</i>\r\n");
+        ScriptedFileDialogs dialogs;
+        dialogs.answer(path);
+        auto w = startEditor();
+        w->mnuFileOpen->trigger();
+        QCOMPARE(w->Caption(), QStringLiteral("Quillet '97 - ") + path);
+        QVERIFY(w->windowHandle());
+        QCOMPARE(w->windowHandle()->title(), QStringLiteral("Quillet '97 - ") + path);
+        QCOMPARE(w->mnuFileRecent->iconText(), path);
+        QCOMPARE(w->Label1->text(), path);
+        QCOMPARE(w->Label1->textFormat(), Qt::PlainText);
+        QCOMPARE(w->Label6->text(), QStringLiteral("<i>Arial</i>"));
+        QCOMPARE(w->Label6->textFormat(), Qt::PlainText);
+        // The recent-file item still reads the file by its name.
+        w->Text1->SetText(QStringLiteral("changed"));
+        w->SetCaption(QStringLiteral("Quillet '97 - Untitled"));
+        w->mnuFileRecent->trigger();
+        QCOMPARE(w->Text1->Text(), QStringLiteral("text"));
+    }
+
+    // After Close the box stays hidden when a dialog that would show it is cancelled.
+    void cancelledDialogAfterCloseKeepsTheBoxHidden_data()
+    {
+        QTest::addColumn<QString>("command");
+        for (const char* command : {"Open", "Open HTML document", "Save As", "Save HTML document"})
+            QTest::newRow(command) << QString::fromLatin1(command);
+    }
+    void cancelledDialogAfterCloseKeepsTheBoxHidden()
+    {
+        QFETCH(QString, command);
+        ScriptedMsgBoxes boxes;
+        ScriptedFileDialogs dialogs;
+        dialogs.answer(std::nullopt);
+        auto w = startEditor();
+        w->mnuFileClose->trigger();
+        const QMap<QString, QAction*> actions{{QStringLiteral("Open"), w->mnuFileOpen},
+                                              {QStringLiteral("Open HTML document"), w->mnuInternetOpen},
+                                              {QStringLiteral("Save As"), w->mnuFileSaveAs},
+                                              {QStringLiteral("Save HTML document"), w->mnuInternetSave}};
+        actions.value(command)->trigger();
+        QCOMPARE(dialogs.asked.size(), 1);
+        QVERIFY(!w->Text1->isVisible());
+        QCOMPARE(w->Caption(), QStringLiteral("Quillet '97"));
+        QVERIFY(!w->Modified());
+        QVERIFY(boxes.asked.isEmpty());
     }
 
     void closeHidesTheBoxAndSaveThenWritesNothing()

@@ -142,6 +142,34 @@ private Q_SLOTS:
         }
     }
 
+    // No label of any window reads its text as markup: they show paths, font names,
+    // settings and system facts.
+    void everyLabelIsPlainText()
+    {
+        ScriptedMsgBoxes boxes;
+        ScriptedFileDialogs dialogs;
+        auto w = startEditor();
+        for (QAction* a :
+             {w->mnuHelpDiagnose, w->mnuHelpAbout, w->mnuHelpHelp, w->mnuHelpCopy, w->mnuNetAbout, w->mnuInternetAbout,
+              w->mnuInternetHelp, w->mnuInternetHead, w->mnuInternetHyper, w->mnuInternetTarget, w->mnuInternetImg,
+              w->mnuInternetBack, w->mnuOptionsAdvanced, w->mnuEditInschr})
+            a->trigger();
+        Q_EMIT w->SSCommand13->Click();
+        QStringList rich;
+        int labels = 0;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            for (QLabel* label : top->findChildren<QLabel*>()) {
+                if (!label->pixmap().isNull())
+                    continue; // a picture
+                ++labels;
+                if (label->textFormat() != Qt::PlainText)
+                    rich << top->objectName() + QLatin1Char('.') + label->objectName();
+            }
+        }
+        QVERIFY(labels > 50);
+        QVERIFY2(rich.isEmpty(), qPrintable(rich.join(QLatin1String(", "))));
+    }
+
     void fontNameMenuListsEveryScreenFont()
     {
         auto window = startEditor();

@@ -204,7 +204,8 @@ private Q_SLOTS:
         QCOMPARE(boxes.asked[0].text, QStringLiteral("Error saving file."));
         QCOMPARE(boxes.asked[0].style, 48);
         QCOMPARE(w->Caption(), QStringLiteral("Quillet '97 - ") + path);
-        QVERIFY(!w->Modified());
+        // The page is not on disk, so the marker stays and the next close asks.
+        QVERIFY(w->Modified());
     }
 
     void openReadsThePageAndNoFontSettings()

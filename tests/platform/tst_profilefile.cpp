@@ -5,11 +5,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace quillet;
@@ -82,6 +85,8 @@ private Q_SLOTS:
     void fullDiskKeepsOldFile();
     void writeKeepsPermissions();
     void writeThroughSymlinkUpdatesTarget();
+    void twoWritersAtOnceLoseNothing();
+    void lockLeftByADeadWriterIsTakenOver();
 
     void defaultPathIsInConfigFolder();
 
@@ -320,6 +325,29 @@ void TestProfileFile::writeChangesOnlyOneLine_data()
         << QByteArray("[a]\nFont=Caf\xe9\nOther=\xe9\n") << "a"
         << "Font"
         << "Caf\u00e9" << QByteArray("[a]\nFont=Caf\xc3\xa9\nOther=\xe9\n");
+    // A line is written in one encoding, so that it reads back as written.
+    QTest::newRow("Windows-1252 key line keeps its code page") << QByteArray("[a]\r\nGr\xf6\xdf"
+                                                                             "e=alt\r\n")
+                                                               << "a"
+                                                               << "Gr\u00f6\u00dfe"
+                                                               << "\u00fc"
+                                                               << QByteArray("[a]\r\nGr\xf6\xdf"
+                                                                             "e=\xfc\r\n");
+    QTest::newRow("Windows-1252 key line, value that looks like UTF-8") << QByteArray("[a]\r\nGr\xf6\xdf"
+                                                                                      "e=alt\r\n")
+                                                                        << "a"
+                                                                        << "Gr\u00f6\u00dfe"
+                                                                        << "\u00c3\u00bc"
+                                                                        << QByteArray("[a]\r\nGr\xf6\xdf"
+                                                                                      "e=\xc3\xbc\r\n");
+    QTest::newRow("Windows-1252 key line becomes UTF-8 for a value beyond the code page")
+        << QByteArray("[a]\r\nGr\xf6\xdf"
+                      "e = alt\r\n")
+        << "a"
+        << "Gr\u00f6\u00dfe"
+        << "\u00fc \u6587"
+        << QByteArray("[a]\r\nGr\xc3\xb6\xc3\x9f"
+                      "e = \xc3\xbc \xe6\x96\x87\r\n");
     QTest::newRow("byte-order mark stays") << QByteArray("\xef\xbb\xbf[a]\r\nFont=A\r\n") << "a"
                                            << "Font"
                                            << "B" << QByteArray("\xef\xbb\xbf[a]\r\nFont=B\r\n");
@@ -547,6 +575,46 @@ void TestProfileFile::writeThroughSymlinkUpdatesTarget()
     QVERIFY(ProfileFile(iniPath()).WriteString("a", "Font", "New"));
     QVERIFY(QFileInfo(iniPath()).isSymLink());
     QCOMPARE(readBytes(target), QByteArray("[a]\nFont=New\n"));
+}
+
+// Two copies of the program saving at the same time: each write re-reads the file under the
+// lock, so no section of the other copy is lost.
+void TestProfileFile::twoWritersAtOnceLoseNothing()
+{
+    constexpr int kEach = 300;
+    QProcess first;
+    QProcess second;
+    const QString writer = QStringLiteral(QUILLET_PROFILE_WRITER);
+    first.start(writer, {iniPath(), QStringLiteral("/home/a/doc"), QString::number(kEach)});
+    second.start(writer, {iniPath(), QStringLiteral("/home/b/doc"), QString::number(kEach)});
+    QVERIFY(first.waitForFinished(300000));
+    QVERIFY(second.waitForFinished(300000));
+    QCOMPARE(first.exitCode(), 0);
+    QCOMPARE(second.exitCode(), 0);
+    const ProfileFile profile(iniPath());
+    int missing = 0;
+    for (int i = 0; i < kEach; ++i) {
+        for (const char* prefix : {"/home/a/doc", "/home/b/doc"}) {
+            if (profile.GetString(QLatin1String(prefix) + QString::number(i), "Font", "DEF") != QLatin1String("Arial"))
+                ++missing;
+        }
+    }
+    QCOMPARE(missing, 0);
+    QVERIFY(!QFileInfo::exists(iniPath() + QStringLiteral(".lock")));
+}
+
+// A copy that died holding the lock does not stop the settings being written.
+void TestProfileFile::lockLeftByADeadWriterIsTakenOver()
+{
+    const pid_t deadPid = ::fork();
+    if (deadPid == 0)
+        ::_exit(0);
+    QVERIFY(deadPid > 0);
+    QCOMPARE(::waitpid(deadPid, nullptr, 0), deadPid);
+    writeBytes(iniPath() + QStringLiteral(".lock"),
+               QByteArray::number(deadPid) + "\nprofile_writer\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    QVERIFY(ProfileFile(iniPath()).WriteString("a", "Font", "New"));
+    QCOMPARE(readBytes(iniPath()), QByteArray("[a]\r\nFont=New\r\n"));
 }
 
 void TestProfileFile::defaultPathIsInConfigFolder()
