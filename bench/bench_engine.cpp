@@ -291,6 +291,20 @@ int main(int argc, char* argv[])
         return MsgResult::OK;
     });
     const QStringList args = app.arguments().mid(1);
+    if (args.value(0) == QLatin1String("--keys")) {
+        Quillet window;
+        Q_EMIT window.welcome()->SSCommand1->Click();
+        window.show();
+        const QString path = dir.filePath(QStringLiteral("keys.Txt"));
+        WriteDocument(path, 10 * 1000 * 1000, false);
+        ReadDocumentFile(window, path);
+        window.Text1->SetSelStart(window.Text1->Length() / 2);
+        QApplication::processEvents();
+        std::printf("%.4f ms\n", Average(args.value(1).toInt(), [&] {
+                        window.Text1->ReplaceSelection(QStringLiteral("x"), textbox::TextView::EditKind::Typing);
+                    }));
+        return 0;
+    }
     if (args.value(0) == QLatin1String("--memory-child"))
         return MemoryChild(args.value(1), args.value(2) == QLatin1String("legacy"));
 

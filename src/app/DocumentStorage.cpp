@@ -32,14 +32,29 @@ constexpr quint64 kMemoryPerFileByte = 10;
 // Texts above this size load in chunks behind a progress bar.
 constexpr qsizetype kChunkedLoadThreshold = 4 * 1024 * 1024;
 
-// The text plus the CR LF every save appends. The line end is appended to the bytes, not to
-// the text, so a large document is not copied once more; it has the same two bytes in
-// every encoding a document is written in.
-QByteArray documentBytes(const TextBox& box)
+// QSaveFile reports success after a short write, so every write is checked.
+bool writeAll(QIODevice& file, QByteArrayView bytes)
 {
-    QByteArray bytes = EncodeDocument(box.Text(), box.Encoding()).bytes;
-    bytes.append("\r\n", 2);
-    return bytes;
+    constexpr qint64 block = 1 << 20;
+    for (qint64 done = 0; done < bytes.size();) {
+        const qint64 n = file.write(bytes.constData() + done, std::min<qint64>(block, bytes.size() - done));
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+// The text plus the CR LF every save appends, encoded and written a slice at a time from
+// the box's pieces, so a large document is neither copied nor encoded whole. The line end
+// has the same two bytes in every encoding a document is written in.
+bool writeDocument(QIODevice& file, const TextBox& box)
+{
+    const auto spans = [&box](const std::function<bool(QStringView)>& visit) {
+        return box.Document().ForEachSpan(visit);
+    };
+    return StreamDocument(spans, box.Encoding(), [&file](QByteArrayView bytes) { return writeAll(file, bytes); }) &&
+           writeAll(file, QByteArrayView("\r\n", 2));
 }
 
 bool readWholeFile(const QString& path, QByteArray& bytes)
@@ -98,6 +113,11 @@ void loadIntoBox(Quillet& window, TextBox& box, const QString& text)
 
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes)
 {
+    return WriteFileAtomically(path, [&bytes](QIODevice& file) { return writeAll(file, bytes); });
+}
+
+bool WriteFileAtomically(const QString& path, const std::function<bool(QIODevice&)>& write)
+{
     if (path.isEmpty() || QFileInfo(path).isDir())
         return false;
     // The file the name leads to (QSaveFile follows a symbolic link as well).
@@ -123,15 +143,9 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes)
             return false;
         }
     }
-    // QSaveFile reports success after a short write, so every write is checked.
-    constexpr qint64 block = 1 << 20;
-    for (qint64 done = 0; done < bytes.size();) {
-        const qint64 n = file.write(bytes.constData() + done, std::min<qint64>(block, bytes.size() - done));
-        if (n <= 0) {
-            file.cancelWriting();
-            return false;
-        }
-        done += n;
+    if (!write(file)) {
+        file.cancelWriting();
+        return false;
     }
     if (!file.flush() || ::fsync(file.handle()) != 0) {
         file.cancelWriting();
@@ -142,7 +156,8 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes)
 
 bool SaveDocumentText(Quillet& window, const QString& path)
 {
-    if (WriteFileAtomically(path, documentBytes(*window.Text1)))
+    const TextBox& box = *window.Text1;
+    if (WriteFileAtomically(path, [&box](QIODevice& file) { return writeDocument(file, box); }))
         return true;
     MsgBox(kSaveError, 48, kAppTitle);
     return false;
@@ -185,9 +200,9 @@ ReadOutcome ReadDocumentFile(Quillet& window, const QString& path)
 
 bool QuickSave(Quillet& window, const QString& path)
 {
-    const QByteArray bytes = documentBytes(*window.Text1);
+    const TextBox& box = *window.Text1;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool written = WriteFileAtomically(path, bytes);
+    const bool written = WriteFileAtomically(path, [&box](QIODevice& file) { return writeDocument(file, box); });
     QApplication::restoreOverrideCursor();
     if (!written) {
         MsgBox(kSaveError, 48, kAppTitle);

@@ -80,4 +80,42 @@ EncodedText EncodeDocument(const QString& text, TextEncoding encoding)
     return result;
 }
 
+bool StreamDocument(const std::function<bool(const std::function<bool(QStringView)>&)>& forEachSpan,
+                    TextEncoding encoding, const std::function<bool(QByteArrayView)>& sink, TextEncoding* used)
+{
+    constexpr qsizetype kSlice = qsizetype(1) << 20;
+    auto slices = [&](const std::function<bool(QStringView)>& each) {
+        return forEachSpan([&](QStringView span) {
+            for (qsizetype at = 0; at < span.size(); at += kSlice) {
+                if (!each(span.mid(at, kSlice)))
+                    return false;
+            }
+            return true;
+        });
+    };
+    if (encoding == TextEncoding::Windows1252) {
+        // Whether the code page holds every character is known only at the end, so it is
+        // found out before a byte is written.
+        bool fits = true;
+        slices([&](QStringView slice) {
+            EncodeWindows1252(slice, &fits);
+            return fits;
+        });
+        if (fits) {
+            if (used)
+                *used = TextEncoding::Windows1252;
+            bool ok = true;
+            return slices([&](QStringView slice) { return sink(EncodeWindows1252(slice, &ok)); });
+        }
+        encoding = TextEncoding::Utf8;
+    }
+    if (used)
+        *used = encoding;
+    if (encoding == TextEncoding::Utf8Bom && !sink(QByteArrayView(reinterpret_cast<const char*>(kBom), 3)))
+        return false;
+    // Stateful, so a surrogate pair split between two slices is encoded as one character.
+    QStringEncoder encoder(QStringEncoder::Utf8);
+    return slices([&](QStringView slice) { return sink(QByteArray(encoder.encode(slice))); });
+}
+
 } // namespace quillet

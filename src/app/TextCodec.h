@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <functional>
 #include <utility>
 
 namespace quillet {
@@ -36,6 +37,14 @@ struct EncodedText {
 // is one byte per character. A text Windows-1252 cannot hold is written as UTF-8 (without a
 // mark) instead, and `encoding` of the result says so.
 EncodedText EncodeDocument(const QString& text, TextEncoding encoding);
+
+// EncodeDocument for a text given as consecutive spans (`forEachSpan` calls its argument with
+// each span until that returns false), handed to `sink` a slice at a time, so that a large
+// document is never encoded whole. Returns false as soon as the sink does; `used` receives
+// the encoding written.
+bool StreamDocument(const std::function<bool(const std::function<bool(QStringView)>&)>& forEachSpan,
+                    TextEncoding encoding, const std::function<bool(QByteArrayView)>& sink,
+                    TextEncoding* used = nullptr);
 
 // The first CR LF, LF or CR of the text; CR LF when there is none.
 LineEnd FirstLineEnd(QStringView text);

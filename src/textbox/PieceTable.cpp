@@ -440,6 +440,25 @@ void PieceTable::AppendText(int node, QString& out) const
     }
 }
 
+bool PieceTable::ForEachSpan(const std::function<bool(QStringView)>& visit) const
+{
+    std::vector<int> stack;
+    int id = root_;
+    while (id >= 0 || !stack.empty()) {
+        while (id >= 0) {
+            stack.push_back(id);
+            id = nodes_[size_t(id)].left;
+        }
+        id = stack.back();
+        stack.pop_back();
+        const Node& n = nodes_[size_t(id)];
+        if (!visit(QStringView(BufferOf(n).text).mid(n.start, n.length)))
+            return false;
+        id = n.right;
+    }
+    return true;
+}
+
 void PieceTable::AppendRange(int node, qsizetype from, qsizetype to, QString& out) const
 {
     if (node < 0 || from >= to)

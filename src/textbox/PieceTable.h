@@ -41,6 +41,8 @@ public:
     QChar At(qsizetype offset) const; // U+0000 outside the text
     QString Mid(qsizetype offset, qsizetype length) const;
     QString Text() const;
+    // Calls `visit` with the text's pieces in order, until it returns false; false then.
+    bool ForEachSpan(const std::function<bool(QStringView)>& visit) const;
 
     // A removed stretch of pieces, kept so that an edit can be undone without copying text.
     class Stretch {

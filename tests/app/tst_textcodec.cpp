@@ -18,6 +18,8 @@ private Q_SLOTS:
     void bomWrittenForUtf8Bom();
     void firstLineEnd_data();
     void firstLineEnd();
+    void streamedAsEncoded_data();
+    void streamedAsEncoded();
 };
 
 void TstTextCodec::roundTrip_data()
@@ -148,6 +150,47 @@ void TstTextCodec::firstLineEnd()
     QFETCH(QString, text);
     QFETCH(LineEnd, lineEnd);
     QCOMPARE(FirstLineEnd(text), lineEnd);
+}
+
+void TstTextCodec::streamedAsEncoded_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<TextEncoding>("encoding");
+    const QString mixed = QString::fromUtf16(u"caf\u00e9 \U0001F600\r\n\u20ac x");
+    QTest::newRow("utf-8") << mixed << TextEncoding::Utf8;
+    QTest::newRow("utf-8 with mark") << mixed << TextEncoding::Utf8Bom;
+    QTest::newRow("empty with mark") << QString() << TextEncoding::Utf8Bom;
+    QTest::newRow("1252 that fits") << QString::fromUtf16(u"caf\u00e9 \u20ac\r\n") << TextEncoding::Windows1252;
+    QTest::newRow("1252 that does not") << mixed << TextEncoding::Windows1252;
+}
+
+// Written from spans split at every place, a surrogate pair's halves included, the bytes are
+// those of the whole text encoded at once.
+void TstTextCodec::streamedAsEncoded()
+{
+    QFETCH(QString, text);
+    QFETCH(TextEncoding, encoding);
+    const EncodedText whole = EncodeDocument(text, encoding);
+    for (qsizetype cut = 0; cut <= text.size(); ++cut) {
+        QByteArray bytes;
+        TextEncoding used;
+        const auto spans = [&](const std::function<bool(QStringView)>& visit) {
+            return visit(QStringView(text).left(cut)) && visit(QStringView(text).mid(cut));
+        };
+        QVERIFY(StreamDocument(
+            spans, encoding,
+            [&](QByteArrayView b) {
+                bytes += b;
+                return true;
+            },
+            &used));
+        QCOMPARE(bytes, whole.bytes);
+        QCOMPARE(used, whole.encoding);
+    }
+    // A failing sink fails the whole.
+    QVERIFY(!StreamDocument([&](const std::function<bool(QStringView)>& visit) { return visit(text); }, encoding,
+                            [](QByteArrayView) { return false; }) ||
+            (text.isEmpty() && encoding != TextEncoding::Utf8Bom));
 }
 
 QTEST_GUILESS_MAIN(TstTextCodec)
