@@ -8,13 +8,18 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProgressDialog>
 #include <QSaveFile>
+#include <QTimer>
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <optional>
+#include <thread>
 
 namespace quillet {
 
@@ -29,7 +34,7 @@ const QString kTooLarge = QStringLiteral(
 // read, and the text box's own storage and layout of the whole text.
 constexpr quint64 kMemoryPerFileByte = 10;
 
-// Texts above this size load in chunks behind a progress bar.
+// Files and texts above this size load in chunks behind a progress bar.
 constexpr qsizetype kChunkedLoadThreshold = 4 * 1024 * 1024;
 
 // QSaveFile reports success after a short write, so every write is checked.
@@ -84,29 +89,63 @@ bool readWholeFile(const QString& path, QByteArray& bytes)
     return file.error() == QFileDevice::NoError;
 }
 
-void loadIntoBox(Quillet& window, TextBox& box, const QString& text)
+// The bar of a large load, shown after a moment. No window of the program takes input until
+// the whole text is in.
+struct LoadProgress {
+    explicit LoadProgress(Quillet& window)
+        : dialog(QStringLiteral("Loading document..."), QString(), 0, 1000, &window)
+    {
+        dialog.setWindowTitle(kAppTitle);
+        dialog.setWindowModality(Qt::ApplicationModal);
+        dialog.setMinimumDuration(300);
+        dialog.setCancelButton(nullptr);
+        sinceUpdate.start();
+    }
+    // Each update of the bar lets events through; a score a second keep the window
+    // answering and cost the load little.
+    void Set(int done)
+    {
+        if (sinceUpdate.elapsed() < 50)
+            return;
+        dialog.setValue(done);
+        sinceUpdate.restart();
+    }
+    QProgressDialog dialog;
+    QElapsedTimer sinceUpdate;
+};
+
+// Reads and decodes a large file on a worker thread while the event loop goes on without
+// user input (repaints, the progress bar, the window manager's pings): the first half of
+// the bar.
+bool readAndDecodeAside(const QString& path, LoadProgress& progress, DecodedText& decoded)
 {
-    if (text.size() < kChunkedLoadThreshold) {
+    bool ok = false;
+    QEventLoop loop;
+    std::thread worker([&] {
+        QByteArray bytes;
+        if (readWholeFile(path, bytes)) {
+            decoded = DecodeDocument(bytes);
+            ok = true;
+        }
+        QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
+    });
+    QTimer tick;
+    int shown = 0;
+    QObject::connect(&tick, &QTimer::timeout, [&] { progress.Set(shown = std::min(shown + 20, 480)); });
+    tick.start(50);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker.join();
+    return ok;
+}
+
+void loadIntoBox(TextBox& box, const QString& text, LoadProgress* progress)
+{
+    if (!progress) {
         box.SetText(text);
         return;
     }
-    QProgressDialog progress(QStringLiteral("Loading document..."), QString(), 0, 1000, &window);
-    progress.setWindowTitle(kAppTitle);
-    // No window of the program takes input until the whole text is in.
-    progress.setWindowModality(Qt::ApplicationModal);
-    progress.setMinimumDuration(300);
-    progress.setCancelButton(nullptr);
-    // Each update of the bar lets events through, which costs the load time of its own;
-    // a few a second are enough for the eye.
-    QElapsedTimer sinceUpdate;
-    sinceUpdate.start();
-    box.LoadText(text, [&progress, &sinceUpdate](int done) {
-        if (sinceUpdate.elapsed() < 250)
-            return;
-        progress.setValue(done);
-        sinceUpdate.restart();
-    });
-    progress.setValue(1000);
+    box.LoadText(text, [progress](int done) { progress->Set(500 + done / 2); });
+    progress->dialog.setValue(1000);
 }
 
 } // namespace
@@ -182,17 +221,27 @@ ReadOutcome ReadDocumentFile(Quillet& window, const QString& path)
         MsgBox(kTooLarge, 48, kAppTitle);
         return ReadOutcome::TooLarge;
     }
-    QByteArray bytes;
-    if (!readWholeFile(path, bytes)) {
-        MsgBox(kOpenError, 48, kAppTitle);
-        return ReadOutcome::Failed;
+    DecodedText decoded;
+    std::optional<LoadProgress> progress;
+    if (info.isFile() && info.size() >= kChunkedLoadThreshold) {
+        progress.emplace(window);
+        if (!readAndDecodeAside(path, *progress, decoded)) {
+            progress.reset();
+            MsgBox(kOpenError, 48, kAppTitle);
+            return ReadOutcome::Failed;
+        }
+    } else {
+        QByteArray bytes;
+        if (!readWholeFile(path, bytes)) {
+            MsgBox(kOpenError, 48, kAppTitle);
+            return ReadOutcome::Failed;
+        }
+        decoded = DecodeDocument(bytes);
     }
-    DecodedText decoded = DecodeDocument(bytes);
-    bytes = QByteArray();
     TextBox& box = *window.Text1;
     box.SetEncoding(decoded.encoding);
     box.SetDefaultLineEnd(decoded.firstLineEnd);
-    loadIntoBox(window, box, decoded.text);
+    loadIntoBox(box, decoded.text, progress ? &*progress : nullptr);
     window.SetCaption(kCaptionPrefix + path);
     window.SavePath = path;
     return ReadOutcome::Read;

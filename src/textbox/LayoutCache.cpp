@@ -157,9 +157,12 @@ void LayoutCache::Edited(qsizetype at, qsizetype removed, qsizetype added)
         const qsizetype s = it.key(), e = s + it->length;
         // Segment ends depend on the text a little past them.
         const qsizetype reach = e + 2 + (it->segment ? kLookBack : 0);
+        // A unit after the edit moves along. A segment after it may end elsewhere now (its
+        // end is found near a fixed stride), but a unit is only taken from the cache with
+        // the same start and length, and then it holds the same text.
         if (reach < at)
             kept.insert(s, *it);
-        else if (s > at + removed && !it->segment)
+        else if (s > at + removed)
             kept.insert(s + delta, *it);
     }
     cache_ = std::move(kept);

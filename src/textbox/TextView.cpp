@@ -43,8 +43,10 @@ struct RunScanner {
     bool found = false;
     void Scan(QStringView text)
     {
-        for (const QChar c : text) {
-            if (c.unicode() <= u' ' || c.isSpace()) {
+        const char16_t* p = text.utf16();
+        for (qsizetype i = 0, n = text.size(); i < n; ++i) {
+            const char16_t c = p[i];
+            if (c <= u' ' || (c >= 0x80 && QChar(c).isSpace())) {
                 run = 0;
             } else if (++run > kLongRun) {
                 found = true;

@@ -51,6 +51,7 @@ private Q_SLOTS:
     void graphemesAndBreaks_data();
     void graphemesAndBreaks();
     void scrollingReachesEveryRow();
+    void editsKeepLayoutsRight();
     void badInput_data();
     void badInput();
     void accessibleTextAndCaret();
@@ -219,6 +220,45 @@ void TstTextView::scrollingReachesEveryRow()
                       Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(view.viewport(), &wheel);
     QCOMPARE(view.TopOffset(), view.Document().LineStart(QApplication::wheelScrollLines()));
+}
+
+// Layouts kept across edits must match a view that lays the same text out afresh, in a line
+// of many segments as in short lines.
+void TstTextView::editsKeepLayoutsRight()
+{
+    QString text;
+    for (int i = 0; i < 3000; ++i)
+        text += QStringLiteral("w%1 ").arg(i % 97);
+    text += QStringLiteral("\r\nshort\r\nlines\r\n");
+    TextView edited;
+    Prepare(edited, text, 300, 400);
+    edited.grab();
+    for (int i = 0; i < 6; ++i) {
+        edited.Replace(40 + i, 0, QStringLiteral("xy "), TextView::EditKind::Typing);
+        edited.grab();
+    }
+    edited.Replace(10, 5, QString());
+    edited.Select(0, 0);
+    edited.grab();
+    TextView fresh;
+    Prepare(fresh, edited.Document().Text(), 300, 400);
+    const qsizetype shown = edited.PositionAt(QPoint(299, 399));
+    QVERIFY(shown > 100);
+    for (qsizetype pos = 0; pos <= shown; ++pos)
+        QCOMPARE(edited.PositionRect(pos), fresh.PositionRect(pos));
+    // The same after scrolling into the middle of the long line and editing there.
+    const qsizetype middle = text.size() / 2;
+    edited.Select(middle, middle);
+    fresh.Select(middle, middle);
+    edited.grab();
+    edited.Replace(middle - 30, 0, QStringLiteral("zz"), TextView::EditKind::Typing);
+    edited.grab();
+    fresh.Assign(edited.Document().Text(), {});
+    fresh.Select(edited.Caret(), edited.Caret());
+    fresh.verticalScrollBar()->setValue(int(edited.TopOffset())); // the bar counts characters here
+    QCOMPARE(fresh.TopOffset(), edited.TopOffset());
+    for (qsizetype pos = edited.TopOffset(); pos < edited.TopOffset() + 2000; ++pos)
+        QCOMPARE(edited.PositionRect(pos), fresh.PositionRect(pos));
 }
 
 void TstTextView::badInput_data()
