@@ -318,6 +318,12 @@ int main(int argc, char* argv[])
     }
     if (sizes.isEmpty())
         sizes = {1, 10, 100};
+    // The bridge comes up once it has reached the accessibility bus.
+    QElapsedTimer waited;
+    waited.start();
+    while (QGuiApplication::platformName() != QLatin1String("offscreen") && !QAccessible::isActive() &&
+           waited.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
     std::printf("accessibility bridge %s\n", QAccessible::isActive() ? "active" : "not active");
 
     Quillet window;
