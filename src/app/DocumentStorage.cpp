@@ -122,10 +122,12 @@ bool readAndDecodeAside(const QString& path, LoadProgress& progress, DecodedText
     bool ok = false;
     QEventLoop loop;
     std::thread worker([&] {
-        QByteArray bytes;
-        if (readWholeFile(path, bytes)) {
-            decoded = DecodeDocument(bytes);
-            ok = true;
+        // A chunk at a time, so the file's bytes and its text are never held together.
+        QFile file(path);
+        if (QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly)) {
+            ok = DecodeDocumentStream([&file](char* data, qint64 size) { return file.read(data, size); },
+                                      [&file] { return file.seek(0); }, file.size(), decoded) &&
+                 file.error() == QFileDevice::NoError;
         }
         QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
     });

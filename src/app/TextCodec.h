@@ -25,6 +25,14 @@ struct DecodedText {
 // 0x90, 0x9D) become the C1 controls of the same number, so every file round-trips.
 DecodedText DecodeDocument(const QByteArray& bytes);
 
+// DecodeDocument for bytes read a chunk at a time, so that the whole file's bytes and its text
+// are never held together. `read` fills up to `size` bytes and returns how many, 0 at the
+// end and -1 on an error; `rewind` goes back to the first byte, for a file that turns out
+// not to be UTF-8. `sizeHint` (the file's size) reserves the text. False on a read error.
+bool DecodeDocumentStream(const std::function<qint64(char* data, qint64 size)>& read,
+                          const std::function<bool()>& rewind, qint64 sizeHint, DecodedText& result,
+                          qint64 chunk = qint64(8) << 20);
+
 // The bytes to write, and the encoding they are in.
 struct EncodedText {
     QByteArray bytes;
