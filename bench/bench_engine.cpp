@@ -26,7 +26,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -36,11 +35,17 @@ using namespace quillet;
 
 namespace {
 
+// The high-water mark of this process image (ru_maxrss would carry the parent's over a fork).
 long PeakRssMb()
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong() / 1024;
+    }
+    return -1;
 }
 
 long CurrentRssMb()
@@ -242,6 +247,8 @@ int MemoryChild(const QString& path, bool legacyEngine)
     window.show();
     QApplication::processEvents();
     const long idle = CurrentRssMb();
+    if (qEnvironmentVariableIsSet("QUILLET_BENCH_DEBUG"))
+        std::fprintf(stderr, "idle %ld MB, peak so far %ld MB\n", idle, PeakRssMb());
     if (legacyEngine) {
         legacy::LegacyTextBox box;
         box.resize(785, 385);
@@ -259,21 +266,26 @@ int MemoryChild(const QString& path, bool legacyEngine)
     ReadDocumentFile(window, path);
     QApplication::processEvents();
     const long loaded = CurrentRssMb() - idle;
+    const long peakLoad = PeakRssMb() - idle;
     QuickSave(window, path);
-    std::printf("%ld %ld\n", PeakRssMb() - idle, loaded);
+    std::printf("%ld %ld %ld\n", peakLoad, loaded, PeakRssMb() - idle);
     return 0;
 }
 
 QString MemoryOf(const QString& self, const QString& path, bool legacyEngine)
 {
     QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(self, {QStringLiteral("--memory-child"), path, legacyEngine ? QStringLiteral("legacy") : QString()});
     child.waitForFinished(600000);
     const QList<QByteArray> parts = child.readAllStandardOutput().trimmed().split(' ');
-    if (parts.size() != 2)
+    if (parts.size() < 2)
         return QStringLiteral("(not measured)");
-    return QStringLiteral("peak %1 MB, after the load %2 MB over the idle program")
-        .arg(QString::fromLatin1(parts[0]), QString::fromLatin1(parts[1]));
+    QString figures = QStringLiteral("peak of the load %1 MB, after the load %2 MB")
+                          .arg(QString::fromLatin1(parts[0]), QString::fromLatin1(parts[1]));
+    if (parts.size() > 2)
+        figures += QStringLiteral(", peak with a save %1 MB").arg(QString::fromLatin1(parts[2]));
+    return figures + QStringLiteral(" over the idle program");
 }
 
 } // namespace
@@ -358,7 +370,7 @@ int main(int argc, char* argv[])
     WriteDocument(line, 50 * 1000 * 1000, true);
     std::printf("--- a 50 MB single line\n");
     RunEngine(window, line, true);
-    if (legacy)
-        RunLegacy(line);
+    // The QPlainTextEdit box lays such a line out whole: it had not opened it after five
+    // minutes, so it is left out here.
     return 0;
 }
