@@ -9,5 +9,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationVersion(QStringLiteral(QUILLET_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("quillet"));
     quillet::Quillet window;
+    // The desktop's menu entry and file manager hand over the file to open.
+    window.SetStartupFile(quillet::StartupFilePath(QApplication::arguments()));
     return app.exec();
 }

@@ -22,9 +22,23 @@ void WriteDocumentSettings(Quillet& window, const QString& path)
 {
     ProfileFile settings(ProfileFile::DefaultPath());
     settings.WriteString(path, kFontKey, window.Text1->FontName());
-    // Sizes are single-precision in the text box, so 9.75 is written as "9.75", not its double digits.
-    const float size = float(window.Text1->FontSize());
-    settings.WriteString(path, kFontSizeKey, QLocale::system().toString(size, 'g', QLocale::FloatingPointShortest));
+    settings.WriteString(path, kFontSizeKey, FontSizeText(window.Text1->FontSize(), QLocale::system()));
+}
+
+QString FontSizeText(qreal points, QLocale locale)
+{
+    // Sizes are single-precision in the text box: the shortest decimal that reads back as the
+    // same single-precision number ("10.1", not the digits of 10.1f widened to double).
+    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+    const float size = float(points);
+    QString text;
+    for (int decimals = 0; decimals <= 9; ++decimals) {
+        text = locale.toString(double(size), 'f', decimals);
+        bool ok = false;
+        if (float(locale.toDouble(text, &ok)) == size && ok)
+            break;
+    }
+    return text;
 }
 
 bool ReadDocumentSettings(Quillet& window, const QString& path)

@@ -96,7 +96,12 @@ void FileCommands::Open()
     // name, which is no choice of the user's.
     if (!w.CMDialog1->ShowOpen())
         return;
-    const QString path = w.CMDialog1->FileName;
+    OpenFile(w.CMDialog1->FileName);
+}
+
+void FileCommands::OpenFile(const QString& path)
+{
+    w.CMDialog1->FileName = path;
     // A file too large to hold is refused before anything changes.
     if (ReadDocumentFile(w, path) == ReadOutcome::TooLarge)
         return;

@@ -23,6 +23,10 @@ public:
 
     void New();
     void Open();
+    // Open's steps after its dialog: show the box, read the file at path (which becomes the
+    // dialog file name, as a confirmed choice does), apply its settings, record it as the
+    // recent path and hide the marker.
+    void OpenFile(const QString& path);
     void Close();
     void Save();
     void SaveAs();

@@ -6,10 +6,7 @@
 
 namespace quillet {
 
-namespace {
-
-// A quill pen lying across a sheet of paper: the program's mark.
-void drawQuill(QPainter& p, const QRectF& r)
+void DrawProgramIcon(QPainter& p, const QRectF& r)
 {
     p.save();
     p.translate(r.topLeft());
@@ -31,6 +28,8 @@ void drawQuill(QPainter& p, const QRectF& r)
     p.drawLine(QPointF(13, 26), QPointF(28, 5));
     p.restore();
 }
+
+namespace {
 
 QPixmap drawnToolbarPicture(const QString& name)
 {
@@ -150,6 +149,47 @@ QPixmap drawnToolbarPicture(const QString& name)
         p.drawRect(1, 3, 13, 9);
         p.drawLine(1, 3, 7, 8);
         p.drawLine(14, 3, 8, 8);
+    } else if (name == QLatin1String("accessories-text-editor")) {
+        // A page of lines with a pencil: the word count.
+        page(2);
+        p.setPen(QColor(0, 0, 160));
+        for (int y = 4; y <= 11; y += 2)
+            p.drawLine(4, y, 8, y);
+        p.setPen(QPen(QColor(224, 160, 0), 2));
+        p.drawLine(9, 14, 14, 6);
+        p.setPen(ink);
+        p.drawPoint(9, 15);
+    } else if (name == QLatin1String("appointment-soon")) {
+        // A clock face at ten past two.
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setPen(ink);
+        p.setBrush(paper);
+        p.drawEllipse(QRectF(1.5, 1.5, 12, 12));
+        p.drawLine(QPointF(7.5, 7.5), QPointF(7.5, 3.5));
+        p.setPen(QPen(QColor(192, 0, 0), 1.2));
+        p.drawLine(QPointF(7.5, 7.5), QPointF(10.5, 6));
+    } else if (name == QLatin1String("preferences-desktop")) {
+        // A screen with three bars, one per status panel.
+        p.setPen(ink);
+        p.setBrush(QColor(0, 128, 128));
+        p.drawRect(1, 1, 13, 10);
+        p.setBrush(QColor(192, 192, 192));
+        p.drawRect(2, 8, 3, 2);
+        p.drawRect(6, 8, 3, 2);
+        p.drawRect(10, 8, 3, 2);
+        p.drawLine(7, 11, 7, 13);
+        p.drawLine(4, 14, 10, 14);
+    } else if (name == QLatin1String("application-exit")) {
+        // An open door with an arrow leaving through it.
+        p.setPen(ink);
+        p.setBrush(QColor(160, 100, 40));
+        p.drawRect(2, 1, 7, 13);
+        p.setBrush(QColor(0, 0, 0));
+        p.drawPoint(7, 8);
+        p.setPen(QPen(QColor(0, 128, 0), 2));
+        p.drawLine(8, 8, 14, 8);
+        p.drawLine(14, 8, 11, 5);
+        p.drawLine(14, 8, 11, 11);
     } else {
         page();
     }
@@ -166,7 +206,7 @@ QIcon ProgramIcon()
         pm.fill(Qt::transparent);
         QPainter p(&pm);
         p.setRenderHint(QPainter::Antialiasing);
-        drawQuill(p, QRectF(0, 0, size, size));
+        DrawProgramIcon(p, QRectF(0, 0, size, size));
         icon.addPixmap(pm);
     }
     return icon;
@@ -181,7 +221,7 @@ QPixmap BackgroundPicture()
     sky.setColorAt(1.0, QColor(0, 128, 128));
     p.fillRect(pm.rect(), sky);
     p.setRenderHint(QPainter::Antialiasing);
-    drawQuill(p, QRectF(150, 70, 110, 110));
+    DrawProgramIcon(p, QRectF(150, 70, 110, 110));
     p.setPen(QColor(255, 255, 255));
     p.setFont(QFont(QStringLiteral("Times New Roman"), 22, QFont::Bold, true));
     p.drawText(QRect(10, 10, 251, 50), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Quillet '97"));

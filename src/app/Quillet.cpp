@@ -5,6 +5,7 @@
 #include "app/TextBox.h"
 #include "app/Welcome.h"
 #include "app/WindowLook.h"
+#include "bridge/BridgeCommands.h"
 #include "diagnostics/Diagnostics.h"
 #include "edit/Colours.h"
 #include "edit/ComboClick.h"
@@ -14,6 +15,7 @@
 #include "edit/Inschr.h"
 #include "html/HtmlCommands.h"
 #include "info/InfoCommands.h"
+#include "mail/MailCommands.h"
 #include "platform/CommonDialog.h"
 #include "platform/PlainText.h"
 #include "platform/Twips.h"
@@ -28,6 +30,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDate>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,6 +38,8 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QTimer>
+
+#include <utility>
 
 namespace quillet {
 
@@ -77,6 +82,8 @@ QComboBox* makeCombo(QWidget* parent, const char* name, QRect place, const QStri
     combo->setInsertPolicy(QComboBox::NoInsert);
     combo->addItems(items);
     combo->setGeometry(place);
+    // A Windows box shows the beginning of an entry too long for it, not its end.
+    QObject::connect(combo, &QComboBox::currentIndexChanged, combo, [combo] { combo->lineEdit()->home(false); });
     SetComboText(combo, text);
     return combo;
 }
@@ -119,6 +126,8 @@ Quillet::Quillet(const SystemFacts& facts)
     new InfoCommands(*this);
     new Printing(*this);
     new Diagnostics(*this);
+    new BridgeCommands(*this);
+    new MailCommands(*this);
 
     // Start-up: the window stays hidden until the welcome window's OK.
     hide();
@@ -136,6 +145,24 @@ Quillet::Quillet(const SystemFacts& facts)
 }
 
 Quillet::~Quillet() = default;
+
+void Quillet::ShowAfterWelcome()
+{
+    show();
+    const QString path = std::exchange(m_startupFile, QString());
+    if (!path.isEmpty())
+        m_fileCommands->OpenFile(path);
+}
+
+QString StartupFilePath(const QStringList& arguments)
+{
+    if (arguments.size() != 2)
+        return QString();
+    const QString& argument = arguments.at(1);
+    if (argument.isEmpty() || argument.startsWith(QLatin1Char('-')))
+        return QString();
+    return QFileInfo(argument).absoluteFilePath();
+}
 
 void Quillet::buildControls()
 {

@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 #include <QPixmap>
+#include <QStringList>
 
 #include <array>
 
@@ -173,6 +174,12 @@ public:
     // The file Save writes to: empty at start, set by a successful read and by saving under a new name.
     QString SavePath;
 
+    // A file handed to the program at start (by the desktop's menu entry or file manager):
+    // opened as File > Open opens a chosen file, once the welcome window has shown the editor.
+    void SetStartupFile(const QString& path) { m_startupFile = path; }
+    // Shows the editor after the welcome window, then opens the start-up file, if any.
+    void ShowAfterWelcome();
+
     Welcome* welcome() const { return m_welcome; }
     FileCommands* fileCommands() const { return m_fileCommands; }
     // The area below the menu bar where every control sits at its designed place.
@@ -200,6 +207,12 @@ private:
     FileCommands* m_fileCommands = nullptr;
     int m_mousePointer = PointerDefault;
     QPixmap m_background;
+    QString m_startupFile;
 };
+
+// The file to open at start from the program's command line (arguments[0] is the program):
+// exactly one argument that is not an option, made absolute as the Open dialog gives it.
+// Anything else names no file.
+QString StartupFilePath(const QStringList& arguments);
 
 } // namespace quillet

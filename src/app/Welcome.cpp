@@ -100,7 +100,7 @@ void DetectSystem(Welcome& welcome, const SystemFacts& facts)
 void Welcome::okClicked()
 {
     hide();
-    m_main.show();
+    m_main.ShowAfterWelcome();
 }
 
 void Welcome::closeEvent(QCloseEvent* event)

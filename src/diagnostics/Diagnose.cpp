@@ -49,7 +49,9 @@ QLabel* makeFact(QWidget* parent, const char* name, int left, int top, int heigh
 } // namespace
 
 Diagnose::Diagnose(Quillet& main, const MouseButtons& buttons, QWidget* parent)
-    : QWidget(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    // Customised hints, or the window manager offers minimise and maximise buttons anyway.
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint)
     , m_main(main)
     , m_buttons(buttons)
 {

@@ -21,6 +21,9 @@ void SetComboText(QComboBox* combo, const QString& text)
     if (index >= 0)
         combo->setCurrentIndex(index);
     combo->setEditText(text);
+    // Its beginning shows when the text is longer than the box, as in a Windows box.
+    if (combo->lineEdit())
+        combo->lineEdit()->home(false);
 }
 
 } // namespace quillet

@@ -14,8 +14,8 @@ namespace quillet {
 // leaving the field (a Qt box would take a typed text matching an entry as a choice).
 void ConnectComboClick(QComboBox* combo, QObject* context, std::function<void()> click);
 
-// Sets an editable box's text; a text of the list also becomes the current entry, so the
-// arrow keys go on from there.
+// Sets an editable box's text, showing its beginning; a text of the list also becomes the
+// current entry, so the arrow keys go on from there.
 void SetComboText(QComboBox* combo, const QString& text);
 
 } // namespace quillet

@@ -50,6 +50,33 @@ QString ClipboardPlainText()
     return data->text();
 }
 
+void PasteClipboard(TextBox& box)
+{
+    QString text = ClipboardPlainText();
+    const LineEnd lineEnd = box.DefaultLineEnd();
+    if (lineEnd != LineEnd::None && (text.contains(u'\r') || text.contains(u'\n'))) {
+        const QString end = lineEnd == LineEnd::CrLf ? QStringLiteral("\r\n")
+                            : lineEnd == LineEnd::Lf ? QStringLiteral("\n")
+                                                     : QStringLiteral("\r");
+        QString converted;
+        converted.reserve(text.size() + text.size() / 16);
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text.at(i);
+            if (c == u'\r') {
+                if (i + 1 < text.size() && text.at(i + 1) == u'\n')
+                    ++i;
+                converted += end;
+            } else if (c == u'\n') {
+                converted += end;
+            } else {
+                converted += c;
+            }
+        }
+        text = std::move(converted);
+    }
+    box.SetSelText(text);
+}
+
 EditCommands::EditCommands(Quillet& window)
     : QObject(&window)
     , w(window)
@@ -86,7 +113,7 @@ void EditCommands::Copy()
 
 void EditCommands::Paste()
 {
-    w.Text1->SetSelText(ClipboardPlainText());
+    PasteClipboard(*w.Text1);
 }
 
 void EditCommands::SelectAll()

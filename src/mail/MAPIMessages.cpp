@@ -135,4 +135,14 @@ QString MAPIMessages::AttachmentName() const
     return a ? a->name : QString();
 }
 
+int MAPIMessages::IndexOfKey(const QString& key) const
+{
+    if (key.isEmpty())
+        return -1;
+    for (int i = 0; i < m_messages.size(); ++i)
+        if (m_messages[i].key == key)
+            return i;
+    return -1;
+}
+
 } // namespace quillet

@@ -38,6 +38,8 @@ public:
     MailStatus LoadCurrent();
     // Saves the current message's attachments so that AttachmentPathName names real files.
     MailStatus SaveAttachments();
+    // The index of the fetched message with the store's key, or -1.
+    int IndexOfKey(const QString& key) const;
 
     int AttachmentCount() const;
     int AttachmentIndex() const { return m_attachmentIndex; }

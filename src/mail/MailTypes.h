@@ -10,9 +10,12 @@ namespace quillet {
 struct MailStatus {
     bool ok = true;
     QString error;
+    // The user said Cancel (in the logon or send dialog): a failure that needs no error box.
+    bool cancelled = false;
 
     static MailStatus Ok() { return {}; }
     static MailStatus Failed(const QString& why) { return {false, why}; }
+    static MailStatus Cancelled(const QString& why) { return {false, why, true}; }
     explicit operator bool() const { return ok; }
 };
 

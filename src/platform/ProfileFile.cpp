@@ -4,6 +4,7 @@
 
 #include <QByteArrayView>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
@@ -11,6 +12,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
+#include <QThread>
 
 namespace quillet {
 
@@ -260,6 +262,21 @@ bool ReadFile(const QString& path, QByteArray& bytes)
     return file.error() == QFileDevice::NoError;
 }
 
+// Waits for the lock in short steps: QLockFile's own wait doubles its pauses up to seconds,
+// so a copy saving often would keep the lock from another for good. The limit is long
+// enough for any other copy's write to finish, short enough not to hang the window for long.
+bool TakeLock(QLockFile& lock)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!lock.tryLock(0)) {
+        if (lock.error() != QLockFile::LockFailedError || waited.hasExpired(10000))
+            return false;
+        QThread::msleep(1);
+    }
+    return true;
+}
+
 } // namespace
 
 ProfileFile::ProfileFile(QString path)
@@ -291,8 +308,6 @@ QString ProfileFile::GetString(const QString& section, const QString& key, const
 
 bool ProfileFile::WriteString(const QString& section, const QString& key, const QString& value)
 {
-    // Long enough for any other copy's write to finish, short enough not to freeze the window.
-    constexpr int kLockTimeoutMs = 5000;
     if (path_.isEmpty() || !CanHoldSection(section) || !CanHoldKey(key) || !CanHold(value))
         return false;
 
@@ -303,7 +318,7 @@ bool ProfileFile::WriteString(const QString& section, const QString& key, const 
     // file beside the settings file from reading to replacing it, so neither writes back
     // an old copy over the other's change. QLockFile takes over a lock whose holder died.
     QLockFile lock(path_ + QStringLiteral(".lock"));
-    if (!lock.tryLock(kLockTimeoutMs))
+    if (!TakeLock(lock))
         return false;
 
     // Everything is read again under the lock.

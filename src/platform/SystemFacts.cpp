@@ -114,8 +114,11 @@ SystemFacts SystemFacts::Collect()
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {
             facts.twipsPerPixelX = TwipsPerPixel(screen->logicalDotsPerInchX());
             facts.twipsPerPixelY = TwipsPerPixel(screen->logicalDotsPerInchY());
-            facts.screenWidthTwips = screen->size().width() * facts.twipsPerPixelX;
-            facts.screenHeightTwips = screen->size().height() * facts.twipsPerPixelY;
+            // The resolution is the screen's device pixels: on a scaled screen Qt's size is
+            // in scaled units (800 x 600 on a 1600 x 1200 screen at scale 2).
+            const qreal ratio = screen->devicePixelRatio();
+            facts.screenWidthTwips = qRound(screen->size().width() * ratio) * facts.twipsPerPixelX;
+            facts.screenHeightTwips = qRound(screen->size().height() * ratio) * facts.twipsPerPixelY;
             facts.bitsPerPixel = screen->depth();
         }
     }

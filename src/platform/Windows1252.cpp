@@ -29,6 +29,15 @@ bool IsLatin1Byte(char16_t c)
 
 } // namespace
 
+int Windows1252Byte(char32_t c)
+{
+    if (c > 0xFFFF)
+        return -1;
+    if (IsLatin1Byte(char16_t(c)))
+        return int(c);
+    return SpecialByte(char16_t(c));
+}
+
 QString DecodeWindows1252(QByteArrayView bytes)
 {
     char16_t table[256];

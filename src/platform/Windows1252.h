@@ -15,4 +15,7 @@ QString DecodeWindows1252(QByteArrayView bytes);
 // One byte per character; ok is false (and the result empty) when a character has none.
 QByteArray EncodeWindows1252(QStringView text, bool* ok);
 
+// The byte for one character, or -1 when the code page has none.
+int Windows1252Byte(char32_t c);
+
 } // namespace quillet

@@ -5,6 +5,7 @@
 #include "app/WindowLook.h"
 #include "platform/LabelFit.h"
 #include "platform/MsgBox.h"
+#include "platform/PlaceControl.h"
 #include "platform/Twips.h"
 #include "print/Bars.h"
 #include "print/PagePrinter.h"
@@ -29,14 +30,6 @@ QLabel* makeLabel(QWidget* parent, const char* name, QRect place, const QString&
     return label;
 }
 
-SSCommand* makeButton(QWidget* parent, const char* name, QRect place, const QString& caption)
-{
-    auto* button = new SSCommand(caption, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setGeometry(place);
-    return button;
-}
-
 // The page shows the window as drawn at that moment, at its on-screen size.
 QImage ClientImage(const Quillet& main)
 {
@@ -50,7 +43,9 @@ QImage ClientImage(const Quillet& main)
 } // namespace
 
 Printme::Printme(Quillet& main, const PagePrinter& pages, QWidget* parent)
-    : QWidget(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    // Customised hints, or the window manager offers minimise and maximise buttons anyway.
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint)
     , m_main(main)
     , m_pages(pages)
 {
@@ -60,15 +55,15 @@ Printme::Printme(Quillet& main, const PagePrinter& pages, QWidget* parent)
     ApplyWindowLook(*this);
 
     Label1 = makeLabel(this, "Label1", TwipsRect(1080, 360, 1455, 255), QStringLiteral("Printer is default"));
-    SSCommand2 = makeButton(this, "SSCommand2", TwipsRect(3120, 240, 735, 375), QStringLiteral("Change"));
+    SSCommand2 = PlaceControl<SSCommand>(this, "SSCommand2", TwipsRect(3120, 240, 735, 375), QStringLiteral("Change"));
     Label2 = makeLabel(this, "Label2", TwipsRect(840, 720, 2055, 255), QStringLiteral("Number of copies is default"));
-    SSCommand3 = makeButton(this, "SSCommand3", TwipsRect(3120, 600, 735, 375), QStringLiteral("Change"));
+    SSCommand3 = PlaceControl<SSCommand>(this, "SSCommand3", TwipsRect(3120, 600, 735, 375), QStringLiteral("Change"));
     Label3 =
         makeLabel(this, "Label3", TwipsRect(480, 1080, 2775, 255), QStringLiteral("Starting/ending pages are default"));
-    SSCommand4 = makeButton(this, "SSCommand4", TwipsRect(3120, 960, 735, 375), QStringLiteral("Change"));
-    SSCommand6 = makeButton(this, "SSCommand6", TwipsRect(3960, 480, 855, 615), QStringLiteral("Help"));
-    SSCommand5 = makeButton(this, "SSCommand5", TwipsRect(120, 2640, 1695, 855), QStringLiteral("Cancel"));
-    SSCommand1 = makeButton(this, "SSCommand1", TwipsRect(3000, 2640, 1935, 855), QStringLiteral("Print"));
+    SSCommand4 = PlaceControl<SSCommand>(this, "SSCommand4", TwipsRect(3120, 960, 735, 375), QStringLiteral("Change"));
+    SSCommand6 = PlaceControl<SSCommand>(this, "SSCommand6", TwipsRect(3960, 480, 855, 615), QStringLiteral("Help"));
+    SSCommand5 = PlaceControl<SSCommand>(this, "SSCommand5", TwipsRect(120, 2640, 1695, 855), QStringLiteral("Cancel"));
+    SSCommand1 = PlaceControl<SSCommand>(this, "SSCommand1", TwipsRect(3000, 2640, 1935, 855), QStringLiteral("Print"));
 
     // The three Change buttons have no action: printer, copies and pages are the defaults.
     connect(SSCommand6, &SSCommand::Click, this, [] {

@@ -2,6 +2,7 @@
 
 #include "app/Quillet.h"
 #include "app/TextBox.h"
+#include "bridge/BridgeCommands.h"
 #include "edit/ComboClick.h"
 #include "edit/EditCommands.h"
 #include "print/Printing.h"
@@ -53,11 +54,10 @@ Toolbar::Toolbar(Quillet& window)
     connectButton(w.SSCommand16, QStringLiteral("This turns the 'Bold' text feature on."), runs(w.mnuFontsTypeBold));
     connectButton(w.SSCommand17, QStringLiteral("This turns the 'Italic' text feature on."),
                   runs(w.mnuFontsTypeItalic));
-    // The spelling check comes with the word-processor bridge; until then the button only explains.
     connectButton(w.SSCommand18,
                   QStringLiteral("This feature checks your document for spelling errors. Requires MS Word to be "
                                  "present on user's system."),
-                  [] {});
+                  [this] { CheckSpelling(w); });
     connectButton(w.SSCommand19, QStringLiteral("This icon launches QuilletMail for networks."), runs(w.mnuNetQMail));
     connect(w.SSCommand8, &SSCommand::Click, this, &Toolbar::helpClicked);
 
@@ -111,8 +111,8 @@ void Toolbar::Copy()
 
 void Toolbar::Paste()
 {
-    // The same text the Edit menu's Paste takes: none from a picture or a list of copied files.
-    w.Text1->SetSelText(ClipboardPlainText());
+    // The same paste as the Edit menu's: plain text only, lines in the document's line end.
+    PasteClipboard(*w.Text1);
 }
 
 void Toolbar::Undo()
@@ -155,10 +155,8 @@ void Toolbar::fileFormatBoxClicked()
         // Save As puts "Working" back itself once it has saved.
         w.mnuFileSaveAs->trigger();
     } else if (text == QLatin1String("Export...")) {
-        // Export opens its window modeless and leaves the box reading "Working" again; the
-        // window comes with the export work, the box's reset is kept here meanwhile.
+        // Export opens its window modeless and puts "Working" back itself.
         w.mnuFileExport->trigger();
-        SetComboText(w.Combo3, QStringLiteral("Working"));
     }
 }
 

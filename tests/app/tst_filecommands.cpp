@@ -1,6 +1,7 @@
 // The File menu commands and the per-document font settings, driven as a user drives them.
 #include "TestSupport.h"
 
+#include "app/DocumentSettings.h"
 #include "app/FileCommands.h"
 #include "app/Quillet.h"
 #include "app/TextBox.h"
@@ -597,15 +598,43 @@ private Q_SLOTS:
         QCOMPARE(checkedSizeItems(*w), QStringList{QStringLiteral("mnuFontsSizeToolbar")});
     }
 
-    void fractionalSizeKeepsItsFraction()
+    // The size is stored as the shortest text that reads back as the same size.
+    void sizeIsStoredAsItsShortestText_data()
     {
+        QTest::addColumn<qreal>("size");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("whole") << 12.0 << "12";
+        QTest::newRow("quarter") << 9.75 << "9.75";
+        QTest::newRow("tenth") << 10.1 << "10.1";
+        QTest::newRow("other tenth") << 72.3 << "72.3";
+        QTest::newRow("hundredths") << 8.33 << "8.33";
+        QTest::newRow("large") << 1638.4 << "1638.4";
+    }
+    void sizeIsStoredAsItsShortestText()
+    {
+        QFETCH(qreal, size);
+        QFETCH(QString, stored);
         const QString path = m_home->path(QStringLiteral("frac.Qlt"));
+        writeBytes(path, "x");
         ScriptedFileDialogs dialogs;
         dialogs.answer(path);
+        dialogs.answer(path);
         auto w = startEditor();
-        w->Text1->SetFontSize(9.75);
+        QVERIFY(w->Text1->SetFontSize(size));
         w->mnuFileSaveAs->trigger();
-        QCOMPARE(ProfileFile(iniPath()).GetString(path, QStringLiteral("FontSize"), QString()), QStringLiteral("9.75"));
+        QCOMPARE(ProfileFile(iniPath()).GetString(path, QStringLiteral("FontSize"), QString()), stored);
+        const qreal saved = w->Text1->FontSize();
+        w->mnuFileNew->trigger();
+        w->mnuFileOpen->trigger();
+        QCOMPARE(w->Text1->FontSize(), saved);
+        QCOMPARE(w->Combo1->currentText(), stored);
+    }
+
+    void sizeTextFollowsTheNumberFormat()
+    {
+        QCOMPARE(FontSizeText(10.1, QLocale(QLocale::German)), QStringLiteral("10,1"));
+        QCOMPARE(FontSizeText(1638.4, QLocale(QLocale::German)), QStringLiteral("1638,4"));
+        QCOMPARE(FontSizeText(9.75, QLocale::c()), QStringLiteral("9.75"));
     }
 
     void saveAsWritesANewSectionAndKeepsTheOld()

@@ -123,10 +123,11 @@ private Q_SLOTS:
         ScriptedMsgBoxes boxes;
         SetMsgBoxResponder([&](const MsgBoxRequest& r) {
             boxes.asked.append(r);
-            welcomeShownAtBox =
-                QApplication::topLevelWidgets().size() > 0 &&
-                std::any_of(QApplication::topLevelWidgets().cbegin(), QApplication::topLevelWidgets().cend(),
-                            [](QWidget* w) { return w->objectName() == QLatin1String("Welcome") && w->isVisible(); });
+            // One list: iterators of two separate calls' lists would not belong together.
+            const QWidgetList windows = QApplication::topLevelWidgets();
+            welcomeShownAtBox = std::any_of(windows.cbegin(), windows.cend(), [](QWidget* w) {
+                return w->objectName() == QLatin1String("Welcome") && w->isVisible();
+            });
             return MsgResult::OK;
         });
         Quillet window(facts);
@@ -168,6 +169,34 @@ private Q_SLOTS:
         }
         QVERIFY(labels > 50);
         QVERIFY2(rich.isEmpty(), qPrintable(rich.join(QLatin1String(", "))));
+    }
+
+    // The fixed tool windows ask the window manager for their own title-bar buttons: no
+    // minimise, no maximise (Customise alone has a minimise button).
+    void fixedToolWindowsOfferNoMinimiseOrMaximise()
+    {
+        ScriptedMsgBoxes boxes;
+        auto w = startEditor();
+        for (QAction* a :
+             {w->mnuHelpDiagnose, w->mnuHelpAbout, w->mnuHelpHelp, w->mnuHelpCopy, w->mnuNetAbout, w->mnuInternetAbout,
+              w->mnuInternetHelp, w->mnuInternetHead, w->mnuInternetHyper, w->mnuInternetTarget, w->mnuInternetImg,
+              w->mnuInternetBack, w->mnuOptionsAdvanced, w->mnuEditInschr})
+            a->trigger();
+        Q_EMIT w->SSCommand13->Click();
+        QStringList checked;
+        QStringList wrong;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (!top->isVisible() || top == w.get() || top->objectName() == QLatin1String("Welcome"))
+                continue;
+            checked << top->objectName();
+            const Qt::WindowFlags flags = top->windowFlags();
+            if (!(flags & Qt::CustomizeWindowHint) ||
+                (flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)))
+                wrong << top->objectName();
+        }
+        QVERIFY2(checked.contains(QStringLiteral("Diagnose")), qPrintable(checked.join(QLatin1Char(' '))));
+        QVERIFY2(checked.contains(QStringLiteral("Printme")), qPrintable(checked.join(QLatin1Char(' '))));
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char(' '))));
     }
 
     void fontNameMenuListsEveryScreenFont()

@@ -30,8 +30,9 @@ trap finish EXIT
 
 fail() { echo "FAIL: $*"; exit 1; }
 
+# Starts the program; arguments go to it as a desktop would hand them over.
 start_quillet() {
-  "$QUILLET" >"$work/quillet.log" 2>&1 &
+  "$QUILLET" "$@" >"$work/quillet.log" 2>&1 &
   quillet_pid=$!
 }
 
@@ -77,12 +78,14 @@ expect_bytes() {
   [ "$got" = "$want" ] || fail "bytes of $file: got [$got], expected [$want]"
 }
 
-# Passes the welcome window as a user does: its OK button.
+# Passes the welcome window as a user does: its OK button. The main window then bears the
+# given caption ("Quillet '97 - Untitled" unless told).
 pass_welcome() {
-  local welcome
+  local welcome caption="Quillet '97 - Untitled"
+  [ $# -gt 0 ] && caption=$1
   welcome=$(wait_window "Quillet '97 - Welcome")
   # OK sits at 2640, 4440 twips, 1335 x 615: its middle is about 220, 316 pixels.
   click_in "$welcome" 220 316
-  main=$(wait_window "Quillet '97 - Untitled")
+  main=$(wait_window "$caption")
   xdotool windowfocus --sync "$main" 2>/dev/null || true
 }

@@ -9,6 +9,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QtTest>
 
@@ -158,6 +159,29 @@ private Q_SLOTS:
         verifyColours(*w->Text1, 0x000FF0, 0xFFFFFF);
         QTest::keyClick(w->Combo6, Qt::Key_Down);
         verifyColours(*w->Text1, 0x0FF000, 0xFFFFFF);
+    }
+
+    // An entry longer than its box shows from its beginning, chosen by list or arrow key.
+    void longEntriesShowTheirBeginning()
+    {
+        auto w = startWithText();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        for (QComboBox* combo : {w->Combo5, w->Combo6}) {
+            const QString entry = combo->itemText(0);
+            chooseFromList(combo, entry);
+            QCOMPARE(combo->currentText(), entry);
+            QCOMPARE(combo->lineEdit()->cursorPosition(), 0);
+            combo->setFocus();
+            QTest::keyClick(combo, Qt::Key_Down);
+            QCOMPARE(combo->currentText(), combo->itemText(1));
+            QCOMPARE(combo->lineEdit()->cursorPosition(), 0);
+        }
+        // A text set by a command, too: New sets "Reset all".
+        w->Combo5->setEditText(w->Combo5->itemText(2));
+        w->SetModified(false);
+        w->mnuFileNew->trigger();
+        QCOMPARE(w->Combo5->lineEdit()->cursorPosition(), 0);
     }
 
     void menuLeavesTheBoxShowingItsChoice()

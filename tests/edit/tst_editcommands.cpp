@@ -253,6 +253,53 @@ private Q_SLOTS:
         QVERIFY(boxes.asked.isEmpty());
     }
 
+    // Every way of pasting gives the pasted lines the document's line end.
+    void everyPasteTakesTheDocumentsLineEnd_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("file"); // empty: a new document
+        QTest::addColumn<QString>("expected");
+        for (const char* path : {"Ctrl+V", "Edit > Paste", "Paste button", "Shift+Ins"}) {
+            QTest::addRow("%s, new document", path) << path << QByteArray() << "x<a\r\nb\r\nc\r\nd>";
+            QTest::addRow("%s, LF file", path) << path << QByteArray("x\ny") << "x<a\nb\nc\nd>\ny";
+            QTest::addRow("%s, CR file", path) << path << QByteArray("x\ry") << "x<a\rb\rc\rd>\ry";
+        }
+    }
+    void everyPasteTakesTheDocumentsLineEnd()
+    {
+        QFETCH(QString, path);
+        QFETCH(QByteArray, file);
+        QFETCH(QString, expected);
+        TempHome home;
+        ScriptedMsgBoxes boxes;
+        ScriptedFileDialogs dialogs;
+        auto w = startEditor();
+        if (file.isEmpty()) {
+            w->mnuFileNew->trigger();
+            w->Text1->SetText(QStringLiteral("x"));
+        } else {
+            const QString name = home.path(QStringLiteral("doc.Txt"));
+            writeBytes(name, file);
+            dialogs.answer(name);
+            w->mnuFileOpen->trigger();
+        }
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        w->Text1->setFocus();
+        w->Text1->SetSelStart(1);
+        fillClipboard(Held::Text, QStringLiteral("<a\nb\r\nc\rd>"));
+        if (path == QLatin1String("Ctrl+V"))
+            QTest::keyClick(w->Text1, Qt::Key_V, Qt::ControlModifier);
+        else if (path == QLatin1String("Edit > Paste"))
+            w->mnuEditPaste->trigger();
+        else if (path == QLatin1String("Paste button"))
+            Q_EMIT w->SSCommand7->Click();
+        else
+            QTest::keyClick(w->Text1, Qt::Key_Insert, Qt::ShiftModifier);
+        QCOMPARE(w->Text1->Text(), expected);
+        QCOMPARE(w->Text1->SelStart(), 1 + expected.indexOf(u'>'));
+    }
+
     // Ctrl+X, Ctrl+C and Ctrl+V typed into the focused text box run the menu items, whose
     // steps differ from the text box's own (Copy of nothing empties the clipboard, Paste
     // takes plain text only).

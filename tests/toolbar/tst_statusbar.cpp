@@ -2,6 +2,7 @@
 // the panels off and on and change their bevels.
 #include "TestSupport.h"
 
+#include "app/Pictures.h"
 #include "app/Quillet.h"
 #include "app/TextBox.h"
 #include "platform/Twips.h"
@@ -167,6 +168,27 @@ private Q_SLOTS:
         QTEST(b->Caption(), "caption");
         QCOMPARE(b->Font3D(), 0);
         QVERIFY(!b->Picture().isNull());
+    }
+
+    // Each button of Advanced shows a picture of its own, none the blank page that stands in
+    // for a picture the program lacks.
+    void advancedButtonsHaveTheirOwnPictures()
+    {
+        ScriptedMsgBoxes boxes;
+        auto w = shownEditor();
+        w->mnuOptionsAdvanced->trigger();
+        Advanced* advanced = statusBarOf(*w)->LoadedAdvanced();
+        QVERIFY(advanced);
+        const auto image = [](const QIcon& icon) { return icon.pixmap(16, 16).toImage(); };
+        const QImage blank = image(ToolbarPicture(QStringLiteral("no-such-picture")));
+        QList<QImage> seen;
+        for (SSCommand* b : {advanced->SSCommand1, advanced->SSCommand2, advanced->SSCommand3, advanced->SSCommand5,
+                             advanced->SSCommand4}) {
+            const QImage picture = image(b->Picture());
+            QVERIFY2(picture != blank, qPrintable(b->objectName()));
+            QVERIFY2(!seen.contains(picture), qPrintable(b->objectName()));
+            seen.append(picture);
+        }
     }
 
     void switchButtons_data()

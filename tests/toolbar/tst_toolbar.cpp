@@ -4,6 +4,7 @@
 
 #include "app/Quillet.h"
 #include "app/TextBox.h"
+#include "mail/MailBackend.h"
 #include "platform/Twips.h"
 #include "threed/SSCommand.h"
 #include "threed/SSPanel.h"
@@ -25,6 +26,19 @@ using namespace quillet;
 using namespace quillet::test;
 
 namespace {
+
+// The Mail button opens the mail window, whose first showing signs on; a mail system that
+// refuses every sign-on keeps the logon dialog out of these tests.
+class RefusingMail final : public MailBackend {
+public:
+    MailStatus SignOn(bool, QWidget*) override { return MailStatus::Cancelled(QStringLiteral("No sign-on here.")); }
+    bool SignedOn() const override { return false; }
+    qint64 SessionID() const override { return 0; }
+    MailStatus FetchUnread(QVector<MailMessage>&) override { return MailStatus::Failed(QStringLiteral("No mail.")); }
+    MailStatus LoadMessage(MailMessage&) override { return MailStatus::Failed(QStringLiteral("No mail.")); }
+    MailStatus SaveAttachments(MailMessage&) override { return MailStatus::Failed(QStringLiteral("No mail.")); }
+    MailStatus Send(const OutgoingMail&, QWidget*) override { return MailStatus::Failed(QStringLiteral("No mail.")); }
+};
 
 // Every menu item a toolbar button can lead to.
 const char* const kButtonTargets[] = {
@@ -135,7 +149,11 @@ const QList<int> kAllButtons = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 1
 class tst_Toolbar : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { m_home = std::make_unique<TempHome>(); }
+    void initTestCase()
+    {
+        m_home = std::make_unique<TempHome>();
+        SetMailBackend(std::make_unique<RefusingMail>());
+    }
 
     void buttonRunsItsMenuItem_data()
     {
@@ -301,17 +319,20 @@ private Q_SLOTS:
         QCOMPARE(clicks.count(), 1);
     }
 
-    void spellButtonDoesNothingYet()
+    // The check itself is tested with the bridge; here only that the button runs it and no
+    // menu command (a text without unknown words shows no dialog).
+    void spellButtonRunsTheSpellingCheck()
     {
         ScriptedMsgBoxes boxes;
         auto w = shownEditor();
-        w->Text1->SetText(QStringLiteral("speling"));
+        w->Text1->SetText(QStringLiteral("spelling"));
         w->SetModified(false);
         ActionSpies spies(*w);
         click(*w, w->SSCommand18);
-        QVERIFY(boxes.asked.isEmpty());
-        QCOMPARE(w->Text1->Text(), QStringLiteral("speling"));
-        QVERIFY(!w->Modified());
+        QCOMPARE(boxes.asked.size(), 1);
+        QCOMPARE(boxes.asked[0].text, QStringLiteral("Spell check complete."));
+        QCOMPARE(w->Text1->Text(), QStringLiteral("spelling"));
+        QVERIFY(w->Modified());
         QCOMPARE(spies.triggered(), QStringList());
     }
 

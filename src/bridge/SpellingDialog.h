@@ -1,0 +1,69 @@
+#pragma once
+
+#include "bridge/SpellingCheck.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <memory>
+
+class QEventLoop;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+namespace quillet {
+
+// Who answers the spelling check's questions for one check: the Spelling dialog, or a
+// script in tests. It lives from the first unknown word to the end of the check.
+class SpellingResponder {
+public:
+    virtual ~SpellingResponder() = default;
+    virtual SpellingAnswer Ask(const SpellingQuestion& question) = 0;
+};
+
+// The responder of the next check: the real dialog unless a test installed its own.
+std::unique_ptr<SpellingResponder> OpenSpellingResponder();
+
+// Test seam: while a factory is installed, each check asks the responder it makes.
+using SpellingResponderFactory = std::function<std::unique_ptr<SpellingResponder>()>;
+void SetSpellingResponder(SpellingResponderFactory factory);
+
+// The Spelling dialog: the unknown word, the sentence it stands in, what to change it to
+// and the dictionary's suggestions. It stays open from word to word and takes the whole
+// program's input while it is shown.
+class Spelling : public QDialog {
+    Q_OBJECT
+public:
+    explicit Spelling(QWidget* parent = nullptr);
+    ~Spelling() override;
+
+    // Shows the question and waits for the user's answer. Closing the dialog is Cancel.
+    SpellingAnswer Ask(const SpellingQuestion& question);
+
+    QLabel* NotInDictionaryLabel = nullptr;
+    QLineEdit* NotInDictionary = nullptr;
+    QLabel* Sentence = nullptr;
+    QLabel* ChangeToLabel = nullptr;
+    QLineEdit* ChangeTo = nullptr;
+    QLabel* SuggestionsLabel = nullptr;
+    QListWidget* Suggestions = nullptr;
+    QPushButton* Ignore = nullptr;
+    QPushButton* IgnoreAll = nullptr;
+    QPushButton* Change = nullptr;
+    QPushButton* ChangeAll = nullptr;
+    QPushButton* Add = nullptr;
+    QPushButton* Cancel = nullptr;
+
+protected:
+    void reject() override;
+
+private:
+    void answer(SpellingAction action);
+
+    QEventLoop* m_loop = nullptr;
+    SpellingAnswer m_answer;
+};
+
+} // namespace quillet

@@ -1,0 +1,114 @@
+#include "mail/Form2.h"
+
+#include "app/WindowLook.h"
+#include "mail/Form1.h"
+#include "mail/Form3.h"
+#include "mail/MAPIMessages.h"
+#include "mail/MailBackend.h"
+#include "mail/MailGate.h"
+#include "platform/MsgBox.h"
+#include "platform/PlaceControl.h"
+#include "platform/Twips.h"
+#include "threed/SSCommand.h"
+#include "threed/SSPanel.h"
+
+#include <QListWidget>
+#include <QPlainTextEdit>
+
+namespace quillet {
+
+Form2::Form2(Form1& list, QWidget* parent)
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint)
+    , m_list(list)
+{
+    setObjectName(QStringLiteral("Form2"));
+    setWindowTitle(kMailCaption);
+    ApplyWindowLook(*this);
+    QFont font = DesignFont(QStringLiteral("MS Sans Serif"), 8.25);
+    font.setBold(true);
+    setFont(font);
+    setFixedSize(TwipsRect(0, 0, 3705, 3810).size());
+
+    SSPanel1 = PlaceControl<SSPanel>(this, "SSPanel1", TwipsRect(135, 90, 3465, 360));
+    SSPanel2 = PlaceControl<SSPanel>(this, "SSPanel2", TwipsRect(120, 495, 3465, 360));
+    Text1 = new QPlainTextEdit(this);
+    Text1->setObjectName(QStringLiteral("Text1"));
+    Text1->setGeometry(TwipsRect(135, 930, 3465, 2295));
+    Text1->setFont(DesignFont(QStringLiteral("MS Sans Serif"), 9.75));
+    Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Text1->setAccessibleName(QStringLiteral("Message"));
+    Command2 =
+        PlaceControl<SSCommand>(this, "Command2", TwipsRect(120, 3360, 2055, 375), QStringLiteral("Show attachments"));
+    Command1 = PlaceControl<SSCommand>(this, "Command1", TwipsRect(2280, 3360, 1215, 375), QStringLiteral("Close"));
+
+    connect(Command2, &SSCommand::Click, this, &Form2::ListAttachments);
+    connect(Command1, &SSCommand::Click, this, [this] {
+        if (Form3* list = m_list.LoadedForm3())
+            list->hide();
+        hide();
+    });
+}
+
+void Form2::Fill(const MailMessage& message)
+{
+    m_shown = message;
+    SSPanel1->SetCaption(message.dateReceived);
+    SSPanel2->SetCaption(message.origDisplayName);
+    Text1->setPlainText(message.noteText);
+    Command2->setEnabled(!message.attachments.isEmpty());
+}
+
+void Form2::ListAttachments()
+{
+    MailGate& gate = m_list.Gate();
+    MailGate::Run run(gate);
+    if (!run)
+        return;
+
+    // The list window's messages control is the source while it still holds the message;
+    // a fetch since Show message may have dropped it (it was read) or moved it.
+    MAPIMessages& messages = *m_list.MAPIMessages1;
+    const int index = messages.IndexOfKey(m_shown.key);
+    QStringList lines;
+    MailStatus status;
+    if (index >= 0) {
+        messages.SetMsgIndex(index);
+        {
+            MailGate::Call call(gate);
+            status = messages.LoadCurrent();
+            if (status)
+                status = messages.SaveAttachments();
+        }
+        if (status) {
+            const int n = messages.AttachmentCount();
+            for (int i = 0; i < n; ++i) {
+                messages.SetAttachmentIndex(i);
+                lines.append(messages.AttachmentPathName() + messages.AttachmentName() + QLatin1Char('<') +
+                             AttachmentTypeLabel(messages.AttachmentType()) + QLatin1Char('>'));
+            }
+        }
+    } else {
+        {
+            MailGate::Call call(gate);
+            status = TheMailBackend().SaveAttachments(m_shown);
+        }
+        if (status)
+            for (const MailAttachment& a : std::as_const(m_shown.attachments))
+                lines.append(a.pathName + a.name + QLatin1Char('<') + AttachmentTypeLabel(a.type) + QLatin1Char('>'));
+    }
+    if (!status) {
+        ShowMailFailure(status);
+        return;
+    }
+
+    Form3& list = m_list.LoadForm3();
+    list.List1->clear();
+    for (const QString& line : std::as_const(lines))
+        list.List1->addItem(line);
+    list.show();
+    list.raise();
+    list.activateWindow();
+}
+
+} // namespace quillet

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "mail/MailTypes.h"
+
+#include <QWidget>
+
+class QPlainTextEdit;
+
+namespace quillet {
+
+class Form1;
+class SSCommand;
+class SSPanel;
+
+// The message viewer: date, sender and body of one received message, and its attachments.
+class Form2 : public QWidget {
+    Q_OBJECT
+public:
+    Form2(Form1& list, QWidget* parent = nullptr);
+
+    SSPanel* SSPanel1 = nullptr;     // date and time received
+    SSPanel* SSPanel2 = nullptr;     // sender
+    QPlainTextEdit* Text1 = nullptr; // body
+    SSCommand* Command2 = nullptr;   // Show attachments
+    SSCommand* Command1 = nullptr;   // Close
+
+    // Shows a message that has been loaded. The viewer keeps it, so its attachments can be
+    // listed even after a later fetch has dropped it from the unread set.
+    void Fill(const MailMessage& message);
+
+    // The Show attachments button.
+    void ListAttachments();
+
+private:
+    Form1& m_list;
+    MailMessage m_shown;
+};
+
+} // namespace quillet

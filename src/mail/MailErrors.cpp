@@ -1,0 +1,40 @@
+#include "mail/MailErrors.h"
+
+#include "mail/MailTls.h"
+
+#include <vmime/vmime.hpp>
+
+namespace quillet {
+
+MailStatus DescribeMailFailure(const std::exception& e, const QString& host, const MailCertificateVerifier* verifier,
+                               bool programEnding)
+{
+    if (programEnding)
+        return MailStatus::Failed(QStringLiteral("The mail work was stopped because the program is ending."));
+    if (const auto* mine = dynamic_cast<const MailError*>(&e))
+        return MailStatus::Failed(mine->message);
+    if (verifier && verifier->Refused())
+        return MailStatus::Failed(QStringLiteral("The certificate of the mail server %1 was refused: %2.")
+                                      .arg(host, verifier->RefusedReason()));
+    if (dynamic_cast<const vmime::exceptions::operation_timed_out*>(&e))
+        return MailStatus::Failed(QStringLiteral("The mail server %1 did not answer in time.").arg(host));
+    if (dynamic_cast<const vmime::exceptions::authentication_error*>(&e))
+        return MailStatus::Failed(
+            QStringLiteral("The mail server %1 did not accept the user name or password.").arg(host));
+    if (dynamic_cast<const vmime::exceptions::connection_error*>(&e))
+        return MailStatus::Failed(QStringLiteral("The mail server %1 could not be reached.").arg(host));
+    if (dynamic_cast<const vmime::exceptions::tls_exception*>(&e) ||
+        dynamic_cast<const vmime::security::cert::certificateException*>(&e))
+        return MailStatus::Failed(QStringLiteral("No secure connection to the mail server %1 could be made: %2")
+                                      .arg(host, QString::fromUtf8(e.what())));
+    if (dynamic_cast<const vmime::exceptions::socket_exception*>(&e) ||
+        dynamic_cast<const vmime::exceptions::not_connected*>(&e))
+        return MailStatus::Failed(QStringLiteral("The connection to the mail server %1 was lost.").arg(host));
+    if (const auto* cmd = dynamic_cast<const vmime::exceptions::command_error*>(&e))
+        return MailStatus::Failed(QStringLiteral("The mail server %1 refused: %2")
+                                      .arg(host, QString::fromStdString(cmd->response()).trimmed()));
+    return MailStatus::Failed(
+        QStringLiteral("The mail server %1 reported an error: %2").arg(host, QString::fromUtf8(e.what())));
+}
+
+} // namespace quillet

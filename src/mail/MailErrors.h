@@ -1,0 +1,30 @@
+#pragma once
+
+#include "mail/MailTypes.h"
+
+#include <QString>
+
+#include <exception>
+
+namespace quillet {
+
+class MailCertificateVerifier;
+
+// A failure of ours inside the mail work, already worded for the user.
+struct MailError : std::exception {
+    enum Kind { Protocol, Unreachable, WrongPassword, FolderMissing };
+    explicit MailError(QString text, Kind k = Protocol)
+        : message(std::move(text))
+        , kind(k)
+    {
+    }
+    const char* what() const noexcept override { return "mail error"; }
+    QString message;
+    Kind kind;
+};
+
+// Turns an exception from VMime or the sockets into a text a user can read.
+MailStatus DescribeMailFailure(const std::exception& e, const QString& host, const MailCertificateVerifier* verifier,
+                               bool programEnding);
+
+} // namespace quillet

@@ -1,0 +1,261 @@
+#include "mail/MailTls.h"
+
+#include "mail/MailWorker.h"
+
+#include <vmime/security/cert/X509Certificate.hpp>
+#include <vmime/security/cert/certificateChain.hpp>
+#include <vmime/security/cert/certificateNotTrustedException.hpp>
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <gnutls/gnutls.h>
+#include <gnutls/x509.h>
+
+#include <mutex>
+
+namespace quillet {
+
+namespace {
+
+std::mutex& seamMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+CertificateResponder& responderSlot()
+{
+    static CertificateResponder responder;
+    return responder;
+}
+
+QString& extraAnchors()
+{
+    static QString path;
+    return path;
+}
+
+QString reasonText(unsigned status)
+{
+    QStringList why;
+    if (status & GNUTLS_CERT_SIGNER_NOT_FOUND)
+        why << QStringLiteral("it is not signed by a certificate authority this computer trusts");
+    if (status & GNUTLS_CERT_SIGNATURE_FAILURE)
+        why << QStringLiteral("its signature is not valid");
+    if (status & GNUTLS_CERT_UNEXPECTED_OWNER)
+        why << QStringLiteral("it was issued for another host name");
+    if (status & GNUTLS_CERT_EXPIRED)
+        why << QStringLiteral("it has expired");
+    if (status & GNUTLS_CERT_NOT_ACTIVATED)
+        why << QStringLiteral("it is not valid yet");
+    if (status & GNUTLS_CERT_REVOKED)
+        why << QStringLiteral("it has been revoked");
+    if (status & GNUTLS_CERT_INSECURE_ALGORITHM)
+        why << QStringLiteral("it uses an insecure algorithm");
+    if (status & GNUTLS_CERT_PURPOSE_MISMATCH)
+        why << QStringLiteral("it is not meant for a server");
+    if (why.isEmpty())
+        why << QStringLiteral("it could not be verified");
+    return why.join(QStringLiteral("; "));
+}
+
+QString fingerprintOf(const QByteArray& der)
+{
+    const QByteArray hex = QCryptographicHash::hash(der, QCryptographicHash::Sha256).toHex().toUpper();
+    QString out;
+    for (int i = 0; i < hex.size(); i += 2) {
+        if (i)
+            out += QLatin1Char(':');
+        out += QLatin1String(hex.mid(i, 2));
+    }
+    return out;
+}
+
+// Verifies the DER certificates (leaf first) for host; 0 when all is well.
+unsigned verifyChain(const std::vector<QByteArray>& ders, const QString& host)
+{
+    gnutls_x509_trust_list_t list;
+    if (gnutls_x509_trust_list_init(&list, 0) < 0)
+        return GNUTLS_CERT_INVALID;
+    gnutls_x509_trust_list_add_system_trust(list, 0, 0);
+    QString extra;
+    {
+        std::lock_guard<std::mutex> lock(seamMutex());
+        extra = extraAnchors();
+    }
+    if (!extra.isEmpty())
+        gnutls_x509_trust_list_add_trust_file(list, QFile::encodeName(extra).constData(), nullptr, GNUTLS_X509_FMT_PEM,
+                                              0, 0);
+    std::vector<gnutls_x509_crt_t> certs;
+    unsigned status = GNUTLS_CERT_INVALID;
+    bool ok = !ders.empty();
+    for (const QByteArray& der : ders) {
+        gnutls_x509_crt_t crt;
+        if (gnutls_x509_crt_init(&crt) < 0) {
+            ok = false;
+            break;
+        }
+        gnutls_datum_t datum{reinterpret_cast<unsigned char*>(const_cast<char*>(der.constData())),
+                             static_cast<unsigned>(der.size())};
+        if (gnutls_x509_crt_import(crt, &datum, GNUTLS_X509_FMT_DER) < 0) {
+            gnutls_x509_crt_deinit(crt);
+            ok = false;
+            break;
+        }
+        certs.push_back(crt);
+    }
+    if (ok) {
+        const QByteArray hostBytes = host.toUtf8();
+        gnutls_typed_vdata_st data[2];
+        data[0].type = GNUTLS_DT_DNS_HOSTNAME;
+        data[0].data = reinterpret_cast<unsigned char*>(const_cast<char*>(hostBytes.constData()));
+        data[0].size = 0;
+        data[1].type = GNUTLS_DT_KEY_PURPOSE_OID;
+        data[1].data = reinterpret_cast<unsigned char*>(const_cast<char*>(GNUTLS_KP_TLS_WWW_SERVER));
+        data[1].size = 0;
+        if (gnutls_x509_trust_list_verify_crt2(list, certs.data(), unsigned(certs.size()), data, 2, 0, &status,
+                                               nullptr) < 0)
+            status |= GNUTLS_CERT_INVALID;
+    }
+    for (gnutls_x509_crt_t c : certs)
+        gnutls_x509_crt_deinit(c);
+    gnutls_x509_trust_list_deinit(list, 1);
+    return status;
+}
+
+class Timeout : public vmime::net::timeoutHandler {
+public:
+    Timeout(std::shared_ptr<std::atomic<bool>> abandoned, std::shared_ptr<std::atomic<int>> limitMs)
+        : m_abandoned(std::move(abandoned))
+        , m_limitMs(std::move(limitMs))
+        , m_start(std::chrono::steady_clock::now())
+    {
+    }
+    bool isTimeOut() override
+    {
+        if (m_abandoned->load())
+            return true;
+        const auto elapsed =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_start);
+        return elapsed.count() > m_limitMs->load();
+    }
+    void resetTimeOut() override { m_start = std::chrono::steady_clock::now(); }
+    bool handleTimeOut() override { return false; }
+
+private:
+    std::shared_ptr<std::atomic<bool>> m_abandoned;
+    std::shared_ptr<std::atomic<int>> m_limitMs;
+    std::chrono::steady_clock::time_point m_start;
+};
+
+} // namespace
+
+void SetCertificateResponder(CertificateResponder responder)
+{
+    std::lock_guard<std::mutex> lock(seamMutex());
+    responderSlot() = std::move(responder);
+}
+
+void SetExtraTrustAnchors(const QString& pemFile)
+{
+    std::lock_guard<std::mutex> lock(seamMutex());
+    extraAnchors() = pemFile;
+}
+
+bool AskTrustCertificate(const CertificateQuestion& q)
+{
+    CertificateResponder responder;
+    {
+        std::lock_guard<std::mutex> lock(seamMutex());
+        responder = responderSlot();
+    }
+    if (responder)
+        return responder(q);
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("QuilletMail"),
+                    QStringLiteral("The certificate of the mail server %1 (port %2) is not trusted: %3.\n\n"
+                                   "SHA-256 fingerprint:\n%4\n\n"
+                                   "Trust it only if you know this is the server's own certificate.")
+                        .arg(q.host)
+                        .arg(q.port)
+                        .arg(q.reason, q.fingerprint),
+                    QMessageBox::NoButton, QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
+    QPushButton* trust = box.addButton(QStringLiteral("Trust this certificate"), QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == trust;
+}
+
+MailCertificateVerifier::MailCertificateVerifier(std::shared_ptr<MailContext> context, QString host, int port)
+    : m_context(std::move(context))
+    , m_host(std::move(host))
+    , m_port(port)
+{
+}
+
+void MailCertificateVerifier::verify(std::shared_ptr<vmime::security::cert::certificateChain> chain,
+                                     const vmime::string&)
+{
+    // The name VMime passes may come from a reverse lookup; the user's own host name counts.
+    std::vector<QByteArray> ders;
+    for (size_t i = 0; chain && i < chain->getCount(); ++i) {
+        const vmime::byteArray bytes = chain->getAt(i)->getEncoded();
+        ders.emplace_back(reinterpret_cast<const char*>(bytes.data()), int(bytes.size()));
+    }
+    const unsigned status = verifyChain(ders, m_host);
+    if (status == 0)
+        return;
+    const QString reason = reasonText(status);
+    const QString fingerprint = ders.empty() ? QString() : fingerprintOf(ders.front());
+    const QString server = m_host.toLower() + QLatin1Char(':') + QString::number(m_port);
+    {
+        std::lock_guard<std::mutex> lock(m_context->mutex);
+        if (!fingerprint.isEmpty() && m_context->account.pinned.value(server) == fingerprint)
+            return;
+        if (fingerprint.isEmpty() || m_context->refusedFingerprints.contains(fingerprint)) {
+            m_refused = true;
+            m_reason = reason;
+            throw vmime::security::cert::certificateNotTrustedException();
+        }
+    }
+    auto answer = std::make_shared<std::atomic<bool>>(false);
+    const CertificateQuestion question{m_host, m_port, reason, fingerprint};
+    auto context = m_context;
+    const bool asked = MailWorker::AskOnUiThread(context->abandoned, [answer, question, context, server] {
+        const bool trusted = AskTrustCertificate(question);
+        answer->store(trusted);
+        std::lock_guard<std::mutex> lock(context->mutex);
+        if (trusted) {
+            context->account.pinned.insert(server, question.fingerprint);
+            MailAccount saved = MailAccount::Load();
+            saved.pinned.insert(server, question.fingerprint);
+            saved.Save();
+        } else {
+            context->refusedFingerprints.insert(question.fingerprint);
+        }
+    });
+    if (asked && answer->load())
+        return;
+    m_refused = true;
+    m_reason = reason;
+    throw vmime::security::cert::certificateNotTrustedException();
+}
+
+MailTimeouts::MailTimeouts(std::shared_ptr<std::atomic<bool>> abandoned)
+    : m_abandoned(std::move(abandoned))
+    , m_limitMs(std::make_shared<std::atomic<int>>(kConnectMs))
+{
+}
+
+std::shared_ptr<vmime::net::timeoutHandler> MailTimeouts::create()
+{
+    return std::make_shared<Timeout>(m_abandoned, m_limitMs);
+}
+
+} // namespace quillet

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "mail/MailTypes.h"
+
+#include <QString>
+
+#include <string>
+
+namespace quillet {
+
+// The user's local Maildir, read by our own scanner: unread messages are the files of new/
+// and the files of cur/ whose flags lack S (seen) and T (trashed). Listing renames and
+// writes nothing and reads only each file's header.
+class MaildirStore {
+public:
+    explicit MaildirStore(QString root);
+
+    const QString& Root() const { return m_root; }
+    // Succeeds when the folder has both new/ and cur/.
+    MailStatus Check() const;
+    // The unread messages, oldest delivered first. A message's key is "new/NAME" or "cur/NAME".
+    MailStatus FetchUnread(QVector<MailMessage>& messages) const;
+    // Reads the whole message; finds it again if another program moved it meanwhile (key is
+    // updated to where it is now).
+    MailStatus ReadMessage(QString& key, std::string& raw) const;
+    // Adds the S flag, moving a message of new/ to cur/, with one atomic rename.
+    MailStatus MarkRead(QString& key) const;
+
+    // The flags after ":2," of a file name (empty when there are none).
+    static QString FlagsOf(const QString& fileName);
+    // The unique part of a file name (before the ":" of its info).
+    static QString UniqueOf(const QString& fileName);
+
+private:
+    QString locate(const QString& key) const;
+    QString m_root;
+};
+
+} // namespace quillet

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Started with a file, as the desktop's menu entry and file manager start it: after the
+# welcome window the editor shows that file, and Save writes back to it.
+source "$(dirname "$0")/lib.sh"
+
+mkdir -p "$work/my docs"
+doc="$work/my docs/notes.Txt"
+printf 'first line\nsecond line' >"$doc"
+# A relative path, as a shell user gives it, opens the file by its full path.
+cd "$work/my docs"
+start_quillet notes.Txt
+cd /
+pass_welcome "Quillet '97 - $doc"
+
+# The opened document ends in its second line; the typed text goes there, with the
+# file's own LF line end, and Save writes to the file without a dialog.
+click_in "$main" 300 250
+keys ctrl+End
+type_text " and more"
+keys alt+f s
+for _ in $(seq 50); do
+  grep -q 'more' "$doc" && break
+  sleep 0.1
+done
+expect_bytes "$doc" 'first line\nsecond line and more\r\n'
+
+keys alt+f x
+wait_gone
+echo "PASS"

@@ -1,0 +1,189 @@
+// A scripted mail system for the mail windows' tests: what the store holds, what each call
+// answers, and a record of the calls made. Header-only, shared by the window tests.
+#pragma once
+
+#include "TestSupport.h"
+
+#include "app/Quillet.h"
+#include "mail/Form1.h"
+#include "mail/MailBackend.h"
+#include "mail/MailCommands.h"
+#include "platform/Beep.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace quillet::test {
+
+struct MailScript {
+    // Sign-on
+    bool signOnFails = false;
+    bool signOnCancels = false; // the user says Cancel in the logon dialog
+    QString signOnError = QStringLiteral("The user cancelled the logon.");
+    QList<bool> logonUIs;
+    bool signedOn = false;
+    // The store
+    QVector<MailMessage> inbox; // unread, oldest first
+    QMap<QString, QString> bodies;
+    QMap<QString, QVector<MailAttachment>> attachments;
+    QString fetchError;
+    QString loadError;
+    QString saveError;
+    QString sendError;
+    bool sendCancels = false; // the user says Cancel in the send dialog
+    int fetches = 0;
+    QStringList loaded; // keys, in order
+    QStringList saved;  // keys, in order
+    QList<OutgoingMail> sent;
+    // Runs inside every call, while the call waits, as events do in the real mail system's
+    // local event loop.
+    std::function<void(const char* call)> duringCall;
+
+    void deliver(const QString& key, const QString& date, const QString& sender, const QString& subject,
+                 const QString& body = {}, const QVector<MailAttachment>& files = {})
+    {
+        MailMessage m;
+        m.key = key;
+        m.dateReceived = date;
+        m.origDisplayName = sender;
+        m.subject = subject;
+        inbox.append(m);
+        bodies[key] = body;
+        attachments[key] = files;
+    }
+    void markRead(const QString& key)
+    {
+        for (int i = 0; i < inbox.size(); ++i)
+            if (inbox[i].key == key)
+                inbox.remove(i--);
+    }
+};
+
+class ScriptedMailBackend final : public MailBackend {
+public:
+    explicit ScriptedMailBackend(std::shared_ptr<MailScript> script)
+        : s(std::move(script))
+    {
+    }
+
+    MailStatus SignOn(bool showLogonUI, QWidget*) override
+    {
+        s->logonUIs.append(showLogonUI);
+        during("SignOn");
+        if (s->signedOn)
+            return MailStatus::Ok();
+        if (s->signOnCancels)
+            return MailStatus::Cancelled(QStringLiteral("The sign-on was cancelled."));
+        if (s->signOnFails)
+            return MailStatus::Failed(s->signOnError);
+        s->signedOn = true;
+        return MailStatus::Ok();
+    }
+    bool SignedOn() const override { return s->signedOn; }
+    qint64 SessionID() const override { return s->signedOn ? 4711 : 0; }
+    MailStatus FetchUnread(QVector<MailMessage>& messages) override
+    {
+        ++s->fetches;
+        during("FetchUnread");
+        if (!s->fetchError.isEmpty())
+            return MailStatus::Failed(s->fetchError);
+        if (!s->signedOn)
+            return MailStatus::Failed(QStringLiteral("Nobody has signed on to the mail system."));
+        messages = s->inbox;
+        return MailStatus::Ok();
+    }
+    MailStatus LoadMessage(MailMessage& message) override
+    {
+        during("LoadMessage");
+        if (!s->loadError.isEmpty())
+            return MailStatus::Failed(s->loadError);
+        s->loaded.append(message.key);
+        message.noteText = s->bodies.value(message.key);
+        message.attachments = s->attachments.value(message.key);
+        message.loaded = true;
+        s->markRead(message.key);
+        return MailStatus::Ok();
+    }
+    MailStatus SaveAttachments(MailMessage& message) override
+    {
+        during("SaveAttachments");
+        if (!s->saveError.isEmpty())
+            return MailStatus::Failed(s->saveError);
+        s->saved.append(message.key);
+        for (MailAttachment& a : message.attachments)
+            a.pathName = QStringLiteral("/cache/quillet/") + message.key + QLatin1Char('/');
+        return MailStatus::Ok();
+    }
+    MailStatus Send(const OutgoingMail& mail, QWidget*) override
+    {
+        during("Send");
+        if (s->sendCancels)
+            return MailStatus::Cancelled(QStringLiteral("The message was not sent."));
+        if (!s->sendError.isEmpty())
+            return MailStatus::Failed(s->sendError);
+        s->sent.append(mail);
+        return MailStatus::Ok();
+    }
+
+private:
+    void during(const char* call)
+    {
+        if (s->duringCall)
+            s->duringCall(call);
+    }
+    std::shared_ptr<MailScript> s;
+};
+
+// Installs a scripted mail system and counts beeps for one test.
+class ScriptedMail {
+public:
+    ScriptedMail()
+        : script(std::make_shared<MailScript>())
+    {
+        SetMailBackend(std::make_unique<ScriptedMailBackend>(script));
+        SetBeeper([this] { ++beeps; });
+    }
+    ~ScriptedMail()
+    {
+        SetBeeper({});
+        SetMailBackend(nullptr);
+    }
+    ScriptedMail(const ScriptedMail&) = delete;
+    ScriptedMail& operator=(const ScriptedMail&) = delete;
+
+    MailScript* operator->() { return script.get(); }
+
+    std::shared_ptr<MailScript> script;
+    int beeps = 0;
+};
+
+inline MailCommands& mailOf(Quillet& w)
+{
+    return *w.findChild<MailCommands*>();
+}
+
+// Opens the mail window as a user does: Networking > QuilletMail system.
+inline Form1& openMail(Quillet& w)
+{
+    w.mnuNetQMail->trigger();
+    QCoreApplication::processEvents();
+    return *mailOf(w).LoadedForm1();
+}
+
+// Three unread messages, oldest first.
+inline void deliverThree(MailScript& s)
+{
+    s.deliver(QStringLiteral("m1"), QStringLiteral("2026/12/18 09:01:02"), QStringLiteral("Ann Archer"),
+              QStringLiteral("Minutes"), QStringLiteral("First body"));
+    s.deliver(QStringLiteral("m2"), QStringLiteral("2026/12/19 10:11:12"), QStringLiteral("Bob Baker"),
+              QStringLiteral("Budget"), QStringLiteral("Second body"));
+    s.deliver(QStringLiteral("m3"), QStringLiteral("2026/12/20 23:59:58"), QStringLiteral("Cy Carter"),
+              QStringLiteral("Party"), QStringLiteral("Third body"));
+}
+
+} // namespace quillet::test

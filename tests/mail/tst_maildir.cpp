@@ -1,0 +1,405 @@
+#include "mail/MAPIMessages.h"
+#include "mail/MAPISession.h"
+#include "mail/MailAccount.h"
+#include "mail/MailBackend.h"
+#include "mail/MailMime.h"
+
+#include "MailFixtures.h"
+#include "TestSupport.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QWidget>
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <utime.h>
+
+using namespace quillet;
+using quillet::test::readBytes;
+using quillet::test::writeBytes;
+
+namespace {
+
+QByteArray plainMessage()
+{
+    return "From: =?UTF-8?B?Sm9zw6kgTcO8bGxlcg==?= <jose@example.org>\r\n"
+           "To: me@example.org\r\n"
+           "Subject: =?ISO-8859-1?Q?Caf=E9_au_lait?=\r\n"
+           "MIME-Version: 1.0\r\n"
+           "Content-Type: text/plain; charset=iso-8859-1\r\n"
+           "Content-Transfer-Encoding: quoted-printable\r\n"
+           "\r\n"
+           "Un caf=E9,\r\ns'il vous pla=EEt.\r\n";
+}
+
+QByteArray htmlMessage()
+{
+    return "From: news@example.org\n"
+           "Subject: Weekly\n"
+           "MIME-Version: 1.0\n"
+           "Content-Type: text/html; charset=utf-8\n"
+           "\n"
+           "<html><head><title>T</title><style>p{color:red}</style></head><body>"
+           "<p>Hello &amp; welcome</p><script>alert(1)</script><img src=\"http://tracker.example/x.png\">"
+           "<p>Second&nbsp;line &#8364;5</p></body></html>\n";
+}
+
+// A message with a 5 MB attachment, encoded names and hostile names, and an attached message.
+QByteArray attachmentMessage(QByteArray& bigData)
+{
+    bigData.resize(5 * 1024 * 1024);
+    for (int i = 0; i < bigData.size(); ++i)
+        bigData[i] = char((i * 7919) % 251);
+    QByteArray b64 = bigData.toBase64();
+    QByteArray wrapped;
+    for (int i = 0; i < b64.size(); i += 76)
+        wrapped += b64.mid(i, 76) + "\r\n";
+    QByteArray m = "From: \"Bob Example\" <bob@example.org>\r\n"
+                   "Subject: Files\r\n"
+                   "MIME-Version: 1.0\r\n"
+                   "Content-Type: multipart/mixed; boundary=\"XX\"\r\n"
+                   "\r\n"
+                   "--XX\r\n"
+                   "Content-Type: multipart/alternative; boundary=\"YY\"\r\n"
+                   "\r\n"
+                   "--YY\r\n"
+                   "Content-Type: text/plain; charset=utf-8\r\n"
+                   "Content-Transfer-Encoding: base64\r\n"
+                   "\r\n" +
+                   QByteArray("See the files \xe2\x80\x94 all of them.\r\n").toBase64() +
+                   "\r\n"
+                   "--YY\r\n"
+                   "Content-Type: text/html; charset=utf-8\r\n"
+                   "\r\n"
+                   "<p>HTML version</p>\r\n"
+                   "--YY--\r\n"
+                   "--XX\r\n"
+                   "Content-Type: application/octet-stream\r\n"
+                   "Content-Disposition: attachment; filename=\"big.bin\"\r\n"
+                   "Content-Transfer-Encoding: base64\r\n"
+                   "\r\n" +
+                   wrapped +
+                   "--XX\r\n"
+                   "Content-Type: text/plain; charset=utf-8\r\n"
+                   "Content-Disposition: attachment; filename*=UTF-8''na%C3%AFve%20r%C3%A9sum%C3%A9.txt\r\n"
+                   "\r\n"
+                   "resume\r\n"
+                   "--XX\r\n"
+                   "Content-Type: application/pdf; name=\"=?UTF-8?B?w5xiZXJzaWNodC5wZGY=?=\"\r\n"
+                   "\r\n"
+                   "%PDF-1.4\r\n"
+                   "--XX\r\n"
+                   "Content-Type: application/octet-stream\r\n"
+                   "Content-Disposition: attachment; filename=\"../../../etc/passwd\"\r\n"
+                   "\r\n"
+                   "root\r\n"
+                   "--XX\r\n"
+                   "Content-Type: application/octet-stream\r\n"
+                   "Content-Disposition: attachment; filename=\"a\\\\b/c\x01.txt\"\r\n"
+                   "\r\n"
+                   "x\r\n"
+                   "--XX\r\n"
+                   "Content-Type: application/octet-stream\r\n"
+                   "Content-Disposition: attachment; filename=\"big.bin\"\r\n"
+                   "\r\n"
+                   "second\r\n"
+                   "--XX\r\n"
+                   "Content-Type: message/rfc822\r\n"
+                   "\r\n"
+                   "From: inner@example.org\r\n"
+                   "Subject: Inner note\r\n"
+                   "\r\n"
+                   "inner body\r\n"
+                   "--XX--\r\n";
+    return m;
+}
+
+void setMtime(const QString& path, qint64 secs)
+{
+    struct utimbuf t {
+        time_t(secs), time_t(secs)
+    };
+    ::utime(QFile::encodeName(path).constData(), &t);
+}
+
+// Every file under dir with its size and modification time, to prove a listing wrote nothing.
+QStringList snapshot(const QString& dir)
+{
+    QStringList out;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        out << it.filePath() + QLatin1Char(' ') + QString::number(it.fileInfo().size()) + QLatin1Char(' ') +
+                   QString::number(it.fileInfo().lastModified().toMSecsSinceEpoch());
+    }
+    out.sort();
+    return out;
+}
+
+LogonAnswer localAnswer(const QString& maildir)
+{
+    LogonAnswer a;
+    a.account = MailAccount::Defaults();
+    a.account.maildirPath = maildir;
+    a.account.yourName = QStringLiteral("Me");
+    a.account.yourAddress = QStringLiteral("me@example.org");
+    a.imapPassword = QStringLiteral("never-stored-imap");
+    a.smtpPassword = QStringLiteral("never-stored-smtp");
+    return a;
+}
+
+} // namespace
+
+class TestMaildir : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<test::TempHome> home;
+    QString maildir;
+    QByteArray big;
+
+    bool signOn(test::ScriptedMail& mail, MAPIMessages& messages)
+    {
+        mail.logons.append(localAnswer(maildir));
+        MAPISession session(&owner);
+        session.LogonUI = true;
+        session.DownloadMail = false;
+        const MailStatus s = session.SetAction(1);
+        messages.SetSessionID(session.SessionID());
+        return bool(s);
+    }
+    QWidget owner;
+
+private Q_SLOTS:
+    void init()
+    {
+        home = std::make_unique<test::TempHome>();
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(home->path(QStringLiteral("cache"))));
+        maildir = home->path(QStringLiteral("Maildir"));
+        for (const char* sub : {"new", "cur", "tmp"})
+            QDir().mkpath(maildir + QLatin1Char('/') + QLatin1String(sub));
+        writeBytes(maildir + QStringLiteral("/new/1700000100.M1P1.mailhost"), plainMessage());
+        writeBytes(maildir + QStringLiteral("/cur/1700000200.M2P2.mail-host-T:2,F"), attachmentMessage(big));
+        writeBytes(maildir + QStringLiteral("/cur/1700000300.M3P3.mailhost:2,S"), plainMessage());
+        writeBytes(maildir + QStringLiteral("/cur/1700000400.M4P4.mailhost:2,T"), plainMessage());
+        writeBytes(maildir + QStringLiteral("/new/.hidden"), plainMessage());
+        writeBytes(maildir + QStringLiteral("/tmp/1700000500.M5P5.mailhost"), plainMessage());
+        // No delivery time in the name: the file's modification time counts.
+        writeBytes(maildir + QStringLiteral("/new/weekly-news"), htmlMessage());
+        setMtime(maildir + QStringLiteral("/new/weekly-news"), 1690000000);
+        SetMailBackend(MakeRealMailBackend());
+    }
+    void cleanup()
+    {
+        SetMailBackend(nullptr);
+        home.reset();
+    }
+
+    void listsUnreadOldestFirstAndWritesNothing()
+    {
+        test::ScriptedMail mail;
+        MAPIMessages messages(&owner);
+        QVERIFY(signOn(mail, messages));
+        QVERIFY(messages.SessionID() != 0);
+        const QStringList before = snapshot(maildir);
+        QVERIFY(messages.Fetch());
+        QCOMPARE(snapshot(maildir), before);
+        QCOMPARE(messages.MsgCount(), 3);
+        messages.SetMsgIndex(0);
+        QCOMPARE(messages.MsgDateReceived(), mailmime::FormatReceived(1690000000));
+        QCOMPARE(messages.MsgOrigDisplayName(), QStringLiteral("news@example.org"));
+        QCOMPARE(messages.MsgSubject(), QStringLiteral("Weekly"));
+        messages.SetMsgIndex(1);
+        QCOMPARE(messages.MsgDateReceived(),
+                 QDateTime::fromSecsSinceEpoch(1700000100).toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")));
+        QCOMPARE(messages.MsgDateReceived().size(), 19);
+        QCOMPARE(messages.MsgOrigDisplayName(), QString::fromUtf8("José Müller"));
+        QCOMPARE(messages.MsgSubject(), QString::fromUtf8("Café au lait"));
+        messages.SetMsgIndex(2);
+        // The hyphen in the host name is not taken for a flag.
+        QCOMPARE(messages.MsgOrigDisplayName(), QStringLiteral("Bob Example"));
+        QCOMPARE(messages.MsgSubject(), QStringLiteral("Files"));
+    }
+
+    void openingMarksReadAndDecodesBody()
+    {
+        test::ScriptedMail mail;
+        MAPIMessages messages(&owner);
+        QVERIFY(signOn(mail, messages));
+        QVERIFY(messages.Fetch());
+        messages.SetMsgIndex(1);
+        QVERIFY(messages.LoadCurrent());
+        QCOMPARE(messages.MsgNoteText(), QString::fromUtf8("Un café,\ns'il vous plaît.\n"));
+        QCOMPARE(messages.AttachmentCount(), 0);
+        QVERIFY(!QFile::exists(maildir + QStringLiteral("/new/1700000100.M1P1.mailhost")));
+        QCOMPARE(readBytes(maildir + QStringLiteral("/cur/1700000100.M1P1.mailhost:2,S")), plainMessage());
+
+        messages.SetMsgIndex(2);
+        QVERIFY(messages.LoadCurrent());
+        QCOMPARE(messages.MsgNoteText(), QString::fromUtf8("See the files — all of them.\n"));
+        QVERIFY(QFile::exists(maildir + QStringLiteral("/cur/1700000200.M2P2.mail-host-T:2,FS")));
+
+        messages.SetMsgIndex(0);
+        QVERIFY(messages.LoadCurrent());
+        const QString html = messages.MsgNoteText();
+        QVERIFY2(html.contains(QStringLiteral("Hello & welcome")), qPrintable(html));
+        QVERIFY(html.contains(QString::fromUtf8("Second\u00a0line €5")));
+        QVERIFY(!html.contains(QStringLiteral("alert")));
+        QVERIFY(!html.contains(QStringLiteral("color")));
+        QVERIFY(!html.contains(QLatin1Char('<')));
+
+        QVERIFY(messages.Fetch());
+        QCOMPARE(messages.MsgCount(), 0);
+    }
+
+    void attachmentsSavedPrivatelyUnderSafeNames()
+    {
+        test::ScriptedMail mail;
+        MAPIMessages messages(&owner);
+        QVERIFY(signOn(mail, messages));
+        QVERIFY(messages.Fetch());
+        messages.SetMsgIndex(2);
+        QVERIFY(messages.LoadCurrent());
+        QCOMPARE(messages.AttachmentCount(), 7);
+        QStringList names;
+        for (int i = 0; i < messages.AttachmentCount(); ++i) {
+            messages.SetAttachmentIndex(i);
+            QCOMPARE(messages.AttachmentType(), 0);
+            QVERIFY(messages.AttachmentPathName().isEmpty());
+            names << messages.AttachmentName();
+        }
+        QCOMPARE(names, (QStringList{QStringLiteral("big.bin"), QString::fromUtf8("naïve résumé.txt"),
+                                     QString::fromUtf8("Übersicht.pdf"), QStringLiteral("../../../etc/passwd"),
+                                     QStringLiteral("a\\b/c?.txt"), QStringLiteral("big.bin"),
+                                     QStringLiteral("Inner note.eml")}));
+
+        QVERIFY(messages.SaveAttachments());
+        QString folder;
+        QStringList files;
+        for (int i = 0; i < messages.AttachmentCount(); ++i) {
+            messages.SetAttachmentIndex(i);
+            const QFileInfo info(messages.AttachmentPathName());
+            QVERIFY2(info.isFile(), qPrintable(info.filePath()));
+            QVERIFY(info.isAbsolute());
+            if (folder.isEmpty())
+                folder = info.absolutePath();
+            QCOMPARE(info.absolutePath(), folder);
+            QCOMPARE(int(info.permissions() & 0x0777 & ~(QFile::ReadUser | QFile::WriteUser)), 0);
+            QCOMPARE(info.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+                     QFileDevice::Permissions());
+            files << info.fileName();
+        }
+        QVERIFY(folder.startsWith(home->path(QStringLiteral("cache"))));
+        struct stat st;
+        QCOMPARE(::stat(QFile::encodeName(folder).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 0777), 0700);
+        QCOMPARE(files.size(), QSet<QString>(files.begin(), files.end()).size());
+        for (const QString& f : files) {
+            QVERIFY(!f.contains(QLatin1Char('/')) && !f.contains(QLatin1Char('\\')) &&
+                    !f.contains(QLatin1String("..")));
+            for (const QChar c : f)
+                QVERIFY(c.unicode() >= 0x20);
+        }
+        QCOMPARE(files.at(0), QStringLiteral("big.bin"));
+        QCOMPARE(files.at(5), QStringLiteral("big (2).bin"));
+        QVERIFY(files.at(6).endsWith(QLatin1String(".eml")));
+        messages.SetAttachmentIndex(0);
+        QCOMPARE(readBytes(messages.AttachmentPathName()), big);
+        messages.SetAttachmentIndex(1);
+        QCOMPARE(readBytes(messages.AttachmentPathName()), QByteArray("resume"));
+        messages.SetAttachmentIndex(6);
+        QVERIFY(readBytes(messages.AttachmentPathName()).contains("Subject: Inner note"));
+        // The path and the name follow each other on one line of the attachment list.
+        messages.SetAttachmentIndex(3);
+        QVERIFY(!messages.AttachmentPathName().contains(QLatin1String("etc/passwd")));
+
+        // Saved files go with the program's mail system.
+        SetMailBackend(nullptr);
+        QVERIFY(!QFileInfo::exists(folder));
+    }
+
+    void missingFolderFailsSignOn()
+    {
+        test::ScriptedMail mail;
+        LogonAnswer a = localAnswer(home->path(QStringLiteral("NoSuchMaildir")));
+        mail.logons.append(a);
+        MAPISession session(&owner);
+        session.LogonUI = true;
+        const MailStatus s = session.SetAction(1);
+        QVERIFY(!s);
+        QVERIFY(!s.cancelled);
+        QVERIFY2(s.error.contains(QStringLiteral("NoSuchMaildir")), qPrintable(s.error));
+        QCOMPARE(session.SessionID(), 0);
+        // Trying again shows the logon dialog again.
+        mail.logons.append(localAnswer(maildir));
+        QVERIFY(session.SetAction(1));
+        QCOMPARE(mail.logonsAsked.size(), 2);
+        QCOMPARE(mail.logonsAsked.at(1).maildirPath, home->path(QStringLiteral("NoSuchMaildir")));
+    }
+
+    void cancelIsAFailedSignOn()
+    {
+        test::ScriptedMail mail;
+        MAPISession session(&owner);
+        session.LogonUI = true;
+        const MailStatus s = session.SetAction(1);
+        QVERIFY(!s);
+        QVERIFY(s.cancelled);
+        MAPIMessages messages(&owner);
+        QVERIFY(!messages.Fetch());
+    }
+
+    void signOnOnceARunAndAccountKeptWithoutPasswords()
+    {
+        test::ScriptedMail mail;
+        MAPIMessages messages(&owner);
+        LogonAnswer a = localAnswer(maildir);
+        a.account.imap.host = QStringLiteral("imap.example.org");
+        a.account.smtp.host = QStringLiteral("smtp.example.org");
+        mail.logons.append(a);
+        MAPISession session(&owner);
+        session.LogonUI = true;
+        QVERIFY(session.SetAction(1));
+        QVERIFY(session.SetAction(1));
+        QCOMPARE(mail.logonsAsked.size(), 1);
+        const QByteArray file = readBytes(MailAccount::FilePath());
+        QVERIFY(file.contains("imap.example.org"));
+        QVERIFY(file.contains(QFile::encodeName(maildir)));
+        QVERIFY(!file.contains("never-stored"));
+        QFileInfo info(MailAccount::FilePath());
+        QCOMPARE(info.permissions() & (QFile::ReadOther | QFile::ReadGroup), QFileDevice::Permissions());
+        const MailAccount loaded = MailAccount::Load();
+        QCOMPARE(loaded.maildirPath, maildir);
+        QCOMPARE(loaded.imap.host, QStringLiteral("imap.example.org"));
+        QCOMPARE(loaded.yourAddress, QStringLiteral("me@example.org"));
+
+        // The next run fills the dialog in with it.
+        SetMailBackend(MakeRealMailBackend());
+        MAPISession again(&owner);
+        again.LogonUI = true;
+        QVERIFY(!again.SetAction(1));
+        QCOMPARE(mail.logonsAsked.size(), 2);
+        QCOMPARE(mail.logonsAsked.at(1).maildirPath, maildir);
+        QCOMPARE(mail.logonsAsked.at(1).smtp.host, QStringLiteral("smtp.example.org"));
+    }
+
+    void messageMovedElsewhereIsFoundAgain()
+    {
+        test::ScriptedMail mail;
+        MAPIMessages messages(&owner);
+        QVERIFY(signOn(mail, messages));
+        QVERIFY(messages.Fetch());
+        // Another mail program moves it to cur/ without marking it read.
+        QVERIFY(QFile::rename(maildir + QStringLiteral("/new/1700000100.M1P1.mailhost"),
+                              maildir + QStringLiteral("/cur/1700000100.M1P1.mailhost:2,")));
+        messages.SetMsgIndex(1);
+        QVERIFY(messages.LoadCurrent());
+        QVERIFY(QFile::exists(maildir + QStringLiteral("/cur/1700000100.M1P1.mailhost:2,S")));
+    }
+};
+
+QTEST_MAIN(TestMaildir)
+#include "tst_maildir.moc"

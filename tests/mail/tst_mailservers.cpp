@@ -1,0 +1,401 @@
+#include "mail/MAPIMessages.h"
+#include "mail/MAPISession.h"
+#include "mail/MailAccount.h"
+#include "mail/MailBackend.h"
+#include "mail/MailMime.h"
+
+#include "MailFixtures.h"
+#include "TestSupport.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QWidget>
+#include <QtTest>
+
+#include <utime.h>
+
+using namespace quillet;
+using quillet::test::readBytes;
+
+namespace {
+
+QByteArray message(const QByteArray& from, const QByteArray& subject, const QByteArray& body)
+{
+    return "From: " + from + "\r\nTo: tester@example.org\r\nSubject: " + subject +
+           "\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n" + body;
+}
+
+} // namespace
+
+class TestMailServers : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir scratch;
+    std::unique_ptr<test::TestCertificates> certs;
+    std::unique_ptr<test::Dovecot> dovecot;
+    std::unique_ptr<test::SmtpServer> smtpPlain, smtpStartTls, smtpTls;
+    std::unique_ptr<test::TempHome> home;
+    QWidget owner;
+
+    LogonAnswer imapAnswer(const QString& host, int port, MailSecurity security,
+                           const QString& password = QStringLiteral("secret"))
+    {
+        LogonAnswer a;
+        a.account = MailAccount::Defaults();
+        a.account.useImap = true;
+        a.account.imap.host = host;
+        a.account.imap.port = port;
+        a.account.imap.security = security;
+        a.account.imap.userName = QStringLiteral("tester");
+        a.imapPassword = password;
+        a.account.yourName = QString::fromUtf8("Zoë Tester");
+        a.account.yourAddress = QStringLiteral("tester@example.org");
+        return a;
+    }
+
+    LogonAnswer smtpAnswer(int port, MailSecurity security)
+    {
+        LogonAnswer a;
+        a.account = MailAccount::Defaults();
+        a.account.maildirPath = dovecot->maildir();
+        a.account.useSmtp = true;
+        a.account.smtp.host = QStringLiteral("127.0.0.1");
+        a.account.smtp.port = port;
+        a.account.smtp.security = security;
+        a.account.smtp.userName.clear();
+        a.account.yourName = QString::fromUtf8("Zoë Tester");
+        a.account.yourAddress = QStringLiteral("tester@example.org");
+        return a;
+    }
+
+    MailStatus signOn(test::ScriptedMail& mail, const LogonAnswer& answer)
+    {
+        mail.logons.append(answer);
+        MAPISession session(&owner);
+        session.LogonUI = true;
+        session.DownloadMail = false;
+        return session.SetAction(1);
+    }
+
+    void clearInbox()
+    {
+        for (const char* sub : {"new", "cur"}) {
+            QDir d(dovecot->maildir() + QLatin1Char('/') + QLatin1String(sub));
+            for (const QString& n : d.entryList(QDir::Files))
+                d.remove(n);
+        }
+    }
+
+    void deliverAt(const QString& name, const QByteArray& bytes, qint64 when, bool seen = false)
+    {
+        dovecot->deliver(name, bytes, seen);
+        const QString path =
+            dovecot->maildir() + (seen ? QString(QStringLiteral("/cur/") + name + QStringLiteral(":2,S"))
+                                       : QString(QStringLiteral("/new/") + name));
+        struct utimbuf t {
+            time_t(when), time_t(when)
+        };
+        ::utime(QFile::encodeName(path).constData(), &t);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(scratch.isValid());
+        // The server's own users (as root: dovecot, nobody) must reach its files.
+        const auto open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
+                          QFile::ReadOther | QFile::ExeOther;
+        QFile::setPermissions(scratch.path(), open);
+        QDir(scratch.path()).mkpath(QStringLiteral("certs"));
+        certs = std::make_unique<test::TestCertificates>(scratch.filePath(QStringLiteral("certs")));
+        QVERIFY2(certs->ok, "openssl could not make the test certificates");
+        QDir(scratch.path()).mkpath(QStringLiteral("dovecot"));
+        QFile::setPermissions(scratch.filePath(QStringLiteral("dovecot")), open);
+        dovecot = std::make_unique<test::Dovecot>(scratch.filePath(QStringLiteral("dovecot")), *certs);
+        const QByteArray logs = readBytes(scratch.filePath(QStringLiteral("dovecot/dovecot.log"))) +
+                                readBytes(scratch.filePath(QStringLiteral("dovecot/dovecot.out")));
+        QVERIFY2(dovecot->ok, logs.constData());
+        for (auto [slot, kind, name] : {std::tuple{&smtpPlain, test::SmtpServer::Plain, "smtp-plain"},
+                                        std::tuple{&smtpStartTls, test::SmtpServer::StartTls, "smtp-starttls"},
+                                        std::tuple{&smtpTls, test::SmtpServer::Tls, "smtp-tls"}}) {
+            QDir(scratch.path()).mkpath(QLatin1String(name));
+            *slot = std::make_unique<test::SmtpServer>(scratch.filePath(QLatin1String(name)), kind, *certs);
+            QVERIFY2((*slot)->ok, name);
+        }
+        SetExtraTrustAnchors(certs->path(QStringLiteral("ca.pem")));
+    }
+    void cleanupTestCase()
+    {
+        SetMailBackend(nullptr);
+        smtpPlain.reset();
+        smtpStartTls.reset();
+        smtpTls.reset();
+        dovecot.reset();
+    }
+    void init()
+    {
+        home = std::make_unique<test::TempHome>();
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(home->path(QStringLiteral("cache"))));
+        SetExtraTrustAnchors(certs->path(QStringLiteral("ca.pem")));
+        clearInbox();
+        SetMailBackend(MakeRealMailBackend());
+    }
+    void cleanup()
+    {
+        SetMailBackend(nullptr);
+        home.reset();
+    }
+
+    void imapListsOpensAndMarksRead_data()
+    {
+        QTest::addColumn<int>("security");
+        QTest::newRow("TLS") << int(MailSecurity::Tls);
+        QTest::newRow("STARTTLS") << int(MailSecurity::StartTls);
+        QTest::newRow("None on this computer") << int(MailSecurity::None);
+    }
+    void imapListsOpensAndMarksRead()
+    {
+        QFETCH(int, security);
+        const MailSecurity s = MailSecurity(security);
+        deliverAt(QStringLiteral("1.M1.test"), message("Late <late@example.org>", "Second", "two\r\n"), 1700000500);
+        deliverAt(QStringLiteral("2.M2.test"),
+                  message("=?UTF-8?Q?J=C3=BCrgen?= <j@example.org>", "=?UTF-8?B?w5xiZXI=?=", "first body\r\n"),
+                  1700000100);
+        deliverAt(QStringLiteral("3.M3.test"), message("old@example.org", "Read", "x\r\n"), 1600000000, true);
+
+        test::ScriptedMail mail;
+        const int port = s == MailSecurity::Tls ? dovecot->imapsPort : dovecot->imapPort;
+        const MailStatus signedOn = signOn(mail, imapAnswer(QStringLiteral("127.0.0.1"), port, s));
+        QVERIFY2(signedOn, qPrintable(signedOn.error));
+        QVERIFY(mail.certificatesAsked.isEmpty());
+        MAPIMessages messages(&owner);
+        QVERIFY(messages.Fetch());
+        QCOMPARE(messages.MsgCount(), 2);
+        messages.SetMsgIndex(0);
+        QCOMPARE(messages.MsgOrigDisplayName(), QString::fromUtf8("Jürgen"));
+        QCOMPARE(messages.MsgSubject(), QString::fromUtf8("Über"));
+        QCOMPARE(messages.MsgDateReceived(), mailmime::FormatReceived(1700000100));
+        messages.SetMsgIndex(1);
+        QCOMPARE(messages.MsgOrigDisplayName(), QStringLiteral("Late"));
+
+        // Listing leaves every message unread.
+        QVERIFY(messages.Fetch());
+        QCOMPARE(messages.MsgCount(), 2);
+
+        messages.SetMsgIndex(0);
+        QVERIFY(messages.LoadCurrent());
+        QCOMPARE(messages.MsgNoteText(), QStringLiteral("first body\n"));
+        QVERIFY(messages.Fetch());
+        QCOMPARE(messages.MsgCount(), 1);
+
+        // A message arriving, and one read elsewhere, are seen on the next check.
+        deliverAt(QStringLiteral("4.M4.test"), message("new@example.org", "Newest", "n\r\n"), 1700000900);
+        QVERIFY(messages.Fetch());
+        QCOMPARE(messages.MsgCount(), 2);
+        messages.SetMsgIndex(1);
+        QCOMPARE(messages.MsgSubject(), QStringLiteral("Newest"));
+        // The server's own files show the \Seen flag once opened.
+        QVERIFY(messages.LoadCurrent());
+        bool seenOnServer = false;
+        for (const QString& n : QDir(dovecot->maildir() + QStringLiteral("/cur")).entryList(QDir::Files))
+            seenOnServer = seenOnServer || (n.startsWith(QLatin1String("4.M4.test")) && n.endsWith(QLatin1Char('S')));
+        QVERIFY(seenOnServer);
+    }
+
+    void imapFailuresAreReadable_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<int>("security");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("wrong password") << "127.0.0.1" << 0 << "wrong" << int(MailSecurity::Tls)
+                                        << "did not accept the user name or password";
+        QTest::newRow("unreachable") << "127.0.0.1" << -1 << "secret" << int(MailSecurity::Tls)
+                                     << "could not be reached";
+        QTest::newRow("None to another computer")
+            << "192.0.2.1" << 143 << "secret" << int(MailSecurity::None) << "only to this computer";
+    }
+    void imapFailuresAreReadable()
+    {
+        QFETCH(QString, host);
+        QFETCH(int, port);
+        QFETCH(QString, password);
+        QFETCH(int, security);
+        QFETCH(QString, expected);
+        if (port == 0)
+            port = dovecot->imapsPort;
+        if (port == -1)
+            port = test::freePort();
+        test::ScriptedMail mail;
+        const MailStatus s = signOn(mail, imapAnswer(host, port, MailSecurity(security), password));
+        QVERIFY(!s);
+        QVERIFY2(s.error.contains(expected), qPrintable(s.error));
+        QVERIFY(!s.error.contains(password) || password == QLatin1String("secret"));
+    }
+
+    void untrustedCertificatesAreRefused_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<bool>("systemStoreOnly");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("forged chain") << "127.0.0.2" << false << "not signed by a certificate authority";
+        QTest::newRow("wrong host name") << "127.0.0.3" << false << "another host name";
+        QTest::newRow("authority unknown to the system")
+            << "127.0.0.1" << true << "not signed by a certificate authority";
+    }
+    void untrustedCertificatesAreRefused()
+    {
+        QFETCH(QString, host);
+        QFETCH(bool, systemStoreOnly);
+        QFETCH(QString, reason);
+        if (systemStoreOnly)
+            SetExtraTrustAnchors(QString());
+        test::ScriptedMail mail;
+        const MailStatus s = signOn(mail, imapAnswer(host, dovecot->imapsPort, MailSecurity::Tls));
+        QVERIFY(!s);
+        QVERIFY2(s.error.contains(QStringLiteral("certificate")) && s.error.contains(QStringLiteral("refused")),
+                 qPrintable(s.error));
+        QCOMPARE(mail.certificatesAsked.size(), 1);
+        const CertificateQuestion q = mail.certificatesAsked.first();
+        QCOMPARE(q.host, host);
+        QCOMPARE(q.port, dovecot->imapsPort);
+        QVERIFY2(q.reason.contains(reason), qPrintable(q.reason));
+        QCOMPARE(q.fingerprint.size(), 32 * 3 - 1);
+        // Refused stays refused for the run: no second question.
+        mail.logons.append(imapAnswer(host, dovecot->imapsPort, MailSecurity::Tls));
+        MAPISession session(&owner);
+        session.LogonUI = true;
+        QVERIFY(!session.SetAction(1));
+        QCOMPARE(mail.certificatesAsked.size(), 1);
+        QVERIFY(!readBytes(MailAccount::FilePath()).contains("trust."));
+    }
+
+    void trustedCertificateIsPinnedForThatServer()
+    {
+        deliverAt(QStringLiteral("1.M1.test"), message("a@example.org", "Pinned", "p\r\n"), 1700000000);
+        {
+            test::ScriptedMail mail;
+            mail.trustCertificates = true;
+            const MailStatus s =
+                signOn(mail, imapAnswer(QStringLiteral("127.0.0.3"), dovecot->imapsPort, MailSecurity::Tls));
+            QVERIFY2(s, qPrintable(s.error));
+            QCOMPARE(mail.certificatesAsked.size(), 1);
+            MAPIMessages messages(&owner);
+            QVERIFY(messages.Fetch());
+            QCOMPARE(messages.MsgCount(), 1);
+            const QByteArray file = readBytes(MailAccount::FilePath());
+            const QByteArray line = "trust.127.0.0.3:" + QByteArray::number(dovecot->imapsPort) + "=" +
+                                    mail.certificatesAsked.first().fingerprint.toLatin1();
+            QVERIFY2(file.contains(line), file.constData());
+        }
+        {
+            // The next run trusts it without asking.
+            SetMailBackend(MakeRealMailBackend());
+            test::ScriptedMail mail;
+            QVERIFY(signOn(mail, imapAnswer(QStringLiteral("127.0.0.3"), dovecot->imapsPort, MailSecurity::Tls)));
+            QVERIFY(mail.certificatesAsked.isEmpty());
+        }
+        {
+            // A different certificate for that server asks again.
+            MailAccount account = MailAccount::Load();
+            const QString key = QStringLiteral("127.0.0.3:%1").arg(dovecot->imapsPort);
+            account.pinned[key] = QString(account.pinned.value(key)).replace(0, 2, QStringLiteral("00"));
+            QVERIFY(account.Save());
+            SetMailBackend(MakeRealMailBackend());
+            test::ScriptedMail mail;
+            QVERIFY(!signOn(mail, imapAnswer(QStringLiteral("127.0.0.3"), dovecot->imapsPort, MailSecurity::Tls)));
+            QCOMPARE(mail.certificatesAsked.size(), 1);
+        }
+    }
+
+    void smtpSendsMimeWithBccOnlyInTheEnvelope_data()
+    {
+        QTest::addColumn<int>("security");
+        QTest::newRow("None on this computer") << int(MailSecurity::None);
+        QTest::newRow("STARTTLS") << int(MailSecurity::StartTls);
+        QTest::newRow("TLS") << int(MailSecurity::Tls);
+    }
+    void smtpSendsMimeWithBccOnlyInTheEnvelope()
+    {
+        QFETCH(int, security);
+        const MailSecurity s = MailSecurity(security);
+        test::SmtpServer& server = s == MailSecurity::None       ? *smtpPlain
+                                   : s == MailSecurity::StartTls ? *smtpStartTls
+                                                                 : *smtpTls;
+        const int before = server.received().size();
+        test::ScriptedMail mail;
+        QVERIFY(signOn(mail, smtpAnswer(server.port, s)));
+        const QString body =
+            QString::fromUtf8("Grüße aus Köln.\nSecond line, a long one that goes past the seventy-six "
+                              "characters of a quoted-printable line.\n");
+        mail.sends.append(SendAnswer{QStringLiteral("Ann <ann@example.org>, bob@example.org"),
+                                     QStringLiteral("carol@example.org"), QStringLiteral("secret-bcc@example.org"),
+                                     QString::fromUtf8("Grüße"), body});
+        MAPIMessages compose(&owner);
+        compose.SetMsgIndex(-1);
+        compose.SetMsgSubject(QStringLiteral("typed subject"));
+        compose.SetMsgNoteText(QStringLiteral("typed body"));
+        const MailStatus sent = compose.SetAction(2);
+        QVERIFY2(sent, qPrintable(sent.error));
+        QCOMPARE(mail.sendsAsked.size(), 1);
+        QCOMPARE(mail.sendsAsked.first().subject, QStringLiteral("typed subject"));
+        QCOMPARE(mail.sendsAsked.first().noteText, QStringLiteral("typed body"));
+
+        QList<QByteArray> received = server.received();
+        QCOMPARE(received.size(), before + 1);
+        QByteArray got;
+        for (const QByteArray& r : received)
+            if (r.contains("Gr=C3=BC=C3=9Fe") || r.contains("=?utf-8?") || r.contains("=?UTF-8?"))
+                got = r;
+        QVERIFY2(!got.isEmpty(), received.last().constData());
+        const int headerEnd = got.indexOf("\n\n") >= 0 ? got.indexOf("\n\n") : got.indexOf("\r\n\r\n");
+        const QByteArray header = got.left(headerEnd);
+        QVERIFY2(!header.contains("\nBcc:") && !header.startsWith("Bcc:"), header.constData());
+        // The server notes the envelope recipients: the Bcc address is among them.
+        QVERIFY2(header.contains("X-RcptTo:") && header.contains("secret-bcc@example.org"), header.constData());
+        QVERIFY(!got.mid(headerEnd).contains("secret-bcc"));
+        QVERIFY(header.contains("ann@example.org") && header.contains("carol@example.org"));
+        QVERIFY(header.contains("tester@example.org"));
+        QVERIFY(header.contains("Subject: =?"));
+        QVERIFY(header.contains("charset=utf-8") || header.contains("charset=\"utf-8\"") || header.contains("UTF-8"));
+        QVERIFY(header.contains("quoted-printable"));
+        const std::string parsed = std::string(got.constData(), size_t(got.size()));
+        QCOMPARE(mailmime::ParseMessage(parsed, false).noteText, body);
+        QCOMPARE(mailmime::SummariseHeader(mailmime::HeaderOf(parsed)).subject, QString::fromUtf8("Grüße"));
+        QCOMPARE(mailmime::SummariseHeader(mailmime::HeaderOf(parsed)).sender, QString::fromUtf8("Zoë Tester"));
+    }
+
+    void smtpWithoutStartTlsIsRefused()
+    {
+        test::ScriptedMail mail;
+        QVERIFY(signOn(mail, smtpAnswer(smtpPlain->port, MailSecurity::StartTls)));
+        const int before = smtpPlain->received().size();
+        mail.sends.append(
+            SendAnswer{QStringLiteral("ann@example.org"), {}, {}, QStringLiteral("s"), QStringLiteral("b")});
+        MAPIMessages compose(&owner);
+        compose.SetMsgIndex(-1);
+        const MailStatus s = compose.SetAction(2);
+        QVERIFY(!s);
+        QVERIFY(!s.cancelled);
+        QVERIFY(!s.error.isEmpty());
+        QCOMPARE(smtpPlain->received().size(), before);
+    }
+
+    void smtpUnreachableIsReported()
+    {
+        test::ScriptedMail mail;
+        QVERIFY(signOn(mail, smtpAnswer(test::freePort(), MailSecurity::None)));
+        mail.sends.append(
+            SendAnswer{QStringLiteral("ann@example.org"), {}, {}, QStringLiteral("s"), QStringLiteral("b")});
+        MAPIMessages compose(&owner);
+        compose.SetMsgIndex(-1);
+        const MailStatus s = compose.SetAction(2);
+        QVERIFY(!s);
+        QVERIFY2(s.error.contains(QStringLiteral("could not be reached")), qPrintable(s.error));
+    }
+};
+
+QTEST_MAIN(TestMailServers)
+#include "tst_mailservers.moc"
