@@ -52,7 +52,7 @@ QByteArray attachmentMessage(QByteArray& bigData)
 {
     bigData.resize(5 * 1024 * 1024);
     for (int i = 0; i < bigData.size(); ++i)
-        bigData[i] = char((i * 7919) % 251);
+        bigData[i] = char((qint64(i) * 7919) % 251);
     QByteArray b64 = bigData.toBase64();
     QByteArray wrapped;
     for (int i = 0; i < b64.size(); i += 76)
