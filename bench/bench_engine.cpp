@@ -5,6 +5,7 @@
 // the QPlainTextEdit box the program used before runs beside it for comparison.
 //
 // Usage: bench_engine [--no-legacy] [megabytes ...]   (default: 1 10 100)
+//        bench_engine --keys N   (N keystrokes into a 10 MB document, for a profiler)
 // Under a private accessibility bus (bench/with-accessibility-bus) the same figures are
 // measured with a screen reader's bridge active.
 #include "app/DocumentStorage.h"
