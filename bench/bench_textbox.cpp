@@ -132,8 +132,8 @@ void Run(qsizetype megabytes, const QString& dir)
     std::printf("open: read %.0f ms, decode %.0f ms, LoadText %.0f ms (%d progress calls), "
                 "first paint %.0f ms; editable after %.0f ms\n",
                 readMs, decodeMs, loadMs, progressCalls, paintMs, Ms(total));
-    std::printf("      %lld characters, %d blocks, RSS %ld MB (peak %ld MB)\n", static_cast<long long>(length),
-                box.document()->blockCount(), CurrentRssMb(), PeakRssMb());
+    std::printf("      %lld characters, %d lines, RSS %ld MB (peak %ld MB)\n", static_cast<long long>(length),
+                int(box.Document().LineCount()), CurrentRssMb(), PeakRssMb());
 
     t.start();
     box.SetSelStart(length / 2);

@@ -8,13 +8,18 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProgressDialog>
 #include <QSaveFile>
+#include <QTimer>
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <optional>
+#include <thread>
 
 namespace quillet {
 
@@ -29,17 +34,32 @@ const QString kTooLarge = QStringLiteral(
 // read, and the text box's own storage and layout of the whole text.
 constexpr quint64 kMemoryPerFileByte = 10;
 
-// Texts above this size load in chunks behind a progress bar.
+// Files and texts above this size load in chunks behind a progress bar.
 constexpr qsizetype kChunkedLoadThreshold = 4 * 1024 * 1024;
 
-// The text plus the CR LF every save appends. The line end is appended to the bytes, not to
-// the text, so a large document is not copied once more; it has the same two bytes in
-// every encoding a document is written in.
-QByteArray documentBytes(const TextBox& box)
+// QSaveFile reports success after a short write, so every write is checked.
+bool writeAll(QIODevice& file, QByteArrayView bytes)
 {
-    QByteArray bytes = EncodeDocument(box.Text(), box.Encoding()).bytes;
-    bytes.append("\r\n", 2);
-    return bytes;
+    constexpr qint64 block = 1 << 20;
+    for (qint64 done = 0; done < bytes.size();) {
+        const qint64 n = file.write(bytes.constData() + done, std::min<qint64>(block, bytes.size() - done));
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+// The text plus the CR LF every save appends, encoded and written a slice at a time from
+// the box's pieces, so a large document is neither copied nor encoded whole. The line end
+// has the same two bytes in every encoding a document is written in.
+bool writeDocument(QIODevice& file, const TextBox& box)
+{
+    const auto spans = [&box](const std::function<bool(QStringView)>& visit) {
+        return box.Document().ForEachSpan(visit);
+    };
+    return StreamDocument(spans, box.Encoding(), [&file](QByteArrayView bytes) { return writeAll(file, bytes); }) &&
+           writeAll(file, QByteArrayView("\r\n", 2));
 }
 
 bool readWholeFile(const QString& path, QByteArray& bytes)
@@ -69,34 +89,75 @@ bool readWholeFile(const QString& path, QByteArray& bytes)
     return file.error() == QFileDevice::NoError;
 }
 
-void loadIntoBox(Quillet& window, TextBox& box, const QString& text)
+// The bar of a large load, shown after a moment. No window of the program takes input until
+// the whole text is in.
+struct LoadProgress {
+    explicit LoadProgress(Quillet& window)
+        : dialog(QStringLiteral("Loading document..."), QString(), 0, 1000, &window)
+    {
+        dialog.setWindowTitle(kAppTitle);
+        dialog.setWindowModality(Qt::ApplicationModal);
+        dialog.setMinimumDuration(300);
+        dialog.setCancelButton(nullptr);
+        sinceUpdate.start();
+    }
+    // Each update of the bar lets events through; a score a second keep the window
+    // answering and cost the load little.
+    void Set(int done)
+    {
+        if (sinceUpdate.elapsed() < 50)
+            return;
+        dialog.setValue(done);
+        sinceUpdate.restart();
+    }
+    QProgressDialog dialog;
+    QElapsedTimer sinceUpdate;
+};
+
+// Reads and decodes a large file on a worker thread while the event loop goes on without
+// user input (repaints, the progress bar, the window manager's pings): the first half of
+// the bar.
+bool readAndDecodeAside(const QString& path, LoadProgress& progress, DecodedText& decoded)
 {
-    if (text.size() < kChunkedLoadThreshold) {
+    bool ok = false;
+    QEventLoop loop;
+    std::thread worker([&] {
+        // A chunk at a time, so the file's bytes and its text are never held together.
+        QFile file(path);
+        if (QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly)) {
+            ok = DecodeDocumentStream([&file](char* data, qint64 size) { return file.read(data, size); },
+                                      [&file] { return file.seek(0); }, file.size(), decoded) &&
+                 file.error() == QFileDevice::NoError;
+        }
+        QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
+    });
+    QTimer tick;
+    int shown = 0;
+    QObject::connect(&tick, &QTimer::timeout, [&] { progress.Set(shown = std::min(shown + 20, 480)); });
+    tick.start(50);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker.join();
+    return ok;
+}
+
+void loadIntoBox(TextBox& box, const QString& text, LoadProgress* progress)
+{
+    if (!progress) {
         box.SetText(text);
         return;
     }
-    QProgressDialog progress(QStringLiteral("Loading document..."), QString(), 0, 1000, &window);
-    progress.setWindowTitle(kAppTitle);
-    // No window of the program takes input until the whole text is in.
-    progress.setWindowModality(Qt::ApplicationModal);
-    progress.setMinimumDuration(300);
-    progress.setCancelButton(nullptr);
-    // Each update of the bar lets events through, which costs the load time of its own;
-    // a few a second are enough for the eye.
-    QElapsedTimer sinceUpdate;
-    sinceUpdate.start();
-    box.LoadText(text, [&progress, &sinceUpdate](int done) {
-        if (sinceUpdate.elapsed() < 250)
-            return;
-        progress.setValue(done);
-        sinceUpdate.restart();
-    });
-    progress.setValue(1000);
+    box.LoadText(text, [progress](int done) { progress->Set(500 + done / 2); });
+    progress->dialog.setValue(1000);
 }
 
 } // namespace
 
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes)
+{
+    return WriteFileAtomically(path, [&bytes](QIODevice& file) { return writeAll(file, bytes); });
+}
+
+bool WriteFileAtomically(const QString& path, const std::function<bool(QIODevice&)>& write)
 {
     if (path.isEmpty() || QFileInfo(path).isDir())
         return false;
@@ -123,15 +184,9 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes)
             return false;
         }
     }
-    // QSaveFile reports success after a short write, so every write is checked.
-    constexpr qint64 block = 1 << 20;
-    for (qint64 done = 0; done < bytes.size();) {
-        const qint64 n = file.write(bytes.constData() + done, std::min<qint64>(block, bytes.size() - done));
-        if (n <= 0) {
-            file.cancelWriting();
-            return false;
-        }
-        done += n;
+    if (!write(file)) {
+        file.cancelWriting();
+        return false;
     }
     if (!file.flush() || ::fsync(file.handle()) != 0) {
         file.cancelWriting();
@@ -142,7 +197,8 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes)
 
 bool SaveDocumentText(Quillet& window, const QString& path)
 {
-    if (WriteFileAtomically(path, documentBytes(*window.Text1)))
+    const TextBox& box = *window.Text1;
+    if (WriteFileAtomically(path, [&box](QIODevice& file) { return writeDocument(file, box); }))
         return true;
     MsgBox(kSaveError, 48, kAppTitle);
     return false;
@@ -167,17 +223,27 @@ ReadOutcome ReadDocumentFile(Quillet& window, const QString& path)
         MsgBox(kTooLarge, 48, kAppTitle);
         return ReadOutcome::TooLarge;
     }
-    QByteArray bytes;
-    if (!readWholeFile(path, bytes)) {
-        MsgBox(kOpenError, 48, kAppTitle);
-        return ReadOutcome::Failed;
+    DecodedText decoded;
+    std::optional<LoadProgress> progress;
+    if (info.isFile() && info.size() >= kChunkedLoadThreshold) {
+        progress.emplace(window);
+        if (!readAndDecodeAside(path, *progress, decoded)) {
+            progress.reset();
+            MsgBox(kOpenError, 48, kAppTitle);
+            return ReadOutcome::Failed;
+        }
+    } else {
+        QByteArray bytes;
+        if (!readWholeFile(path, bytes)) {
+            MsgBox(kOpenError, 48, kAppTitle);
+            return ReadOutcome::Failed;
+        }
+        decoded = DecodeDocument(bytes);
     }
-    DecodedText decoded = DecodeDocument(bytes);
-    bytes = QByteArray();
     TextBox& box = *window.Text1;
     box.SetEncoding(decoded.encoding);
     box.SetDefaultLineEnd(decoded.firstLineEnd);
-    loadIntoBox(window, box, decoded.text);
+    loadIntoBox(box, decoded.text, progress ? &*progress : nullptr);
     window.SetCaption(kCaptionPrefix + path);
     window.SavePath = path;
     return ReadOutcome::Read;
@@ -185,9 +251,9 @@ ReadOutcome ReadDocumentFile(Quillet& window, const QString& path)
 
 bool QuickSave(Quillet& window, const QString& path)
 {
-    const QByteArray bytes = documentBytes(*window.Text1);
+    const TextBox& box = *window.Text1;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool written = WriteFileAtomically(path, bytes);
+    const bool written = WriteFileAtomically(path, [&box](QIODevice& file) { return writeDocument(file, box); });
     QApplication::restoreOverrideCursor();
     if (!written) {
         MsgBox(kSaveError, 48, kAppTitle);

@@ -3,6 +3,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
+class QIODevice;
+
 namespace quillet {
 
 class Quillet;
@@ -33,5 +37,7 @@ bool QuickSave(Quillet& window, const QString& path);
 
 // Replaces the file at path with bytes, atomically: on any failure the old file is whole.
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes);
+// The same with the bytes written by `write` into the new file; false from it fails the save.
+bool WriteFileAtomically(const QString& path, const std::function<bool(QIODevice&)>& write);
 
 } // namespace quillet

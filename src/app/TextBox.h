@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QPlainTextEdit>
+#include "textbox/TextView.h"
+
 #include <QString>
 
 #include <functional>
@@ -15,16 +16,16 @@ enum class TextEncoding {
     Windows1252, // anything else: one character per byte
 };
 
-// The line terminators a block of the document can end with.
+// The line terminators a line of the text can end with.
 enum class LineEnd { None, CrLf, Lf, Cr };
 
-// The multi-line text box of the main window. The rest of the program uses only the
-// members below, never QPlainTextEdit directly, so the engine underneath can be replaced.
+// The multi-line text box of the main window: the members the rest of the program uses,
+// on the program's own editing engine (src/textbox/).
 //
 // Text() is the exact document text: every line break as it was read (CR LF, LF or CR,
 // mixed in one text if need be), NUL and no-break spaces kept. Positions and lengths
 // count CR LF as two characters, as a Windows edit box does.
-class TextBox : public QPlainTextEdit {
+class TextBox : public textbox::TextView {
     Q_OBJECT
 public:
     explicit TextBox(QWidget* parent = nullptr);
@@ -95,17 +96,6 @@ public:
 Q_SIGNALS:
     // Raised once for every change of the text: typing, editing, every assignment.
     void Change();
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void insertFromMimeData(const QMimeData* source) override;
-    QMimeData* createMimeDataFromSelection() const override;
-    // Shortcut overrides (menu shortcuts win), input method commits, the context menu and
-    // mouse input while a LoadText is running.
-    bool event(QEvent* event) override;
-    bool viewportEvent(QEvent* event) override;
-    void inputMethodEvent(QInputMethodEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     struct Impl;

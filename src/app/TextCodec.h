@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <functional>
 #include <utility>
 
 namespace quillet {
@@ -24,6 +25,14 @@ struct DecodedText {
 // 0x90, 0x9D) become the C1 controls of the same number, so every file round-trips.
 DecodedText DecodeDocument(const QByteArray& bytes);
 
+// DecodeDocument for bytes read a chunk at a time, so that the whole file's bytes and its text
+// are never held together. `read` fills up to `size` bytes and returns how many, 0 at the
+// end and -1 on an error; `rewind` goes back to the first byte, for a file that turns out
+// not to be UTF-8. `sizeHint` (the file's size) reserves the text. False on a read error.
+bool DecodeDocumentStream(const std::function<qint64(char* data, qint64 size)>& read,
+                          const std::function<bool()>& rewind, qint64 sizeHint, DecodedText& result,
+                          qint64 chunk = qint64(8) << 20);
+
 // The bytes to write, and the encoding they are in.
 struct EncodedText {
     QByteArray bytes;
@@ -36,6 +45,14 @@ struct EncodedText {
 // is one byte per character. A text Windows-1252 cannot hold is written as UTF-8 (without a
 // mark) instead, and `encoding` of the result says so.
 EncodedText EncodeDocument(const QString& text, TextEncoding encoding);
+
+// EncodeDocument for a text given as consecutive spans (`forEachSpan` calls its argument with
+// each span until that returns false), handed to `sink` a slice at a time, so that a large
+// document is never encoded whole. Returns false as soon as the sink does; `used` receives
+// the encoding written.
+bool StreamDocument(const std::function<bool(const std::function<bool(QStringView)>&)>& forEachSpan,
+                    TextEncoding encoding, const std::function<bool(QByteArrayView)>& sink,
+                    TextEncoding* used = nullptr);
 
 // The first CR LF, LF or CR of the text; CR LF when there is none.
 LineEnd FirstLineEnd(QStringView text);

@@ -614,8 +614,7 @@ void TstTextBox::refusedKeys()
     QTest::keyClick(&box, Qt::Key_K, Qt::ControlModifier);
     QTest::keyClick(&box, Qt::Key_Y, Qt::ControlModifier);
     QCOMPARE(box.Text(), QStringLiteral("abc def"));
-    QTest::keyClick(&box, Qt::Key_Insert); // no overwrite mode
-    QVERIFY(!box.overwriteMode());
+    QTest::keyClick(&box, Qt::Key_Insert); // no overwrite mode: the Z below goes in front
     box.SetSelStart(0);
     QTest::keyClick(&box, Qt::Key_Z);
     QCOMPARE(box.Text(), QStringLiteral("zabc def"));
@@ -674,9 +673,7 @@ void TstTextBox::clickInSelectionPlacesCaret()
     box.SetText(QStringLiteral("hello world"));
     box.SetSelStart(0);
     box.SetSelLength(5);
-    QTextCursor at = box.textCursor();
-    at.setPosition(2);
-    const QPoint inside = box.cursorRect(at).center();
+    const QPoint inside = box.PositionRect(2).center();
     QTest::mousePress(box.viewport(), Qt::LeftButton, {}, inside);
     QCOMPARE(box.SelLength(), 0);
     QTest::mouseRelease(box.viewport(), Qt::LeftButton, {}, inside);

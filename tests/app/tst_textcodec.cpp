@@ -2,6 +2,8 @@
 
 #include <QtTest>
 
+#include <cstring>
+
 using namespace quillet;
 
 Q_DECLARE_METATYPE(quillet::TextEncoding)
@@ -18,6 +20,10 @@ private Q_SLOTS:
     void bomWrittenForUtf8Bom();
     void firstLineEnd_data();
     void firstLineEnd();
+    void decodedInChunks_data();
+    void decodedInChunks();
+    void streamedAsEncoded_data();
+    void streamedAsEncoded();
 };
 
 void TstTextCodec::roundTrip_data()
@@ -148,6 +154,94 @@ void TstTextCodec::firstLineEnd()
     QFETCH(QString, text);
     QFETCH(LineEnd, lineEnd);
     QCOMPARE(FirstLineEnd(text), lineEnd);
+}
+
+void TstTextCodec::decodedInChunks_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("ascii") << QByteArray("plain text\r\nline two\n");
+    QTest::newRow("multibyte") << QByteArray("caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 end");
+    QTest::newRow("mark") << QByteArray("\xEF\xBB\xBFmarked \xC3\xA9");
+    QTest::newRow("second mark kept") << QByteArray("\xEF\xBB\xBF"
+                                                    "a\xEF\xBB\xBF\xEF\xBB\xBF"
+                                                    "b");
+    QTest::newRow("invalid late") << QByteArray("caf\xC3\xA9 and then \xE9 alone");
+    QTest::newRow("truncated at the end") << QByteArray("abc \xE2\x82");
+    QTest::newRow("mark then invalid") << QByteArray("\xEF\xBB\xBF\xFF\xFE");
+    QTest::newRow("surrogate encoded") << QByteArray("a\xED\xA0\x80"
+                                                     "b");
+}
+
+// Whatever the chunk size, so every sequence is cut at every place, the text is the one
+// DecodeDocument gives for the whole.
+void TstTextCodec::decodedInChunks()
+{
+    QFETCH(QByteArray, bytes);
+    const DecodedText whole = DecodeDocument(bytes);
+    for (qint64 chunk = 4; chunk <= bytes.size() + 4; ++chunk) {
+        qint64 at = 0;
+        const auto read = [&](char* data, qint64 size) {
+            const qint64 n = std::min<qint64>(size, bytes.size() - at);
+            std::memcpy(data, bytes.constData() + at, size_t(n));
+            at += n;
+            return n;
+        };
+        DecodedText streamed;
+        QVERIFY(DecodeDocumentStream(
+            read,
+            [&] {
+                at = 0;
+                return true;
+            },
+            bytes.size(), streamed, chunk));
+        QCOMPARE(streamed.text, whole.text);
+        QCOMPARE(streamed.encoding, whole.encoding);
+        QCOMPARE(streamed.firstLineEnd, whole.firstLineEnd);
+    }
+    DecodedText failed;
+    QVERIFY(!DecodeDocumentStream([](char*, qint64) { return qint64(-1); }, [] { return true; }, 0, failed));
+}
+
+void TstTextCodec::streamedAsEncoded_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<TextEncoding>("encoding");
+    const QString mixed = QString::fromUtf16(u"caf\u00e9 \U0001F600\r\n\u20ac x");
+    QTest::newRow("utf-8") << mixed << TextEncoding::Utf8;
+    QTest::newRow("utf-8 with mark") << mixed << TextEncoding::Utf8Bom;
+    QTest::newRow("empty with mark") << QString() << TextEncoding::Utf8Bom;
+    QTest::newRow("1252 that fits") << QString::fromUtf16(u"caf\u00e9 \u20ac\r\n") << TextEncoding::Windows1252;
+    QTest::newRow("1252 that does not") << mixed << TextEncoding::Windows1252;
+}
+
+// Written from spans split at every place, a surrogate pair's halves included, the bytes are
+// those of the whole text encoded at once.
+void TstTextCodec::streamedAsEncoded()
+{
+    QFETCH(QString, text);
+    QFETCH(TextEncoding, encoding);
+    const EncodedText whole = EncodeDocument(text, encoding);
+    for (qsizetype cut = 0; cut <= text.size(); ++cut) {
+        QByteArray bytes;
+        TextEncoding used;
+        const auto spans = [&](const std::function<bool(QStringView)>& visit) {
+            return visit(QStringView(text).left(cut)) && visit(QStringView(text).mid(cut));
+        };
+        QVERIFY(StreamDocument(
+            spans, encoding,
+            [&](QByteArrayView b) {
+                bytes += b;
+                return true;
+            },
+            &used));
+        QCOMPARE(bytes, whole.bytes);
+        QCOMPARE(used, whole.encoding);
+    }
+    // A failing sink fails the whole.
+    QVERIFY(!StreamDocument([&](const std::function<bool(QStringView)>& visit) { return visit(text); }, encoding,
+                            [](QByteArrayView) { return false; }) ||
+            (text.isEmpty() && encoding != TextEncoding::Utf8Bom));
 }
 
 QTEST_GUILESS_MAIN(TstTextCodec)

@@ -1,0 +1,377 @@
+// The text box's engine on documents of 10^6, 10^7 and 10^8 bytes (70-character lines, CR LF)
+// and on a 50 MB single line, through the File steps of a started main window. Each figure
+// comes with the floor it is measured against in the same run (reading and decoding the
+// file, writing and syncing the same bytes), so the ratios hold from machine to machine;
+// the QPlainTextEdit box the program used before runs beside it for comparison.
+//
+// Usage: bench_engine [--no-legacy] [megabytes ...]   (default: 1 10 100)
+//        bench_engine --keys N   (N keystrokes into a 10 MB document, for a profiler)
+// Under a private accessibility bus (bench/with-accessibility-bus) the same figures are
+// measured with a screen reader's bridge active.
+#include "app/DocumentStorage.h"
+#include "app/Quillet.h"
+#include "app/TextBox.h"
+#include "app/TextCodec.h"
+#include "app/Welcome.h"
+#include "legacy/LegacyTextBox.h"
+#include "platform/MsgBox.h"
+#include "threed/SSCommand.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+
+using namespace quillet;
+
+namespace {
+
+// The high-water mark of this process image (ru_maxrss would carry the parent's over a fork).
+long PeakRssMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong() / 1024;
+    }
+    return -1;
+}
+
+long CurrentRssMb()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLong() * (sysconf(_SC_PAGESIZE) / 1024) / 1024 : -1;
+}
+
+double Ms(const QElapsedTimer& t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// Lines of 68 characters of words and CR LF, `bytes` in all; or one line of words.
+void WriteDocument(const QString& path, qint64 bytes, bool oneLine)
+{
+    static const char* const words[] = {"lorem",  "ipsum", "dolor", "sit", "amet", "quillet",  "editor", "text",
+                                        "window", "line",  "of",    "the", "a",    "document", "page",   "words"};
+    QByteArray out;
+    out.reserve(bytes + 80);
+    quint32 seed = 12345;
+    QByteArray line;
+    while (out.size() < bytes) {
+        line.clear();
+        while (line.size() < 68) {
+            seed = seed * 1103515245u + 12345u;
+            line += words[(seed >> 16) % 16];
+            line += ' ';
+        }
+        line.truncate(68);
+        out += line;
+        out += oneLine ? QByteArray(" ") : QByteArray("\r\n");
+    }
+    out.truncate(bytes);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size())
+        std::printf("cannot write %s\n", qPrintable(path));
+}
+
+double FloorReadDecode(const QString& path)
+{
+    QElapsedTimer t;
+    t.start();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    QByteArray bytes = file.readAll();
+    const DecodedText decoded = DecodeDocument(bytes);
+    bytes = QByteArray();
+    const double ms = Ms(t);
+    if (decoded.text.isEmpty())
+        std::printf("nothing decoded\n");
+    return ms;
+}
+
+double FloorWriteSync(const QString& path, qint64 bytes)
+{
+    const QByteArray data(bytes, 'x');
+    QElapsedTimer t;
+    t.start();
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.flush() ||
+        ::fsync(file.handle()) != 0)
+        std::printf("plain write failed\n");
+    file.close();
+    const double ms = Ms(t);
+    QFile::remove(path);
+    return ms;
+}
+
+// The longest time the event loop went without serving a 5 ms timer while `work` ran.
+double LongestWait(const std::function<void()>& work)
+{
+    QElapsedTimer since;
+    double longest = 0;
+    QTimer tick;
+    tick.setInterval(5);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        longest = std::max(longest, Ms(since));
+        since.start();
+    });
+    tick.start();
+    since.start();
+    work();
+    longest = std::max(longest, Ms(since));
+    return longest;
+}
+
+template <typename F> double Average(int times, F f)
+{
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < times; ++i)
+        f();
+    return Ms(t) / times;
+}
+
+struct Figures {
+    double open = 0, floor = 0, key = 0, keyPaint = 0, ctrlEnd = 0, middle = 0, page = 0;
+};
+
+Figures RunEngine(Quillet& window, const QString& path, bool print)
+{
+    Figures f;
+    f.floor = FloorReadDecode(path);
+    const double wait = LongestWait([&] {
+        QElapsedTimer t;
+        t.start();
+        ReadDocumentFile(window, path);
+        QApplication::processEvents();
+        f.open = Ms(t);
+    });
+    TextBox* box = window.Text1;
+    box->setFocus();
+    const qsizetype length = box->Length();
+    box->SetSelStart(length / 2);
+    QApplication::processEvents();
+    // Our own work for a keystroke: the edit, its undo step, the view's bookkeeping and the
+    // window's change handling; then the same with the repainted box.
+    f.key = Average(200, [&] { box->ReplaceSelection(QStringLiteral("x"), textbox::TextView::EditKind::Typing); });
+    f.keyPaint = Average(200, [&] {
+        QTest::keyClick(box, Qt::Key_Y);
+        box->viewport()->repaint();
+    });
+    f.ctrlEnd = Average(1, [&] {
+        QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
+        box->viewport()->repaint();
+    });
+    f.middle = Average(1, [&] {
+        box->SetSelStart(box->Length() / 2);
+        box->viewport()->repaint();
+    });
+    QTest::keyClick(box, Qt::Key_Home, Qt::ControlModifier);
+    f.page = Average(20, [&] {
+        QTest::keyClick(box, Qt::Key_PageDown);
+        box->viewport()->repaint();
+    });
+    const double drag = Average(20, [&] {
+        QScrollBar* bar = box->verticalScrollBar();
+        bar->setValue(bar->value() + bar->maximum() / 20);
+        box->viewport()->repaint();
+    });
+    if (print) {
+        std::printf(
+            "  open to editable %.0f ms = %.2fx read+decode (%.0f ms); longest wait of the event loop %.0f ms\n",
+            f.open, f.open / f.floor, f.floor, wait);
+        std::printf("  keystroke in the middle: %.3f ms own work, %.3f ms to the repainted box\n", f.key, f.keyPaint);
+        std::printf("  Ctrl+End %.2f ms, jump to the middle %.2f ms, PageDown %.2f ms, scroll-bar step %.2f ms\n",
+                    f.ctrlEnd, f.middle, f.page, drag);
+    }
+    return f;
+}
+
+Figures RunLegacy(const QString& path)
+{
+    Figures f;
+    legacy::LegacyTextBox box;
+    box.resize(785, 385);
+    box.show();
+    (void)QTest::qWaitForWindowExposed(&box);
+    QElapsedTimer t;
+    t.start();
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return f;
+        const DecodedText decoded = DecodeDocument(file.readAll());
+        box.LoadText(decoded.text, [](int) { QApplication::processEvents(); });
+    }
+    QApplication::processEvents();
+    f.open = Ms(t);
+    box.SetSelStart(box.Length() / 2);
+    f.keyPaint = Average(50, [&] {
+        QTest::keyClick(&box, Qt::Key_Y);
+        box.viewport()->repaint();
+    });
+    f.ctrlEnd = Average(1, [&] {
+        QTest::keyClick(&box, Qt::Key_End, Qt::ControlModifier);
+        box.viewport()->repaint();
+    });
+    f.page = Average(20, [&] {
+        QTest::keyClick(&box, Qt::Key_PageUp);
+        box.viewport()->repaint();
+    });
+    std::printf("  before (QPlainTextEdit): open %.0f ms, keystroke to the repainted box %.3f ms, Ctrl+End %.2f ms, "
+                "PageUp %.2f ms\n",
+                f.open, f.keyPaint, f.ctrlEnd, f.page);
+    return f;
+}
+
+// In a process of its own, so that the peak is this load's alone.
+int MemoryChild(const QString& path, bool legacyEngine)
+{
+    Quillet window;
+    Q_EMIT window.welcome()->SSCommand1->Click();
+    window.show();
+    QApplication::processEvents();
+    const long idle = CurrentRssMb();
+    if (qEnvironmentVariableIsSet("QUILLET_BENCH_DEBUG"))
+        std::fprintf(stderr, "idle %ld MB, peak so far %ld MB\n", idle, PeakRssMb());
+    if (legacyEngine) {
+        legacy::LegacyTextBox box;
+        box.resize(785, 385);
+        box.show();
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return 1;
+        DecodedText decoded = DecodeDocument(file.readAll());
+        box.LoadText(decoded.text, [](int) { QApplication::processEvents(); });
+        decoded.text = QString();
+        QApplication::processEvents();
+        std::printf("%ld %ld\n", PeakRssMb() - idle, CurrentRssMb() - idle);
+        return 0;
+    }
+    ReadDocumentFile(window, path);
+    QApplication::processEvents();
+    const long loaded = CurrentRssMb() - idle;
+    const long peakLoad = PeakRssMb() - idle;
+    QuickSave(window, path);
+    std::printf("%ld %ld %ld\n", peakLoad, loaded, PeakRssMb() - idle);
+    return 0;
+}
+
+QString MemoryOf(const QString& self, const QString& path, bool legacyEngine)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(self, {QStringLiteral("--memory-child"), path, legacyEngine ? QStringLiteral("legacy") : QString()});
+    child.waitForFinished(600000);
+    const QList<QByteArray> parts = child.readAllStandardOutput().trimmed().split(' ');
+    if (parts.size() < 2)
+        return QStringLiteral("(not measured)");
+    QString figures = QStringLiteral("peak of the load %1 MB, after the load %2 MB")
+                          .arg(QString::fromLatin1(parts[0]), QString::fromLatin1(parts[1]));
+    if (parts.size() > 2)
+        figures += QStringLiteral(", peak with a save %1 MB").arg(QString::fromLatin1(parts[2]));
+    return figures + QStringLiteral(" over the idle program");
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path()));
+    SetMsgBoxResponder([](const MsgBoxRequest& r) {
+        std::printf("message: %s\n", qPrintable(r.text));
+        return MsgResult::OK;
+    });
+    const QStringList args = app.arguments().mid(1);
+    if (args.value(0) == QLatin1String("--keys")) {
+        Quillet window;
+        Q_EMIT window.welcome()->SSCommand1->Click();
+        window.show();
+        const QString path = dir.filePath(QStringLiteral("keys.Txt"));
+        WriteDocument(path, 10 * 1000 * 1000, false);
+        ReadDocumentFile(window, path);
+        window.Text1->SetSelStart(window.Text1->Length() / 2);
+        QApplication::processEvents();
+        std::printf("%.4f ms\n", Average(args.value(1).toInt(), [&] {
+                        window.Text1->ReplaceSelection(QStringLiteral("x"), textbox::TextView::EditKind::Typing);
+                    }));
+        return 0;
+    }
+    if (args.value(0) == QLatin1String("--memory-child"))
+        return MemoryChild(args.value(1), args.value(2) == QLatin1String("legacy"));
+
+    bool legacy = true;
+    QList<int> sizes;
+    for (const QString& a : args) {
+        if (a == QLatin1String("--no-legacy"))
+            legacy = false;
+        else if (a.toInt() > 0)
+            sizes.append(a.toInt());
+    }
+    if (sizes.isEmpty())
+        sizes = {1, 10, 100};
+    // The bridge comes up once it has reached the accessibility bus.
+    QElapsedTimer waited;
+    waited.start();
+    while (QGuiApplication::platformName() != QLatin1String("offscreen") && !QAccessible::isActive() &&
+           waited.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    std::printf("accessibility bridge %s\n", QAccessible::isActive() ? "active" : "not active");
+
+    Quillet window;
+    Q_EMIT window.welcome()->SSCommand1->Click();
+    window.show();
+    QApplication::processEvents();
+    int run = 0;
+    for (int megabytes : sizes) {
+        const QString path = dir.filePath(QStringLiteral("doc%1.Txt").arg(++run));
+        const qint64 bytes = qint64(megabytes) * 1000 * 1000;
+        WriteDocument(path, bytes, false);
+        std::printf("--- %d MB, %lld lines\n", megabytes, static_cast<long long>(bytes / 70));
+        RunEngine(window, path, true);
+        QElapsedTimer t;
+        t.start();
+        QuickSave(window, path);
+        const double save = Ms(t);
+        const double floor = FloorWriteSync(dir.filePath(QStringLiteral("plain")), QFileInfo(path).size());
+        std::printf("  save %.0f ms = %.2fx plain write+fsync (%.0f ms)\n", save, save / floor, floor);
+        if (megabytes >= 100)
+            std::printf("  memory: %s\n", qPrintable(MemoryOf(app.applicationFilePath(), path, false)));
+        if (legacy) {
+            RunLegacy(path);
+            if (megabytes >= 100)
+                std::printf("  memory before: %s\n", qPrintable(MemoryOf(app.applicationFilePath(), path, true)));
+        }
+        QFile::remove(path);
+        std::fflush(stdout);
+    }
+
+    const QString line = dir.filePath(QStringLiteral("line.Txt"));
+    WriteDocument(line, 50 * 1000 * 1000, true);
+    std::printf("--- a 50 MB single line\n");
+    RunEngine(window, line, true);
+    // The QPlainTextEdit box lays such a line out whole: it had not opened it after five
+    // minutes, so it is left out here.
+    return 0;
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "app/TextBox.h"
+
+#include <QPlainTextEdit>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace quillet::legacy {
+
+// The text box as it was built on QPlainTextEdit, kept only so that the benchmark can set the
+// program's own engine against it in the same run. Nothing in the program uses it.
+//
+// Text() is the exact document text: every line break as it was read (CR LF, LF or CR,
+// mixed in one text if need be), NUL and no-break spaces kept. Positions and lengths
+// count CR LF as two characters, as a Windows edit box does.
+class LegacyTextBox : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit LegacyTextBox(QWidget* parent = nullptr);
+    ~LegacyTextBox() override;
+
+    // The whole text. SetText replaces it, clears the undo step and raises Change once.
+    QString Text() const;
+    void SetText(const QString& text);
+
+    // Replaces the whole text like SetText, in chunks; `progress` is called with the share
+    // done (0..1000) between chunks and once with 1000 at the end. The box is read-only and
+    // takes no input (keys, mouse, drops, Undo, SetSelText) until it returns; Change is raised
+    // once, after the last chunk.
+    void LoadText(const QString& text, const std::function<void(int)>& progress);
+
+    // Number of characters of Text(), in constant time.
+    qsizetype Length() const;
+
+    // A position between the CR and the LF of a line break goes to the end of that line;
+    // positions past the end go to the end.
+    qsizetype SelStart() const;
+    void SetSelStart(qsizetype start); // caret there, nothing selected
+    qsizetype SelLength() const;
+    void SetSelLength(qsizetype length); // selects from SelStart
+    QString SelText() const;
+    // Replaces the selection (or inserts at the caret); the caret ends after the new text.
+    // The text goes in exactly, each line break as given (commands insert CR LF markup).
+    // Nothing selected and nothing to insert is no change and raises no Change.
+    void SetSelText(const QString& text);
+    // Appends at the end without rebuilding the text, as one edit; the selection stays
+    // (a caret at the very end moves along).
+    void AppendText(const QString& text);
+
+    // One-level undo of a Windows edit box: undoes the last edit; sent again, redoes it.
+    void Undo();
+    // Forgets the undo step, as assigning the whole text does.
+    void ForgetUndo();
+
+    // The line end given to new lines typed or pasted: CR LF for a new document,
+    // the file's first line end for an opened one. Enter inserts it, and the CR LF, LF and
+    // CR breaks of pasted, dropped or input-method text become it (a user pastes lines, not
+    // line-end kinds); other text keeps its own breaks.
+    LineEnd DefaultLineEnd() const;
+    void SetDefaultLineEnd(LineEnd lineEnd);
+
+    TextEncoding Encoding() const;
+    void SetEncoding(TextEncoding encoding);
+
+    QString FontName() const;
+    void SetFontName(const QString& name);
+    qreal FontSize() const;
+    // False (and nothing changes) for a size the box cannot show: not a positive finite number.
+    bool SetFontSize(qreal points);
+    bool FontBold() const;
+    void SetFontBold(bool on);
+    bool FontItalic() const;
+    void SetFontItalic(bool on);
+    bool FontUnderline() const;
+    void SetFontUnderline(bool on);
+
+    // Colours as Windows colour values (red in the lowest byte; the top byte is ignored).
+    // Black on white at first.
+    quint32 ForeColor() const;
+    void SetForeColor(quint32 colour);
+    quint32 BackColor() const;
+    void SetBackColor(quint32 colour);
+
+Q_SIGNALS:
+    // Raised once for every change of the text: typing, editing, every assignment.
+    void Change();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
+    QMimeData* createMimeDataFromSelection() const override;
+    // Shortcut overrides (menu shortcuts win), input method commits, the context menu and
+    // mouse input while a LoadText is running.
+    bool event(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace quillet::legacy

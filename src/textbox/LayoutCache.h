@@ -1,0 +1,75 @@
+#pragma once
+
+#include "textbox/PieceTable.h"
+
+#include <QFont>
+#include <QHash>
+#include <QTextLayout>
+#include <QTextOption>
+
+#include <memory>
+
+namespace quillet::textbox {
+
+// A stretch of text laid out as one paragraph: a whole line without its break, or, for a
+// line longer than kMaxUnit characters, one segment of it. Segments end after a space near
+// a fixed stride, so a 50 MB line is laid out a few kilobytes at a time, only where shown.
+struct Unit {
+    qsizetype start = 0;
+    qsizetype end = 0; // the line's break, or the next segment, begins here
+    qsizetype line = 0;
+    bool operator==(const Unit& o) const { return start == o.start && end == o.end; }
+    bool operator!=(const Unit& o) const { return !(*this == o); }
+};
+
+// Lays out the units the view shows, one QTextLayout each, and keeps them until an edit,
+// a change of font or width, or the cache's size limit drops them.
+class LayoutCache {
+public:
+    static constexpr qsizetype kMaxUnit = 2048;
+
+    explicit LayoutCache(const PieceTable& doc);
+
+    void SetFormat(const QFont& font, qreal width, QTextOption::WrapMode wrap);
+    qreal RowHeight() const { return rowHeight_; }
+    qreal Width() const { return width_; }
+    const QFont& Font() const { return font_; }
+
+    Unit UnitAt(qsizetype offset) const;
+    bool Next(Unit& unit) const;
+    bool Previous(Unit& unit) const;
+    Unit First() const { return UnitAt(0); }
+    Unit Last() const { return UnitAt(doc_.Length()); }
+
+    // The unit's layout, rows placed RowHeight() apart from y = 0.
+    std::shared_ptr<QTextLayout> Layout(const Unit& unit);
+
+    // Text being composed by an input method, shown at `at` without being part of the text.
+    void SetPreedit(qsizetype at, const QString& text, const QList<QTextLayout::FormatRange>& formats);
+    qsizetype PreeditAt() const { return preeditAt_; }
+    const QString& Preedit() const { return preedit_; }
+
+    // After [at, at + removed) became `added` characters.
+    void Edited(qsizetype at, qsizetype removed, qsizetype added);
+    void Clear() { cache_.clear(); }
+
+private:
+    qsizetype SegmentStart(qsizetype lineStart, qsizetype lineEnd, qsizetype k) const;
+
+    struct Entry {
+        std::shared_ptr<QTextLayout> layout;
+        qsizetype length = 0;
+        bool segment = false;
+    };
+    const PieceTable& doc_;
+    QFont font_;
+    qreal width_ = 100;
+    qreal rowHeight_ = 16;
+    QTextOption option_;
+    QHash<qsizetype, Entry> cache_;
+    qsizetype preeditAt_ = -1;
+    QString preedit_;
+    QList<QTextLayout::FormatRange> preeditFormats_;
+};
+
+} // namespace quillet::textbox

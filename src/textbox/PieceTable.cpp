@@ -1,0 +1,499 @@
+#include "textbox/PieceTable.h"
+
+#include <algorithm>
+
+namespace quillet::textbox {
+
+void PieceTable::Buffer::Index(qsizetype from, qsizetype to)
+{
+    const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype n = text.size();
+    for (qsizetype i = from; i < to; ++i) {
+        const char16_t c = p[i];
+        if (c > u'\r')
+            continue;
+        if (c == u'\n' || (c == u'\r' && (i + 1 >= n || p[i + 1] != u'\n')))
+            starts.push_back(i + 1);
+    }
+}
+
+PieceTable::PieceTable() = default;
+
+PieceTable::~PieceTable() = default;
+
+PieceTable::Stretch::Stretch(Stretch&& other) noexcept
+    : owner(other.owner)
+    , root(other.root)
+{
+    other.owner = nullptr;
+    other.root = -1;
+}
+
+PieceTable::Stretch& PieceTable::Stretch::operator=(Stretch&& other) noexcept
+{
+    if (this != &other) {
+        Release();
+        owner = other.owner;
+        root = other.root;
+        other.owner = nullptr;
+        other.root = -1;
+    }
+    return *this;
+}
+
+PieceTable::Stretch::~Stretch()
+{
+    Release();
+}
+
+void PieceTable::Stretch::Release()
+{
+    if (owner && root >= 0)
+        owner->Free(root);
+    owner = nullptr;
+    root = -1;
+}
+
+qsizetype PieceTable::Edit::RemovedLength() const
+{
+    return removed.owner ? removed.owner->SumLength(removed.root) : 0;
+}
+
+void PieceTable::Reset(const QString& text, const std::function<void(qsizetype, qsizetype)>& progress, qsizetype chunk)
+{
+    nodes_.clear();
+    free_.clear();
+    root_ = -1;
+    added_ = Buffer();
+    original_ = Buffer();
+    original_.text = text;
+    const qsizetype n = text.size();
+    for (qsizetype pos = 0; pos < n;) {
+        const qsizetype end = std::min(n, pos + std::max<qsizetype>(chunk, 1));
+        original_.Index(pos, end);
+        pos = end;
+        if (progress && pos < n)
+            progress(pos, n);
+    }
+    if (n > 0)
+        root_ = NewNode(false, 0, n);
+}
+
+qsizetype PieceTable::Length() const
+{
+    return SumLength(root_);
+}
+
+qsizetype PieceTable::LineCount() const
+{
+    return SumBreaks(root_) + 1;
+}
+
+qsizetype PieceTable::BreaksIn(const Buffer& b, qsizetype start, qsizetype length) const
+{
+    if (length <= 0)
+        return 0;
+    const qsizetype end = start + length;
+    const auto first = std::upper_bound(b.starts.begin(), b.starts.end(), start);
+    const auto last = std::upper_bound(first, b.starts.end(), end);
+    qsizetype count = last - first;
+    // A CR that the buffer follows with an LF, but the piece does not.
+    if (b.text.at(end - 1) == u'\r' && end < b.text.size() && b.text.at(end) == u'\n')
+        ++count;
+    return count;
+}
+
+int PieceTable::NewNode(bool added, qsizetype start, qsizetype length)
+{
+    seed_ ^= seed_ << 13;
+    seed_ ^= seed_ >> 17;
+    seed_ ^= seed_ << 5;
+    Node n;
+    n.added = added;
+    n.start = start;
+    n.length = length;
+    n.priority = seed_;
+    n.breaks = BreaksIn(added ? added_ : original_, start, length);
+    int id;
+    if (!free_.empty()) {
+        id = free_.back();
+        free_.pop_back();
+        nodes_[size_t(id)] = n;
+    } else {
+        id = int(nodes_.size());
+        nodes_.push_back(n);
+    }
+    Update(id);
+    return id;
+}
+
+void PieceTable::Free(int node)
+{
+    if (node < 0)
+        return;
+    // Iterative, so a stretch of many pieces cannot exhaust the stack.
+    std::vector<int> stack{node};
+    while (!stack.empty()) {
+        const int id = stack.back();
+        stack.pop_back();
+        const Node& n = nodes_[size_t(id)];
+        if (n.left >= 0)
+            stack.push_back(n.left);
+        if (n.right >= 0)
+            stack.push_back(n.right);
+        free_.push_back(id);
+    }
+}
+
+void PieceTable::Update(int node)
+{
+    Node& n = nodes_[size_t(node)];
+    n.sumLength = n.length + SumLength(n.left) + SumLength(n.right);
+    n.sumBreaks = n.breaks + SumBreaks(n.left) + SumBreaks(n.right);
+}
+
+void PieceTable::Split(int node, qsizetype offset, int& left, int& right)
+{
+    if (node < 0) {
+        left = right = -1;
+        return;
+    }
+    const qsizetype leftLength = SumLength(nodes_[size_t(node)].left);
+    if (offset <= leftLength) {
+        int l, r;
+        Split(nodes_[size_t(node)].left, offset, l, r);
+        nodes_[size_t(node)].left = r;
+        Update(node);
+        left = l;
+        right = node;
+        return;
+    }
+    const qsizetype pieceLength = nodes_[size_t(node)].length;
+    if (offset >= leftLength + pieceLength) {
+        int l, r;
+        Split(nodes_[size_t(node)].right, offset - leftLength - pieceLength, l, r);
+        nodes_[size_t(node)].right = l;
+        Update(node);
+        left = node;
+        right = r;
+        return;
+    }
+    // The offset falls inside this node's piece: it keeps the first part, a new node the rest.
+    const qsizetype cut = offset - leftLength;
+    const Node copy = nodes_[size_t(node)];
+    const int tail = NewNode(copy.added, copy.start + cut, copy.length - cut);
+    Node& n = nodes_[size_t(node)];
+    n.length = cut;
+    n.breaks = BreaksIn(BufferOf(n), n.start, n.length);
+    nodes_[size_t(tail)].right = n.right;
+    n.right = -1;
+    Update(tail);
+    Update(node);
+    left = node;
+    right = tail;
+}
+
+int PieceTable::Merge(int left, int right)
+{
+    if (left < 0)
+        return right;
+    if (right < 0)
+        return left;
+    if (nodes_[size_t(left)].priority > nodes_[size_t(right)].priority) {
+        const int merged = Merge(nodes_[size_t(left)].right, right);
+        nodes_[size_t(left)].right = merged;
+        Update(left);
+        return left;
+    }
+    const int merged = Merge(left, nodes_[size_t(right)].left);
+    nodes_[size_t(right)].left = merged;
+    Update(right);
+    return right;
+}
+
+// Typing appends to the buffer right after the piece it extends, so a run of keystrokes
+// stays one piece.
+bool PieceTable::ExtendLast(int node, qsizetype start, qsizetype length)
+{
+    if (node < 0)
+        return false;
+    Node& n = nodes_[size_t(node)];
+    if (n.right >= 0) {
+        if (!ExtendLast(n.right, start, length))
+            return false;
+    } else {
+        if (!n.added || n.start + n.length != start)
+            return false;
+        n.length += length;
+        n.breaks = BreaksIn(added_, n.start, n.length);
+    }
+    Update(node);
+    return true;
+}
+
+qsizetype PieceTable::Append(QStringView text, bool* extendable)
+{
+    QString& b = added_.text;
+    // A spacer keeps a CR that ends the buffer from pairing with an LF appended after it.
+    *extendable = true;
+    if (!b.isEmpty() && b.back() == u'\r' && text.front() == u'\n') {
+        b.append(QChar(0));
+        *extendable = false;
+    }
+    const qsizetype start = b.size();
+    b.append(text);
+    added_.Index(start, b.size());
+    return start;
+}
+
+int PieceTable::Insert(int left, QStringView text)
+{
+    if (text.isEmpty())
+        return left;
+    bool extendable;
+    const qsizetype start = Append(text, &extendable);
+    if (extendable && ExtendLast(left, start, text.size()))
+        return left;
+    return Merge(left, NewNode(true, start, text.size()));
+}
+
+// Where a CR and an LF meet at a piece boundary, they are put into one new piece, so that
+// each piece's own count of breaks stays right.
+void PieceTable::Heal(qsizetype at)
+{
+    if (at <= 0 || at >= Length() || At(at - 1) != u'\r' || At(at) != u'\n')
+        return;
+    int left, middle, right;
+    Split(root_, at - 1, left, right);
+    Split(right, 2, middle, right);
+    Free(middle);
+    left = Insert(left, u"\r\n");
+    root_ = Merge(left, right);
+}
+
+PieceTable::Edit PieceTable::Replace(qsizetype at, qsizetype length, QStringView text)
+{
+    const qsizetype total = Length();
+    at = std::clamp<qsizetype>(at, 0, total);
+    length = std::clamp<qsizetype>(length, 0, total - at);
+    Edit edit;
+    edit.at = at;
+    edit.removed.owner = this;
+    if (length == 0 && text.isEmpty())
+        return edit;
+    int left, middle, right;
+    Split(root_, at, left, right);
+    Split(right, length, middle, right);
+    edit.insertedLength = text.size();
+    edit.removed.owner = this;
+    edit.removed.root = middle;
+    root_ = Merge(Insert(left, text), right);
+    Heal(at);
+    Heal(at + text.size());
+    return edit;
+}
+
+void PieceTable::Revert(Edit& edit)
+{
+    int left, middle, right;
+    Split(root_, edit.at, left, right);
+    Split(right, edit.insertedLength, middle, right);
+    const int restored = edit.removed.root;
+    edit.insertedLength = SumLength(restored);
+    edit.removed.owner = this;
+    edit.removed.root = middle;
+    root_ = Merge(Merge(left, restored), right);
+    Heal(edit.at);
+    Heal(edit.at + edit.insertedLength);
+}
+
+bool PieceTable::Combine(Edit& earlier, Edit& later)
+{
+    if (earlier.removed.owner != this || later.removed.owner != this)
+        return false;
+    const qsizetype laterRemoved = SumLength(later.removed.root);
+    if (laterRemoved == 0 && later.at == earlier.at + earlier.insertedLength) {
+        earlier.insertedLength += later.insertedLength;
+        return true;
+    }
+    if (earlier.insertedLength != 0 || later.insertedLength != 0)
+        return false;
+    if (later.at + laterRemoved == earlier.at) {
+        earlier.removed.root = Merge(later.removed.root, earlier.removed.root);
+        earlier.at = later.at;
+    } else if (later.at == earlier.at) {
+        earlier.removed.root = Merge(earlier.removed.root, later.removed.root);
+    } else {
+        return false;
+    }
+    later.removed.root = -1;
+    later.removed.owner = nullptr;
+    return true;
+}
+
+qsizetype PieceTable::PieceCount() const
+{
+    return qsizetype(nodes_.size() - free_.size());
+}
+
+qsizetype PieceTable::LineStart(qsizetype line) const
+{
+    if (line <= 0)
+        return 0;
+    if (line > SumBreaks(root_))
+        return Length();
+    qsizetype offset = 0;
+    int id = root_;
+    while (id >= 0) {
+        const Node& n = nodes_[size_t(id)];
+        const qsizetype leftBreaks = SumBreaks(n.left);
+        if (line <= leftBreaks) {
+            id = n.left;
+            continue;
+        }
+        line -= leftBreaks;
+        offset += SumLength(n.left);
+        if (line <= n.breaks) {
+            const Buffer& b = BufferOf(n);
+            const auto first = std::upper_bound(b.starts.begin(), b.starts.end(), n.start);
+            const qsizetype inside = std::upper_bound(first, b.starts.end(), n.start + n.length) - first;
+            if (line <= inside)
+                return offset + (*(first + (line - 1)) - n.start);
+            return offset + n.length;
+        }
+        line -= n.breaks;
+        offset += n.length;
+        id = n.right;
+    }
+    return offset;
+}
+
+qsizetype PieceTable::LineEnd(qsizetype line) const
+{
+    if (line + 1 >= LineCount())
+        return Length();
+    const qsizetype next = LineStart(line + 1);
+    if (At(next - 1) == u'\n' && next >= 2 && At(next - 2) == u'\r')
+        return next - 2;
+    return next - 1;
+}
+
+qsizetype PieceTable::LineOf(qsizetype offset) const
+{
+    qsizetype breaks = 0;
+    int id = root_;
+    while (id >= 0) {
+        const Node& n = nodes_[size_t(id)];
+        const qsizetype leftLength = SumLength(n.left);
+        if (offset < leftLength) {
+            id = n.left;
+            continue;
+        }
+        breaks += SumBreaks(n.left);
+        offset -= leftLength;
+        if (offset < n.length) {
+            const Buffer& b = BufferOf(n);
+            const auto first = std::upper_bound(b.starts.begin(), b.starts.end(), n.start);
+            return breaks + (std::upper_bound(first, b.starts.end(), n.start + offset) - first);
+        }
+        breaks += n.breaks;
+        offset -= n.length;
+        id = n.right;
+    }
+    return breaks;
+}
+
+QChar PieceTable::At(qsizetype offset) const
+{
+    int id = root_;
+    while (id >= 0) {
+        const Node& n = nodes_[size_t(id)];
+        const qsizetype leftLength = SumLength(n.left);
+        if (offset < leftLength) {
+            id = n.left;
+            continue;
+        }
+        offset -= leftLength;
+        if (offset < n.length)
+            return offset < 0 ? QChar() : BufferOf(n).text.at(n.start + offset);
+        offset -= n.length;
+        id = n.right;
+    }
+    return QChar();
+}
+
+void PieceTable::AppendText(int node, QString& out) const
+{
+    // In order, with an explicit stack: a long run of edits can make the tree deep locally.
+    std::vector<int> stack;
+    int id = node;
+    while (id >= 0 || !stack.empty()) {
+        while (id >= 0) {
+            stack.push_back(id);
+            id = nodes_[size_t(id)].left;
+        }
+        id = stack.back();
+        stack.pop_back();
+        const Node& n = nodes_[size_t(id)];
+        out.append(QStringView(BufferOf(n).text).mid(n.start, n.length));
+        id = n.right;
+    }
+}
+
+bool PieceTable::ForEachSpan(const std::function<bool(QStringView)>& visit) const
+{
+    std::vector<int> stack;
+    int id = root_;
+    while (id >= 0 || !stack.empty()) {
+        while (id >= 0) {
+            stack.push_back(id);
+            id = nodes_[size_t(id)].left;
+        }
+        id = stack.back();
+        stack.pop_back();
+        const Node& n = nodes_[size_t(id)];
+        if (!visit(QStringView(BufferOf(n).text).mid(n.start, n.length)))
+            return false;
+        id = n.right;
+    }
+    return true;
+}
+
+void PieceTable::AppendRange(int node, qsizetype from, qsizetype to, QString& out) const
+{
+    if (node < 0 || from >= to)
+        return;
+    const Node& n = nodes_[size_t(node)];
+    const qsizetype leftLength = SumLength(n.left);
+    if (from < leftLength)
+        AppendRange(n.left, from, std::min(to, leftLength), out);
+    const qsizetype a = std::max(from, leftLength), b = std::min(to, leftLength + n.length);
+    if (a < b)
+        out.append(QStringView(BufferOf(n).text).mid(n.start + a - leftLength, b - a));
+    if (to > leftLength + n.length)
+        AppendRange(n.right, std::max<qsizetype>(0, from - leftLength - n.length), to - leftLength - n.length, out);
+}
+
+QString PieceTable::Mid(qsizetype offset, qsizetype length) const
+{
+    const qsizetype total = Length();
+    offset = std::clamp<qsizetype>(offset, 0, total);
+    length = std::clamp<qsizetype>(length, 0, total - offset);
+    QString out;
+    out.reserve(length);
+    AppendRange(root_, offset, offset + length, out);
+    return out;
+}
+
+QString PieceTable::Text() const
+{
+    QString out;
+    if (root_ >= 0 && nodes_[size_t(root_)].left < 0 && nodes_[size_t(root_)].right < 0 &&
+        !nodes_[size_t(root_)].added && nodes_[size_t(root_)].length == original_.text.size())
+        return original_.text; // untouched since loading: shared, no copy
+    out.reserve(Length());
+    AppendText(root_, out);
+    return out;
+}
+
+} // namespace quillet::textbox

@@ -1,0 +1,185 @@
+#pragma once
+
+#include "textbox/LayoutCache.h"
+#include "textbox/PieceTable.h"
+
+#include <QAbstractScrollArea>
+#include <QBasicTimer>
+#include <QElapsedTimer>
+
+#include <functional>
+#include <optional>
+
+class QMimeData;
+
+namespace quillet::textbox {
+
+// The multi-line edit box: a view over a PieceTable that lays out only the units it shows
+// and behaves as a Windows multi-line edit box (keys, mouse, one-level undo, context menu,
+// drops, input methods, screen readers).
+//
+// The scroll position is the offset of the first character of the top row; the scroll bar
+// counts characters up to the top of the last page, so moving it needs no layout of what
+// lies in between and dragging reaches every row of a very long line.
+class TextView : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    explicit TextView(QWidget* parent = nullptr);
+    ~TextView() override;
+
+    const PieceTable& Document() const { return doc_; }
+
+    // Replaces the whole text (shared, not copied) and forgets the undo step. With a
+    // `progress`, the box is read-only meanwhile and the function is called with the share
+    // done (0..1000) between chunks and once with 1000 at the end. Edited is raised once.
+    void Assign(const QString& text, const std::function<void(int)>& progress);
+    bool IsLoading() const { return loading_; }
+
+    qsizetype Caret() const { return caret_; }
+    qsizetype Anchor() const { return anchor_; }
+    qsizetype SelectionStart() const { return std::min(caret_, anchor_); }
+    qsizetype SelectionEnd() const { return std::max(caret_, anchor_); }
+    bool HasSelection() const { return caret_ != anchor_; }
+    QString SelectedText() const;
+    // A position between a CR and its LF becomes the end of that line; out of range clamps.
+    qsizetype Normalized(qsizetype pos) const;
+    void Select(qsizetype anchor, qsizetype caret, bool ensureVisible = true);
+
+    enum class EditKind { Command, Typing, Backspace, Delete };
+    // Replaces [at, at + length) with `text` as one undo step (typing and deleting runs of
+    // the same kind join the step before). The caret goes after the new text when
+    // `moveCaret`, else keeps its place in the text.
+    void Replace(qsizetype at, qsizetype length, const QString& text, EditKind kind = EditKind::Command,
+                 bool moveCaret = true);
+    void ReplaceSelection(const QString& text, EditKind kind = EditKind::Command);
+
+    // The one-level undo: undoes the last edit; again, redoes it.
+    void Undo();
+    bool CanUndo() const { return undo_.has_value(); }
+    void ForgetUndo() { undo_.reset(); }
+
+    // The line end typed by Enter and given to the line breaks of pasted, dropped and
+    // input-method text.
+    void SetNewLine(const QString& lineEnd) { newLine_ = lineEnd; }
+    const QString& NewLine() const { return newLine_; }
+    QString WithNewLines(QStringView text) const;
+
+    bool isReadOnly() const { return readOnly_; }
+    void setReadOnly(bool on);
+
+    void Copy() const;
+    void Cut();
+    void Paste();
+    void DeleteSelection();
+
+    // Where a position is shown, in viewport coordinates; empty when it is out of view.
+    QRect PositionRect(qsizetype pos) const;
+    // The position nearest to a point of the viewport.
+    qsizetype PositionAt(const QPoint& point) const;
+    void EnsureVisible(qsizetype pos);
+    // The offset of the first character of the top row.
+    qsizetype TopOffset() const { return top_; }
+    int VisibleRows() const;
+
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+Q_SIGNALS:
+    // After every change of the text, once.
+    void Edited();
+
+protected:
+    virtual QMimeData* createMimeDataFromSelection() const;
+    virtual void insertFromMimeData(const QMimeData* source);
+
+    bool event(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    struct Row {
+        Unit unit;
+        std::shared_ptr<QTextLayout> layout;
+        int row = 0;
+        qsizetype Start() const;
+        qsizetype End() const;
+    };
+    Row RowOf(qsizetype pos) const;
+    bool Step(Row& row, int direction) const;
+    bool SameRow(const Row& a, const Row& b) const { return a.unit == b.unit && a.row == b.row; }
+    qsizetype LayoutPos(const Unit& unit, qsizetype pos) const;
+    void ScrollRows(qsizetype rows);
+    void SetTop(qsizetype offset);
+    qsizetype MaxTop() const;
+    void UpdateGeometry();
+    void UpdateScrollBar();
+    void OnScrollAction(int action);
+    void OnScrollValue(int value);
+    void ApplyFormat();
+
+    qsizetype CharLeft(qsizetype pos) const;
+    qsizetype CharRight(qsizetype pos) const;
+    qsizetype WordLeft(qsizetype pos) const;
+    qsizetype WordRight(qsizetype pos) const;
+    qsizetype Vertical(qsizetype pos, qsizetype rows);
+    qsizetype RowHome(qsizetype pos) const;
+    qsizetype RowEnd(qsizetype pos) const;
+    void WordAt(qsizetype pos, qsizetype* start, qsizetype* end) const;
+    void Navigate(QKeyEvent* event);
+    void DeleteKey(bool backward);
+
+    void ResetBlink();
+    void CaretMoved();
+    void Changed(qsizetype at, qsizetype removed, const QString& removedText, qsizetype added);
+
+    PieceTable doc_;
+    // The one undo step. Kept after doc_ so that it goes first.
+    struct UndoStep {
+        PieceTable::Edit edit;
+        EditKind kind = EditKind::Command;
+        bool open = false; // the next edit of the same kind may join it
+    };
+    std::optional<UndoStep> undo_;
+    mutable LayoutCache layout_;
+
+    qsizetype caret_ = 0;
+    qsizetype anchor_ = 0;
+    qsizetype top_ = 0;
+    mutable qsizetype maxTop_ = -1; // -1: to be found again
+    mutable qsizetype maxTopUnit_ = 0;
+    int wheelRemainder_ = 0;
+    qreal goalX_ = -1; // kept through Up and Down
+    QString newLine_ = QStringLiteral("\r\n");
+    QTextOption::WrapMode wrap_ = QTextOption::WrapAtWordBoundaryOrAnywhere;
+    bool readOnly_ = false;
+    bool loading_ = false;
+    bool settingScroll_ = false;
+    bool selecting_ = false; // the left button is down
+    int preeditCursor_ = 0;
+    double scrollScale_ = 1;
+    qsizetype dropCaret_ = -1;
+
+    bool caretShown_ = true;
+    QBasicTimer blink_;
+    QBasicTimer autoScroll_;
+    QElapsedTimer sinceInput_;
+    QPoint lastMouse_;
+};
+
+} // namespace quillet::textbox

@@ -1,0 +1,179 @@
+#include "textbox/PieceTable.h"
+
+#include <QRandomGenerator>
+#include <QtTest>
+
+using namespace quillet::textbox;
+
+namespace {
+
+// The plain model: line starts found by scanning the whole text.
+QList<qsizetype> LineStarts(const QString& text)
+{
+    QList<qsizetype> starts{0};
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\n' || (text[i] == u'\r' && (i + 1 >= text.size() || text[i + 1] != u'\n')))
+            starts.append(i + 1);
+    }
+    return starts;
+}
+
+void CheckAgainst(const PieceTable& table, const QString& model)
+{
+    QCOMPARE(table.Length(), model.size());
+    QCOMPARE(table.Text(), model);
+    const QList<qsizetype> starts = LineStarts(model);
+    QCOMPARE(table.LineCount(), starts.size());
+    for (qsizetype line = 0; line < starts.size(); ++line)
+        QCOMPARE(table.LineStart(line), starts[line]);
+    qsizetype line = 0;
+    for (qsizetype offset = 0; offset <= model.size(); ++offset) {
+        while (line + 1 < starts.size() && starts[line + 1] <= offset)
+            ++line;
+        QCOMPARE(table.LineOf(offset), line);
+        if (offset < model.size())
+            QCOMPARE(table.At(offset), model[offset]);
+    }
+    for (qsizetype l = 0; l < starts.size(); ++l) {
+        qsizetype end = l + 1 < starts.size() ? starts[l + 1] : model.size();
+        if (l + 1 < starts.size())
+            end -= (end >= 2 && model[end - 1] == u'\n' && model[end - 2] == u'\r') ? 2 : 1;
+        QCOMPARE(table.LineEnd(l), end);
+    }
+}
+
+} // namespace
+
+class TstPieceTable : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void scripts_data();
+    void scripts();
+    void randomScripts_data();
+    void randomScripts();
+    void midAcrossPieces();
+    void loadInChunksKeepsCrLf();
+};
+
+// A script is a list of steps "r at length text" (replace), "u" (undo the last edit: revert),
+// checked after every step against QString.
+void TstPieceTable::scripts_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QStringList>("steps");
+    QTest::newRow("type at end") << QStringLiteral("ab") << QStringList{"r 2 0 c", "r 3 0 d", "u", "u"};
+    QTest::newRow("insert lf after cr") << QStringLiteral("a\rb") << QStringList{"r 2 0 \n", "u", "u"};
+    QTest::newRow("insert cr before lf") << QStringLiteral("a\nb") << QStringList{"r 1 0 \r", "u"};
+    QTest::newRow("inside crlf") << QStringLiteral("a\r\nb") << QStringList{"r 2 0 x", "u", "u", "r 2 0 \r\n"};
+    QTest::newRow("delete between cr and lf") << QStringLiteral("a\rx\nb") << QStringList{"r 2 1 ", "u", "u"};
+    QTest::newRow("delete lf of crlf") << QStringLiteral("a\r\nb") << QStringList{"r 2 1 ", "u", "r 1 1 "};
+    QTest::newRow("replace lf keeps cr") << QStringLiteral("a\r\nb") << QStringList{"r 2 1 x", "u", "u"};
+    QTest::newRow("at the ends") << QStringLiteral("\r\nmid\r")
+                                 << QStringList{"r 0 0 \n", "r 0 0 \r", "r 8 0 \n", "u", "r 0 9 ", "u"};
+    QTest::newRow("empty doc") << QString() << QStringList{"r 0 0 \r", "r 1 0 \n", "r 0 2 ", "u", "u", "u"};
+    QTest::newRow("line ends only") << QStringLiteral("\n\r\r\n\n\r") << QStringList{"r 1 2 ", "r 0 1 \r", "u"};
+    QTest::newRow("whole replace") << QStringLiteral("one\r\ntwo") << QStringList{"r 0 8 x\ny\rz", "u", "u"};
+}
+
+void TstPieceTable::scripts()
+{
+    QFETCH(QString, start);
+    QFETCH(QStringList, steps);
+    PieceTable table;
+    table.Reset(start);
+    QString model = start;
+    CheckAgainst(table, model);
+    PieceTable::Edit last;
+    QString beforeLast;
+    for (const QString& step : steps) {
+        if (step == QLatin1String("u")) {
+            table.Revert(last);
+            std::swap(model, beforeLast);
+        } else {
+            const QStringList parts = step.split(u' ');
+            const qsizetype at = parts[1].toLongLong(), length = parts[2].toLongLong();
+            const QString text = step.section(u' ', 3);
+            beforeLast = model;
+            model.replace(at, length, text);
+            last = table.Replace(at, length, text);
+        }
+        CheckAgainst(table, model);
+    }
+}
+
+void TstPieceTable::randomScripts_data()
+{
+    QTest::addColumn<quint32>("seed");
+    for (quint32 seed = 1; seed <= 12; ++seed)
+        QTest::addRow("seed %u", seed) << seed;
+}
+
+void TstPieceTable::randomScripts()
+{
+    QFETCH(quint32, seed);
+    QRandomGenerator rng(seed);
+    const QString alphabet = QStringLiteral("ab \r\n\r\n\t\u00e9");
+    auto randomText = [&](int maxLength) {
+        QString s;
+        const int n = rng.bounded(maxLength + 1);
+        for (int i = 0; i < n; ++i)
+            s += alphabet[rng.bounded(int(alphabet.size()))];
+        return s;
+    };
+    QString model = randomText(40);
+    PieceTable table;
+    table.Reset(model, {}, 7);
+    PieceTable::Edit last;
+    QString beforeLast = model;
+    for (int step = 0; step < 300; ++step) {
+        if (rng.bounded(5) == 0) {
+            table.Revert(last);
+            std::swap(model, beforeLast);
+        } else {
+            const qsizetype at = rng.bounded(int(model.size()) + 1);
+            const qsizetype length = rng.bounded(int(model.size() - at) + 1) / (rng.bounded(3) + 1);
+            const QString text = randomText(rng.bounded(2) ? 2 : 6);
+            beforeLast = model;
+            model.replace(at, length, text);
+            last = table.Replace(at, length, text);
+        }
+        QCOMPARE(table.Length(), model.size());
+        if (step % 10 == 0 || model.size() < 60)
+            CheckAgainst(table, model);
+    }
+    CheckAgainst(table, model);
+}
+
+void TstPieceTable::midAcrossPieces()
+{
+    PieceTable table;
+    table.Reset(QStringLiteral("0123456789"));
+    table.Replace(3, 0, u"abc");
+    table.Replace(8, 2, u"XY");
+    const QString model = QStringLiteral("012abc34XY789");
+    QCOMPARE(table.Text(), model);
+    for (qsizetype from = 0; from <= model.size(); ++from)
+        for (qsizetype n = 0; from + n <= model.size(); ++n)
+            QCOMPARE(table.Mid(from, n), model.mid(from, n));
+    QCOMPARE(table.Mid(-4, 100), model);
+}
+
+void TstPieceTable::loadInChunksKeepsCrLf()
+{
+    // Chunks of 3 split many CR LF pairs; the index must still count each pair once.
+    const QString text = QStringLiteral("ab\r\ncd\r\n\r\nx\ry\nz\r");
+    PieceTable table;
+    qsizetype calls = 0;
+    table.Reset(
+        text,
+        [&](qsizetype done, qsizetype total) {
+            QVERIFY(done < total);
+            ++calls;
+        },
+        3);
+    QVERIFY(calls > 2);
+    CheckAgainst(table, text);
+}
+
+QTEST_GUILESS_MAIN(TstPieceTable)
+#include "tst_piecetable.moc"
