@@ -30,9 +30,10 @@ const QString kOpenError = QStringLiteral("Error opening file. File may not exis
 const QString kTooLarge = QStringLiteral(
     "The file is too large to open. Quillet opens files smaller than 2 GB that fit in the computer's free memory.");
 
-// Memory a load takes per byte of the file: the bytes and the decoded text while it is
-// read, and the text box's own storage and layout of the whole text.
-constexpr quint64 kMemoryPerFileByte = 10;
+// Memory a load takes per byte of the file: the decoded text (two bytes a character) that the
+// text box holds, a chunk of bytes at a time while it is read, and the line index. Measured
+// at about 2.2; twice that leaves room for editing and the rows laid out on screen.
+constexpr quint64 kMemoryPerFileByte = 4;
 
 // Files and texts above this size load in chunks behind a progress bar.
 constexpr qsizetype kChunkedLoadThreshold = 4 * 1024 * 1024;

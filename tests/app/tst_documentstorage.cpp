@@ -294,8 +294,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("fits");
         const quint64 plenty = quint64(1) << 50;
         QTest::newRow("empty") << qint64(0) << quint64(0) << true;
-        QTest::newRow("ten times the file is free") << qint64(100) << quint64(1000) << true;
-        QTest::newRow("less is free") << qint64(100) << quint64(999) << false;
+        QTest::newRow("four times the file is free") << qint64(100) << quint64(400) << true;
+        QTest::newRow("less is free") << qint64(100) << quint64(399) << false;
         QTest::newRow("largest the box holds") << kLargestDocumentBytes << plenty << true;
         QTest::newRow("2^31 bytes") << kLargestDocumentBytes + 1 << plenty << false;
     }
