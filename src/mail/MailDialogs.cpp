@@ -7,6 +7,7 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
@@ -187,8 +188,11 @@ LogonDialog::LogonDialog(const MailAccount& account, QWidget* parent)
     yourAddressBox =
         addRow(you, QStringLiteral("Your address:"), QStringLiteral("yourAddressBox"), account.yourAddress);
 
-    top->addWidget(reading);
-    top->addWidget(sending);
+    // Side by side, so the dialog fits an 800 x 600 screen with its buttons.
+    auto* groups = new QHBoxLayout;
+    groups->addWidget(reading);
+    groups->addWidget(sending);
+    top->addLayout(groups);
     top->addLayout(you);
     top->addWidget(buttons(this, QStringLiteral("OK")));
 
