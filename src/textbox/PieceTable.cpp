@@ -422,26 +422,9 @@ QChar PieceTable::At(qsizetype offset) const
     return QChar();
 }
 
-void PieceTable::AppendText(int node, QString& out) const
-{
-    // In order, with an explicit stack: a long run of edits can make the tree deep locally.
-    std::vector<int> stack;
-    int id = node;
-    while (id >= 0 || !stack.empty()) {
-        while (id >= 0) {
-            stack.push_back(id);
-            id = nodes_[size_t(id)].left;
-        }
-        id = stack.back();
-        stack.pop_back();
-        const Node& n = nodes_[size_t(id)];
-        out.append(QStringView(BufferOf(n).text).mid(n.start, n.length));
-        id = n.right;
-    }
-}
-
 bool PieceTable::ForEachSpan(const std::function<bool(QStringView)>& visit) const
 {
+    // In order, with an explicit stack: a long run of edits can make the tree deep locally.
     std::vector<int> stack;
     int id = root_;
     while (id >= 0 || !stack.empty()) {
@@ -492,7 +475,10 @@ QString PieceTable::Text() const
         !nodes_[size_t(root_)].added && nodes_[size_t(root_)].length == original_.text.size())
         return original_.text; // untouched since loading: shared, no copy
     out.reserve(Length());
-    AppendText(root_, out);
+    ForEachSpan([&out](QStringView span) {
+        out.append(span);
+        return true;
+    });
     return out;
 }
 

@@ -111,7 +111,6 @@ private:
     qsizetype Append(QStringView text, bool* extendable);
     int Insert(int left, QStringView text);
     void Heal(qsizetype at);
-    void AppendText(int node, QString& out) const;
     void AppendRange(int node, qsizetype from, qsizetype to, QString& out) const;
 
     Buffer original_;
