@@ -2,6 +2,8 @@
 
 #include "bridge/SpellingDictionary.h"
 
+#include <QTextBoundaryFinder>
+
 namespace quillet {
 
 namespace {
@@ -40,70 +42,134 @@ bool looksLikeInternetAddress(QStringView token)
 
 } // namespace
 
+// The words of the text in order, from a point where a chunk starts, without the words no
+// check wants: those with digits or without letters, those longer than any word, and those
+// inside internet addresses. With a needle, chunks that do not hold it are passed over whole.
+class SpellingCheck::WordWalk {
+public:
+    WordWalk(const QString& text, qsizetype from, const QString& needle = QString())
+        : m_text(text)
+        , m_needle(needle)
+        , m_chunkEnd(from)
+        , m_tokenEnd(from)
+    {
+    }
+
+    qsizetype ChunkStart() const { return m_chunkStart; }
+
+    bool Next(qsizetype& start, qsizetype& end)
+    {
+        if (!m_finder && !openNextChunk())
+            return false;
+        for (;;) {
+            if (m_finder->boundaryReasons() & QTextBoundaryFinder::StartOfItem) {
+                const qsizetype s = m_chunkStart + m_finder->position();
+                const qsizetype next = m_finder->toNextBoundary();
+                const qsizetype e = next < 0 ? m_chunkEnd : m_chunkStart + next;
+                if (checkable(s, e)) {
+                    start = s;
+                    end = e;
+                    return true;
+                }
+                if (next >= 0)
+                    continue;
+            } else if (m_finder->toNextBoundary() >= 0) {
+                continue;
+            }
+            if (!openNextChunk())
+                return false;
+        }
+    }
+
+private:
+    bool openNextChunk()
+    {
+        for (;;) {
+            m_chunkStart = m_chunkEnd;
+            if (m_chunkStart >= m_text.size()) {
+                m_finder.reset();
+                return false;
+            }
+            qsizetype end = std::min(m_text.size(), m_chunkStart + kChunk);
+            while (end < m_text.size() && !m_text.at(end - 1).isSpace())
+                ++end;
+            m_chunkEnd = end;
+            const QStringView chunk = QStringView(m_text).mid(m_chunkStart, m_chunkEnd - m_chunkStart);
+            if (!m_needle.isEmpty() && !chunk.contains(m_needle))
+                continue;
+            m_finder = std::make_unique<QTextBoundaryFinder>(QTextBoundaryFinder::Word, chunk.data(), chunk.size());
+            return true;
+        }
+    }
+
+    bool checkable(qsizetype start, qsizetype end)
+    {
+        if (end - start > LongestWord)
+            return false;
+        return !hasDigitOrNoLetter(QStringView(m_text).mid(start, end - start)) && !inInternetAddress(start, end);
+    }
+
+    bool inInternetAddress(qsizetype start, qsizetype end)
+    {
+        // A word with white space on both sides holds no address's punctuation.
+        if ((start == 0 || m_text.at(start - 1).isSpace()) && (end == m_text.size() || m_text.at(end).isSpace()))
+            return false;
+        // Words come in text order, so each run of non-space characters is looked at once.
+        if (start >= m_tokenEnd) {
+            qsizetype from = start;
+            while (from > m_tokenEnd && !m_text.at(from - 1).isSpace())
+                --from;
+            qsizetype to = end;
+            while (to < m_text.size() && !m_text.at(to).isSpace())
+                ++to;
+            m_tokenEnd = to;
+            m_tokenIsAddress = looksLikeInternetAddress(QStringView(m_text).mid(from, to - from));
+        }
+        return m_tokenIsAddress;
+    }
+
+    const QString& m_text;
+    const QString m_needle;
+    qsizetype m_chunkStart = 0;
+    qsizetype m_chunkEnd = 0;
+    std::unique_ptr<QTextBoundaryFinder> m_finder;
+    qsizetype m_tokenEnd = 0; // the end of the run of non-space characters around the last word looked at
+    bool m_tokenIsAddress = false;
+};
+
 SpellingCheck::SpellingCheck(const QString& text, SpellingDictionary& dictionary)
     : m_text(text)
     , m_dictionary(dictionary)
+    , m_walk(std::make_unique<WordWalk>(m_text, 0))
 {
 }
 
 SpellingCheck::~SpellingCheck() = default;
 
-bool SpellingCheck::openNextChunk()
-{
-    m_chunkStart = m_chunkEnd;
-    if (m_chunkStart >= m_text.size()) {
-        m_finder.reset();
-        return false;
-    }
-    qsizetype end = std::min(m_text.size(), m_chunkStart + kChunk);
-    while (end < m_text.size() && !m_text.at(end - 1).isSpace())
-        ++end;
-    m_chunkEnd = end;
-    m_finder = std::make_unique<QTextBoundaryFinder>(QTextBoundaryFinder::Word, m_text.constData() + m_chunkStart,
-                                                     m_chunkEnd - m_chunkStart);
-    return true;
-}
-
 std::optional<SpellingQuestion> SpellingCheck::Next()
 {
     if (m_cancelled)
         return std::nullopt;
-    if (!m_finder && !openNextChunk())
-        return std::nullopt;
-    for (;;) {
-        if (m_finder->boundaryReasons() & QTextBoundaryFinder::StartOfItem) {
-            const qsizetype start = m_chunkStart + m_finder->position();
-            const qsizetype next = m_finder->toNextBoundary();
-            const qsizetype end = next < 0 ? m_chunkEnd : m_chunkStart + next;
-            if (wantsQuestion(start, end)) {
-                m_wordStart = start;
-                m_wordEnd = end;
-                const QString word = m_text.mid(start, end - start);
-                return SpellingQuestion{word, sentenceAround(start, end), m_dictionary.Suggestions(word)};
-            }
-            if (next >= 0)
-                continue;
-        } else if (m_finder->toNextBoundary() >= 0) {
-            continue;
+    qsizetype start = 0;
+    qsizetype end = 0;
+    while (m_walk->Next(start, end)) {
+        if (wantsQuestion(start, end)) {
+            m_wordStart = start;
+            m_wordEnd = end;
+            const QString word = m_text.mid(start, end - start);
+            return SpellingQuestion{word, sentenceAround(start, end), m_dictionary.Suggestions(word)};
         }
-        if (!openNextChunk())
-            return std::nullopt;
     }
+    return std::nullopt;
 }
 
 bool SpellingCheck::wantsQuestion(qsizetype start, qsizetype end)
 {
     const QStringView word = QStringView(m_text).mid(start, end - start);
-    if (hasDigitOrNoLetter(word) || inInternetAddress(start, end))
-        return false;
+    // A word changed everywhere at once, or ignored everywhere, is not asked about again.
     if (!m_changeAll.isEmpty() || !m_ignoreAll.isEmpty()) {
         const QString key = word.toString();
-        const auto changeAll = m_changeAll.constFind(key);
-        if (changeAll != m_changeAll.cend()) {
-            m_edits.append({start, end - start, *changeAll});
-            return false;
-        }
-        if (m_ignoreAll.contains(key))
+        if (m_changeAll.contains(key) || m_ignoreAll.contains(key))
             return false;
     }
     auto known = m_known.constFind(word);
@@ -112,23 +178,16 @@ bool SpellingCheck::wantsQuestion(qsizetype start, qsizetype end)
     return !*known;
 }
 
-bool SpellingCheck::inInternetAddress(qsizetype start, qsizetype end)
+void SpellingCheck::changeEveryOccurrence(const QString& word, const QString& replacement)
 {
-    // A word with white space on both sides holds no address's punctuation.
-    if ((start == 0 || m_text.at(start - 1).isSpace()) && (end == m_text.size() || m_text.at(end).isSpace()))
-        return false;
-    // Words come in text order, so each run of non-space characters is looked at once.
-    if (start >= m_tokenEnd) {
-        qsizetype from = start;
-        while (from > m_tokenEnd && !m_text.at(from - 1).isSpace())
-            --from;
-        qsizetype to = end;
-        while (to < m_text.size() && !m_text.at(to).isSpace())
-            ++to;
-        m_tokenEnd = to;
-        m_tokenIsAddress = looksLikeInternetAddress(QStringView(m_text).mid(from, to - from));
-    }
-    return m_tokenIsAddress;
+    // The same walk as the check's own, from the chunk it is in, finds the same words; the
+    // ones before the word asked about have had their answers already.
+    WordWalk walk(m_text, m_walk->ChunkStart(), word);
+    qsizetype start = 0;
+    qsizetype end = 0;
+    while (walk.Next(start, end))
+        if (start >= m_wordStart && QStringView(m_text).mid(start, end - start) == word)
+            m_edits.try_emplace(start, Edit{end - start, replacement});
 }
 
 QString SpellingCheck::sentenceAround(qsizetype start, qsizetype end) const
@@ -173,14 +232,17 @@ bool SpellingCheck::Answer(const SpellingAnswer& answer, QString* error)
         m_ignoreAll.insert(word);
         break;
     case SpellingAction::ChangeAll:
-        if (changes)
-            m_changeAll.insert(word, answer.changeTo);
-        else
+        // Every occurrence changes now, so a Cancel at a later word leaves none behind.
+        if (changes) {
+            m_changeAll.insert(word);
+            changeEveryOccurrence(word, answer.changeTo);
+        } else {
             m_ignoreAll.insert(word);
-        [[fallthrough]];
+        }
+        break;
     case SpellingAction::Change:
         if (changes)
-            m_edits.append({m_wordStart, m_wordEnd - m_wordStart, answer.changeTo});
+            m_edits.try_emplace(m_wordStart, Edit{m_wordEnd - m_wordStart, answer.changeTo});
         break;
     case SpellingAction::Add:
         kept = m_dictionary.Add(word, error);
@@ -188,7 +250,6 @@ bool SpellingCheck::Answer(const SpellingAnswer& answer, QString* error)
         break;
     case SpellingAction::Cancel:
         m_cancelled = true;
-        m_finder.reset();
         break;
     }
     m_wordStart = m_wordEnd = -1;
@@ -197,18 +258,18 @@ bool SpellingCheck::Answer(const SpellingAnswer& answer, QString* error)
 
 QString SpellingCheck::Result() const
 {
-    if (m_edits.isEmpty())
+    if (m_edits.empty())
         return m_text;
     QString out;
     qsizetype grow = 0;
-    for (const Edit& e : m_edits)
+    for (const auto& [start, e] : m_edits)
         grow += e.replacement.size() - e.length;
     out.reserve(m_text.size() + std::max<qsizetype>(0, grow));
     qsizetype at = 0;
-    for (const Edit& e : m_edits) {
-        out += QStringView(m_text).mid(at, e.start - at);
+    for (const auto& [start, e] : m_edits) {
+        out += QStringView(m_text).mid(at, start - at);
         out += e.replacement;
-        at = e.start + e.length;
+        at = start + e.length;
     }
     out += QStringView(m_text).mid(at);
     return out;

@@ -1,12 +1,11 @@
 #pragma once
 
 #include <QHash>
-#include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <QTextBoundaryFinder>
 
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -29,12 +28,16 @@ struct SpellingAnswer {
 };
 
 // Goes through a text word by word (Unicode word boundaries) and stops at each word the
-// dictionary does not know; words with digits and internet addresses are not checked. It
+// dictionary does not know; words with digits, internet addresses and runs of letters longer
+// than any word (a pasted hash, a line of "x") are not checked. It
 // scans only as far as the next unknown word, so the first one is found at once however
 // long the text. The text itself is never touched: changes are kept as edits and applied
 // once, so a check without changes gives back the very same text.
 class SpellingCheck {
 public:
+    // Longer runs of letters are no words anybody would correct one by one.
+    static constexpr qsizetype LongestWord = 100;
+
     SpellingCheck(const QString& text, SpellingDictionary& dictionary);
     ~SpellingCheck();
 
@@ -49,24 +52,19 @@ public:
     int Changes() const { return int(m_edits.size()); }
 
 private:
+    class WordWalk;
     struct Edit {
-        qsizetype start;
         qsizetype length;
         QString replacement;
     };
 
-    bool openNextChunk();
     bool wantsQuestion(qsizetype start, qsizetype end);
-    bool inInternetAddress(qsizetype start, qsizetype end);
+    void changeEveryOccurrence(const QString& word, const QString& replacement);
     QString sentenceAround(qsizetype start, qsizetype end) const;
 
     const QString m_text;
     SpellingDictionary& m_dictionary;
-    qsizetype m_chunkStart = 0;
-    qsizetype m_chunkEnd = 0;
-    std::unique_ptr<QTextBoundaryFinder> m_finder;
-    qsizetype m_tokenEnd = 0; // the end of the run of non-space characters around the last word looked at
-    bool m_tokenIsAddress = false;
+    std::unique_ptr<WordWalk> m_walk;
     qsizetype m_wordStart = -1; // the word asked about
     qsizetype m_wordEnd = -1;
     bool m_cancelled = false;
@@ -74,8 +72,8 @@ private:
     // point into the text, which stays as it is for the whole check.
     QHash<QStringView, bool> m_known;
     QSet<QString> m_ignoreAll;
-    QHash<QString, QString> m_changeAll;
-    QList<Edit> m_edits; // in text order
+    QSet<QString> m_changeAll;
+    std::map<qsizetype, Edit> m_edits; // by where they start
 };
 
 } // namespace quillet

@@ -131,7 +131,7 @@ Spelling::Spelling(QWidget* parent)
 
     connect(Suggestions, &QListWidget::currentTextChanged, this, [this](const QString& text) {
         if (!text.isEmpty())
-            ChangeTo->setText(text);
+            offer(text);
     });
     connect(Suggestions, &QListWidget::itemActivated, this, [this] { answer(SpellingAction::Change); });
 }
@@ -153,7 +153,7 @@ SpellingAnswer Spelling::Ask(const SpellingQuestion& question)
         Suggestions->clear();
         Suggestions->addItems(question.suggestions);
     }
-    ChangeTo->setText(question.suggestions.isEmpty() ? question.word : question.suggestions.first());
+    offer(question.suggestions.isEmpty() ? question.word : question.suggestions.first());
     if (!question.suggestions.isEmpty()) {
         const QSignalBlocker quiet(Suggestions);
         Suggestions->setCurrentRow(0);
@@ -183,9 +183,17 @@ void Spelling::reject()
     answer(SpellingAction::Cancel);
 }
 
+void Spelling::offer(const QString& changeTo)
+{
+    ChangeTo->setText(changeTo);
+    m_offered = changeTo;
+    m_offeredShown = ChangeTo->text();
+}
+
 void Spelling::answer(SpellingAction action)
 {
-    m_answer = SpellingAnswer{action, ChangeTo->text()};
+    const QString typed = ChangeTo->text();
+    m_answer = SpellingAnswer{action, typed == m_offeredShown ? m_offered : typed};
     if (m_loop)
         m_loop->quit();
 }

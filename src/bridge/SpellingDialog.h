@@ -60,10 +60,15 @@ protected:
     void reject() override;
 
 private:
+    void offer(const QString& changeTo);
     void answer(SpellingAction action);
 
     QEventLoop* m_loop = nullptr;
     SpellingAnswer m_answer;
+    // What "Change to" was filled with, and what the box shows of it: a box holds only so
+    // much, and a word the user left alone must come back whole.
+    QString m_offered;
+    QString m_offeredShown;
 };
 
 } // namespace quillet

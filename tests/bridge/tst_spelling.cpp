@@ -8,6 +8,7 @@
 #include "app/TextBox.h"
 #include "bridge/BridgeCommands.h"
 #include "bridge/SpellingCheck.h"
+#include "bridge/SpellingDialog.h"
 #include "bridge/SpellingDictionary.h"
 #include "threed/SSCommand.h"
 #include "threed/SSPanel.h"
@@ -98,6 +99,18 @@ private Q_SLOTS:
             << "a dgo is here" << QStringList{"Change:cat"} << QStringList{"dgo"} << "a cat is here";
         QTest::newRow("Change All") << "teh cat sat on teh mat, teh" << QStringList{"ChangeAll:the"}
                                     << QStringList{"teh"} << "the cat sat on the mat, the";
+        QTest::newRow("Change All, then Cancel at a later word")
+            << "zorp a zorp blargh zorp" << QStringList{"ChangeAll:corp", "Cancel"} << QStringList{"zorp", "blargh"}
+            << "corp a corp blargh corp";
+        QTest::newRow("Change All passes over addresses and longer words")
+            << "zorp zorps http://a.example/zorp zorp." << QStringList{"ChangeAll:corp"} << QStringList{"zorp", "zorps"}
+            << "corp zorps http://a.example/zorp corp.";
+        QTest::newRow("Change All after an answered one changes the rest")
+            << "zorp a zorp zorp" << QStringList{"Change:dog", "ChangeAll:cat"} << QStringList{"zorp", "zorp"}
+            << "dog a cat cat";
+        QTest::newRow("a run of letters longer than any word is passed over")
+            << QStringLiteral("a %1 teh").arg(QString(100000, u'z')) << QStringList{"Change:the"} << QStringList{"teh"}
+            << QStringLiteral("a %1 the").arg(QString(100000, u'z'));
         QTest::newRow("Cancel half-way keeps the changes so far")
             << "teh cta sat on a mta" << QStringList{"Change:the", "Cancel"} << QStringList{"teh", "cta"}
             << "the cta sat on a mta";
@@ -320,6 +333,40 @@ private Q_SLOTS:
         QCOMPARE(spelling.asked[0].suggestions.value(0), QStringLiteral("misspelled"));
         QCOMPARE(w->Text1->Text(), QStringLiteral("This sentence has one misspelled word, and that's all.\r\n"));
         QCOMPARE(boxTexts(boxes), QStringList{QStringLiteral("Spell check complete.")});
+    }
+
+    // "Change to" holds a word the user leaves alone whole, however long; what the user
+    // types or picks is taken as it is.
+    void changeToGivesBackTheWordAsFilledIn_data()
+    {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QStringList>("suggestions");
+        QTest::addColumn<QString>("typed"); // null: left as filled in
+        QTest::addColumn<QString>("changeTo");
+        const QString huge(40000, u'q');
+        QTest::newRow("a word longer than the box holds") << huge << QStringList() << QString() << huge;
+        QTest::newRow("a suggestion left as it is") << "teh" << QStringList{"the", "tea"} << QString() << "the";
+        QTest::newRow("typed over a long word") << huge << QStringList() << "quick"
+                                                << "quick";
+        QTest::newRow("typed over a suggestion") << "teh" << QStringList{"the"} << "ten"
+                                                 << "ten";
+    }
+    void changeToGivesBackTheWordAsFilledIn()
+    {
+        QFETCH(QString, word);
+        QFETCH(QStringList, suggestions);
+        QFETCH(QString, typed);
+        Spelling dialog;
+        QTimer::singleShot(0, &dialog, [&] {
+            if (!typed.isNull()) {
+                dialog.ChangeTo->clear();
+                QTest::keyClicks(dialog.ChangeTo, typed);
+            }
+            QTest::mouseClick(dialog.Change, Qt::LeftButton);
+        });
+        const SpellingAnswer answer = dialog.Ask(SpellingQuestion{word, word, suggestions});
+        QCOMPARE(answer.action, SpellingAction::Change);
+        QTEST(answer.changeTo, "changeTo");
     }
 
     // The dialog a user sees, answered through its own buttons.
