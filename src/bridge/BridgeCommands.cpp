@@ -11,7 +11,6 @@
 #include <QAction>
 #include <QClipboard>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
 
@@ -71,7 +70,6 @@ void BridgeCommands::ExportDocument(const ExportFormat& format)
         ShowExplanation(format.explanation);
         return;
     }
-    QDir::setCurrent(QCoreApplication::applicationDirPath());
 
     const QString text = w.Text1->Text();
     FirstFailure failure;

@@ -189,7 +189,8 @@ private Q_SLOTS:
         // A bare name goes into the documents folder, made if missing.
         QCOMPARE(writer.calls[0].path, QDir(m_docs).filePath(fileName));
         QCOMPARE(readBytes(QDir(m_docs).filePath(fileName)), text.toUtf8());
-        QCOMPARE(QDir::currentPath(), QCoreApplication::applicationDirPath());
+        // The program's current folder stays where it was (a later Save As starts there).
+        QCOMPARE(QDir::currentPath(), QDir(QDir::tempPath()).canonicalPath());
         QCOMPARE(boxes.asked.size(), 1);
         QTEST(boxes.asked[0].text, "success");
         QCOMPARE(boxes.asked[0].style, 40);
