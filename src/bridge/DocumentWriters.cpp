@@ -5,17 +5,20 @@
 #include "bridge/LibreOfficeRunner.h"
 #include "bridge/RtfWriter.h"
 #include "bridge/WordPerfectWriter.h"
+#include "bridge/WorkAside.h"
 #include "bridge/WriteWriter.h"
 #include "bridge/WriterText.h"
 
+#include <new>
+
 namespace quillet {
 
-bool WriteFormattedDocument(const QString& text, int format, const QString& path, QString* error)
+namespace {
+
+bool writeOwnFormat(const QString& text, int format, const QString& path, QString* error)
 {
     QByteArray bytes;
     switch (format) {
-    case kFormatWord97:
-        return LibreOfficeRunner().WriteWord97(text, path, error);
     case kFormatRtf:
         bytes = RtfDocument(text);
         break;
@@ -40,6 +43,27 @@ bool WriteFormattedDocument(const QString& text, int format, const QString& path
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool WriteFormattedDocument(const QString& text, int format, const QString& path, QString* error)
+{
+    if (format == kFormatWord97)
+        return LibreOfficeRunner().WriteWord97(text, path, error);
+    // A long document takes seconds to convert; the windows keep painting meanwhile.
+    bool written = false;
+    QString why;
+    RunWhileWindowsPaint([&] {
+        try {
+            written = writeOwnFormat(text, format, path, &why);
+        } catch (const std::bad_alloc&) {
+            why = QStringLiteral("There is not enough memory to convert the document.");
+        }
+    });
+    if (!written && error)
+        *error = why;
+    return written;
 }
 
 } // namespace quillet

@@ -1,6 +1,7 @@
 #include "bridge/LibreOfficeRunner.h"
 
 #include "app/DocumentStorage.h"
+#include "bridge/WorkAside.h"
 #include "bridge/WriterText.h"
 
 #include <QApplication>
@@ -20,54 +21,6 @@
 namespace quillet {
 
 namespace {
-
-// Swallows the user's input to every window while it lives, so a nested event loop can
-// keep the windows painted without anything being typed, clicked or closed meanwhile.
-class InputBlocker : public QObject {
-public:
-    InputBlocker()
-    {
-        qApp->installEventFilter(this);
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~InputBlocker() override
-    {
-        QApplication::restoreOverrideCursor();
-        qApp->removeEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        switch (event->type()) {
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
-        case QEvent::Shortcut:
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::MouseMove:
-        case QEvent::Wheel:
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-        case QEvent::TabletPress:
-        case QEvent::TabletRelease:
-        case QEvent::TabletMove:
-        case QEvent::ContextMenu:
-        case QEvent::InputMethod:
-        case QEvent::DragEnter:
-        case QEvent::DragMove:
-        case QEvent::Drop:
-        case QEvent::Close:
-            event->ignore();
-            return true;
-        default:
-            return false;
-        }
-    }
-};
 
 // The signature that starts every OLE compound file, which a Word 97 document is.
 const QByteArray kCompoundFileSignature("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
@@ -120,7 +73,7 @@ bool LibreOfficeRunner::WriteWord97(QStringView text, const QString& path, QStri
     for (QStringView paragraph : SplitParagraphs(text)) {
         QString line = paragraph.toString();
         for (QChar& c : line) {
-            if ((c < u'\x20' && c != u'\t' && c != u'\f') || c == u'\x7f')
+            if (IsHiddenControl(c.unicode()))
                 c = u'?';
         }
         input.append(line.toUtf8());

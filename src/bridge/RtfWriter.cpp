@@ -42,7 +42,7 @@ void appendCharacter(QByteArray& out, char32_t c)
         out.append(char(c));
         return;
     }
-    if (c < 0x20 || c == 0x7F) {
+    if (IsHiddenControl(c)) {
         // Control characters have no meaning as RTF text; readers would drop them silently.
         out.append('?');
         return;

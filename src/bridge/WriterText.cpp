@@ -27,11 +27,7 @@ QList<QStringView> SplitParagraphs(QStringView text)
 void AppendWindows1252Paragraph(QByteArray& out, QStringView paragraph)
 {
     ForEachCharacter(paragraph, [&out](char32_t c) {
-        if (c < 0x20 && c != u'\t' && c != u'\f') {
-            out.append('?');
-            return;
-        }
-        const int b = c == 0x7F ? -1 : Windows1252Byte(c);
+        const int b = IsHiddenControl(c) ? -1 : Windows1252Byte(c);
         out.append(b < 0 ? '?' : char(b));
     });
 }

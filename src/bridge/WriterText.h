@@ -32,9 +32,16 @@ template <typename F> void ForEachCharacter(QStringView s, F&& f)
     }
 }
 
+// Control characters that no word processor shows as text: the C0 set but tab and form
+// feed (a tab and a page break to a word processor), DEL, and the C1 set U+0080..U+009F.
+constexpr bool IsHiddenControl(char32_t c)
+{
+    return (c < 0x20 && c != u'\t' && c != u'\f') || (c >= 0x7F && c < 0xA0);
+}
+
 // The paragraph in Windows-1252, "?" for what the code page cannot hold. Tab and form feed
-// stay (word processors read them as tab and page break); other control characters, which
-// no word processor shows as text, become "?" too.
+// stay (word processors read them as tab and page break); other control characters, C1
+// included, become "?" too.
 void AppendWindows1252Paragraph(QByteArray& out, QStringView paragraph);
 
 // Why a file could not be written to path, as a user can read it.

@@ -75,6 +75,10 @@ QList<Case> cases()
          QStringLiteral("nul?soh?del?."),
          {},
          QStringLiteral("nul?soh?del?.")},
+        // The C1 set too, whose code points Windows-1252 would write as its unassigned bytes.
+        {"C1 control characters", QStringLiteral("c1\u0080\u0081\u008d\u008f\u0090\u009d\u009f."),
+         QStringLiteral("c1???????."), QStringLiteral("c1???????."), QStringLiteral("c1???????."),
+         QStringLiteral("c1???????.")},
         {"empty document", QString(), {}, {}, {}},
     };
 }
@@ -247,6 +251,32 @@ private Q_SLOTS:
             }
             qInfo("%s keeps %d of %lld characters", format, kept, static_cast<long long>(lines.size()));
         }
+    }
+
+    // A long document takes seconds to convert: the program's own writers work on a worker
+    // while the windows are served, so an event posted before the write is handled before
+    // the write returns.
+    void ownWritersServeTheWindowsMeanwhile_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::newRow("Rich Text") << kFormatRtf;
+        QTest::newRow("Write 3.0") << kFormatWrite3;
+        QTest::newRow("WordPerfect 5.x") << kFormatWordPerfect5;
+        QTest::newRow("MS-DOS text") << kFormatDosText;
+    }
+    void ownWritersServeTheWindowsMeanwhile()
+    {
+        QFETCH(int, format);
+        bool returned = false;
+        bool handledDuringWrite = false;
+        QMetaObject::invokeMethod(
+            this, [&] { handledDuringWrite = !returned; }, Qt::QueuedConnection);
+        const QString file = path(QStringLiteral("aside.out"));
+        exportOrFail(QStringLiteral("Some text\r\nand more."), format, file);
+        returned = true;
+        QVERIFY(handledDuringWrite);
+        QVERIFY(QFileInfo(file).size() > 0);
+        QCoreApplication::processEvents();
     }
 
     void dosTextIsCodePage437ByteForByte()
