@@ -33,6 +33,15 @@ QString countCaption(int count)
 
 } // namespace
 
+QFont MailContentFont()
+{
+    // Set outright, so the windows' bold does not carry over into the boxes.
+    QFont font = DesignFont(QStringLiteral("MS Sans Serif"), 9.75);
+    font.setWeight(QFont::Normal);
+    font.setItalic(false);
+    return font;
+}
+
 void ShowMailFailure(const MailStatus& status)
 {
     if (!status.ok && !status.cancelled)
@@ -71,7 +80,7 @@ Form1::Form1(Quillet& main, QWidget* parent)
 
     Grid1 = new Grid(this);
     Grid1->setObjectName(QStringLiteral("Grid1"));
-    Grid1->setFont(DesignFont(QStringLiteral("MS Sans Serif"), 9.75));
+    Grid1->setFont(MailContentFont());
     Grid1->setGeometry(TwipsRect(120, 240, 7605, 1515));
     Grid1->SetCols(4);
     Grid1->setAccessibleName(QStringLiteral("Unread messages"));
@@ -120,6 +129,15 @@ void Form1::Minimise()
     setWindowState((windowState() & ~Qt::WindowActive) | Qt::WindowMinimized);
 }
 
+void Form1::ShowInFront()
+{
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+}
+
 bool Form1::signOn()
 {
     MAPISession1->LogonUI = true;
@@ -138,12 +156,14 @@ bool Form1::signOn()
 void Form1::layOutGrid()
 {
     SetCaption(kMailCaption);
-    // The column widths come from sample texts measured in the window's own font.
-    const QFontMetricsF metrics(font());
+    // The column widths come from sample texts measured in the font the cells are drawn in,
+    // with the room a cell leaves around its text.
+    const QFontMetricsF metrics(Grid1->font());
     const QString samples[] = {QStringLiteral("12/12/1997"), QStringLiteral("12:12.60 PM"),
                                QStringLiteral("MSG SENDER"), QStringLiteral("TYPICAL SUBJECT OF A MESSAGE'S SUBJECT")};
     for (int col = 0; col < 4; ++col)
-        Grid1->SetColWidth(col, int(std::lround(metrics.horizontalAdvance(samples[col]) * TwipsPerPixel)));
+        Grid1->SetColWidth(
+            col, int(std::lround((metrics.horizontalAdvance(samples[col]) + 2 * Grid::TextPadding) * TwipsPerPixel)));
 
     int width = 0;
     for (int col = 0; col < 4; ++col)
@@ -188,6 +208,9 @@ void Form1::LoadSequence()
         MsgBox(QStringLiteral("There are no unread messages!"), 40, kMailCaption);
         Minimise();
         SetCaption(kMailCaption);
+        // The minimised state arrives again with the first display, and under a window
+        // manager only after it has done the minimising: the step is taken again then.
+        m_captionWhenMinimised = true;
     }
     FillMessageList();
     SetCaption(kMailCaption);
@@ -265,10 +288,16 @@ void Form1::resizeHandling()
 {
     m_minimised = isMinimized();
     if (m_minimised) {
+        m_boxAfterDrawing = false;
         SetTimerInterval(WatchInterval);
         SetCaption(countCaption(m_unread));
+        if (m_captionWhenMinimised && isVisible()) {
+            m_captionWhenMinimised = false;
+            SetCaption(kMailCaption);
+        }
         return;
     }
+    m_captionWhenMinimised = false;
     // Until a fetch has worked there is no message set to show; the list stays as it is.
     if (!m_fetched)
         return;
@@ -279,9 +308,20 @@ void Form1::resizeHandling()
         FillMessageList();
     } else {
         Grid1->SetRows(1);
-        MsgBox(QStringLiteral("There are no Unread Messages"), 0, kAppTitle);
-        Minimise();
+        // The box comes once the restored window has been drawn, so it stands in front of
+        // the list it speaks of rather than of an empty frame.
+        m_boxAfterDrawing = true;
+        update();
     }
+}
+
+void Form1::noUnreadAfterRestore()
+{
+    // Minimised or hidden again meanwhile, the restore is over without its box.
+    if (isMinimized() || !isVisible())
+        return;
+    MsgBox(QStringLiteral("There are no Unread Messages"), 0, kAppTitle);
+    Minimise();
 }
 
 void Form1::NewMailCheck()
@@ -367,6 +407,9 @@ void Form1::ShowMessage()
 
     Form2& viewer = LoadForm2();
     viewer.Fill(shown);
+    // A large body lets events through while it goes in; the program may be ending.
+    if (m_main.property("closing").toBool())
+        return;
     if (index >= 0) {
         // The viewer's panels come from the messages control as it now stands.
         viewer.SSPanel1->SetCaption(MAPIMessages1->MsgDateReceived());
@@ -425,6 +468,15 @@ void Form1::changeEvent(QEvent* event)
         // the interval it had.
         if (!isActiveWindow() && !isHidden())
             SetTimerInterval(WatchInterval);
+    }
+}
+
+void Form1::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    if (m_boxAfterDrawing) {
+        m_boxAfterDrawing = false;
+        QTimer::singleShot(0, this, &Form1::noUnreadAfterRestore);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "mail/MailTypes.h"
 #include "platform/ToolWindow.h"
 
+#include <QFont>
 #include <QVector>
 #include <QWidget>
 
@@ -21,6 +22,10 @@ class SSCommand;
 class Sendmsg;
 
 inline const QString kMailCaption = QStringLiteral("Quillet '97 - QuilletMail");
+
+// The font of what the mail windows show in their boxes (the grid, the message body, the
+// attachment list): MS Sans Serif 9.75 pt in the regular weight.
+QFont MailContentFont();
 
 // Tells the user why a mail call failed, in the mail windows' error box. A call the user
 // cancelled in the mail system's own dialog needs no telling.
@@ -63,6 +68,8 @@ public:
     void NewMailCheck();
     // The Sleep mode button: minimises the window.
     void Minimise();
+    // Shows the window again, normal (out of sleep mode) and in front.
+    void ShowInFront();
 
     Form2& LoadForm2();
     Form2* LoadedForm2() const;
@@ -75,6 +82,7 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -82,6 +90,7 @@ private:
     bool signOn();
     void layOutGrid();
     void resizeHandling();
+    void noUnreadAfterRestore();
     void widenSelection();
 
     Quillet& m_main;
@@ -93,6 +102,11 @@ private:
     bool m_fetched = false;   // a fetch has succeeded, so the message set is the inbox's
     bool m_displayed = false; // the first display has happened
     bool m_minimised = false; // as last handled by the resize handling
+    // The loading minimised a window without mail: its own caption goes over the count
+    // once the minimised window is shown.
+    bool m_captionWhenMinimised = false;
+    // A restore without unread mail: the box waits until the window has been drawn.
+    bool m_boxAfterDrawing = false;
     // The messages the grid rows show, row i + 1 for message i, as of the last fill.
     QVector<MailMessage> m_rows;
     ToolWindow<Form2> m_form2;

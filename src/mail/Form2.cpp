@@ -1,5 +1,6 @@
 #include "mail/Form2.h"
 
+#include "app/TextBox.h"
 #include "app/WindowLook.h"
 #include "mail/Form1.h"
 #include "mail/Form3.h"
@@ -12,10 +13,21 @@
 #include "threed/SSCommand.h"
 #include "threed/SSPanel.h"
 
+#include <QAction>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QListWidget>
-#include <QPlainTextEdit>
 
 namespace quillet {
+
+namespace {
+
+// Bodies from this size on go into the box in chunks, with events handled between them as
+// often as this many milliseconds.
+constexpr qsizetype kLargeBody = 1 << 20;
+constexpr qint64 kEventsEvery = 40;
+
+} // namespace
 
 Form2::Form2(Form1& list, QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -32,12 +44,24 @@ Form2::Form2(Form1& list, QWidget* parent)
 
     SSPanel1 = PlaceControl<SSPanel>(this, "SSPanel1", TwipsRect(135, 90, 3465, 360));
     SSPanel2 = PlaceControl<SSPanel>(this, "SSPanel2", TwipsRect(120, 495, 3465, 360));
-    Text1 = new QPlainTextEdit(this);
+    Text1 = new TextBox(this);
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setGeometry(TwipsRect(135, 930, 3465, 2295));
-    Text1->setFont(DesignFont(QStringLiteral("MS Sans Serif"), 9.75));
+    Text1->setFont(MailContentFont());
     Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Text1->setAccessibleName(QStringLiteral("Message"));
+    // The box leaves these keys to a window's menu, and the viewer has none.
+    auto shortcut = [this](QKeySequence::StandardKey key, auto command) {
+        auto* action = new QAction(Text1);
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WidgetShortcut);
+        connect(action, &QAction::triggered, Text1, command);
+        Text1->addAction(action);
+    };
+    shortcut(QKeySequence::Copy, [this] { Text1->Copy(); });
+    shortcut(QKeySequence::Cut, [this] { Text1->Cut(); });
+    shortcut(QKeySequence::Paste, [this] { Text1->Paste(); });
+    shortcut(QKeySequence::SelectAll, [this] { Text1->Select(0, Text1->Length()); });
     Command2 =
         PlaceControl<SSCommand>(this, "Command2", TwipsRect(120, 3360, 2055, 375), QStringLiteral("Show attachments"));
     Command1 = PlaceControl<SSCommand>(this, "Command1", TwipsRect(2280, 3360, 1215, 375), QStringLiteral("Close"));
@@ -55,8 +79,20 @@ void Form2::Fill(const MailMessage& message)
     m_shown = message;
     SSPanel1->SetCaption(message.dateReceived);
     SSPanel2->SetCaption(message.origDisplayName);
-    Text1->setPlainText(message.noteText);
     Command2->setEnabled(!message.attachments.isEmpty());
+    if (message.noteText.size() < kLargeBody) {
+        Text1->SetText(message.noteText);
+        return;
+    }
+    const MailGate::Call call(m_list.Gate());
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
+    Text1->LoadText(message.noteText, [&sinceEvents](int) {
+        if (sinceEvents.elapsed() >= kEventsEvery) {
+            QCoreApplication::processEvents();
+            sinceEvents.restart();
+        }
+    });
 }
 
 void Form2::ListAttachments()

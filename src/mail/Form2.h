@@ -4,12 +4,11 @@
 
 #include <QWidget>
 
-class QPlainTextEdit;
-
 namespace quillet {
 
 class Form1;
 class SSCommand;
+class TextBox;
 class SSPanel;
 
 // The message viewer: date, sender and body of one received message, and its attachments.
@@ -18,14 +17,16 @@ class Form2 : public QWidget {
 public:
     Form2(Form1& list, QWidget* parent = nullptr);
 
-    SSPanel* SSPanel1 = nullptr;     // date and time received
-    SSPanel* SSPanel2 = nullptr;     // sender
-    QPlainTextEdit* Text1 = nullptr; // body
-    SSCommand* Command2 = nullptr;   // Show attachments
-    SSCommand* Command1 = nullptr;   // Close
+    SSPanel* SSPanel1 = nullptr;   // date and time received
+    SSPanel* SSPanel2 = nullptr;   // sender
+    TextBox* Text1 = nullptr;      // body
+    SSCommand* Command2 = nullptr; // Show attachments
+    SSCommand* Command1 = nullptr; // Close
 
     // Shows a message that has been loaded. The viewer keeps it, so its attachments can be
-    // listed even after a later fetch has dropped it from the unread set.
+    // listed even after a later fetch has dropped it from the unread set. A large body goes
+    // in the way a large file does, the event loop running meanwhile; the mail windows take
+    // no input until it is in.
     void Fill(const MailMessage& message);
 
     // The Show attachments button.

@@ -1,6 +1,7 @@
 #include "mail/Form3.h"
 
 #include "app/WindowLook.h"
+#include "mail/Form1.h"
 #include "platform/Twips.h"
 #include "threed/SSCommand.h"
 
@@ -36,7 +37,7 @@ Form3::Form3(QWidget* parent)
     List1 = new QListWidget(this);
     List1->setObjectName(QStringLiteral("List1"));
     List1->setGeometry(TwipsRect(0, 0, 6630, 1470));
-    List1->setFont(DesignFont(QStringLiteral("MS Sans Serif"), 9.75));
+    List1->setFont(MailContentFont());
     List1->setAccessibleName(QStringLiteral("Attachments"));
 
     Command1 = new SSCommand(QStringLiteral("Close"), this);

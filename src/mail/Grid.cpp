@@ -18,7 +18,7 @@ namespace quillet {
 
 namespace {
 
-constexpr int kCellPadding = 2; // pixels between a cell's line and its text
+constexpr int kCellPadding = Grid::TextPadding;
 
 class GridCellAccessible;
 

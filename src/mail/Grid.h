@@ -27,6 +27,9 @@ class Grid : public QAbstractScrollArea {
     Q_PROPERTY(int GridLineWidth READ GridLineWidth WRITE SetGridLineWidth)
 
 public:
+    // Pixels between a cell's line and its text, on either side.
+    static constexpr int TextPadding = 2;
+
     explicit Grid(QWidget* parent = nullptr);
     ~Grid() override;
 

@@ -21,12 +21,18 @@ Form1& MailCommands::ShowForm1()
     Form1& form = m_form1.Load();
     if (loading)
         form.LoadSequence();
-    // A window left in sleep mode shows again minimised, as it was.
-    form.show();
-    if (!form.isMinimized()) {
-        form.raise();
-        form.activateWindow();
+    if (loading) {
+        // The loading minimises a window without mail; it first shows so.
+        form.show();
+        if (!form.isMinimized()) {
+            form.raise();
+            form.activateWindow();
+        }
+        return form;
     }
+    // Asked for again, the window comes back normal and in front, from sleep mode as well
+    // (restoring it runs the resize handling, as a restore in the taskbar does).
+    form.ShowInFront();
     return form;
 }
 

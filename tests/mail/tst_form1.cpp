@@ -2,6 +2,7 @@
 // Show message and what the user sees when the mail system fails, on a scripted mail system.
 #include "MailWindowFixture.h"
 
+#include "app/TextBox.h"
 #include "app/WindowLook.h"
 #include "mail/Form2.h"
 #include "mail/Grid.h"
@@ -12,7 +13,6 @@
 #include "threed/SSPanel.h"
 
 #include <QFontMetricsF>
-#include <QPlainTextEdit>
 #include <QtTest>
 
 using namespace quillet;
@@ -36,6 +36,18 @@ QStringList rowTexts(const Grid& g, int row)
         cells << g.TextAt(row, c);
     return cells;
 }
+
+// Counts the paintings of a window.
+struct PaintCount : QObject {
+    explicit PaintCount(QWidget& w) { w.installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+    int count = 0;
+};
 
 void clickCell(Grid& g, int row, int col)
 {
@@ -102,18 +114,27 @@ private Q_SLOTS:
         QCOMPARE(rowTexts(g, 3), (QStringList{"2026/12/20", "23:59:58", "Cy Carter", "Party"}));
         QCOMPARE(rowTexts(g, 4), (QStringList{"", "", "", ""}));
 
-        // Column widths are the sample texts in the window's font; the grid fits four
-        // columns and six rows with their lines.
+        // The window's font is bold; the grid draws in the regular weight, and its column
+        // widths are the sample texts in that font with the cells' room around the text, so
+        // a date and a time stand whole in their cells. The grid fits four columns and six
+        // rows with their lines.
         QFont windowFont = DesignFont(QStringLiteral("MS Sans Serif"), 8.25);
         windowFont.setBold(true);
         QCOMPARE(f.font(), windowFont);
-        const QFontMetricsF m(windowFont);
+        QVERIFY(!g.font().bold());
+        QCOMPARE(g.font().weight(), QFont::Normal);
+        QCOMPARE(g.font().pointSizeF(), 9.75);
+        const QFontMetricsF m(g.font());
         const QStringList samples{"12/12/1997", "12:12.60 PM", "MSG SENDER", "TYPICAL SUBJECT OF A MESSAGE'S SUBJECT"};
         int sum = 0;
         for (int c = 0; c < 4; ++c) {
-            QCOMPARE(g.ColWidth(c), qRound(m.horizontalAdvance(samples[c]) * 15));
+            QCOMPARE(g.ColWidth(c), qRound((m.horizontalAdvance(samples[c]) + 2 * Grid::TextPadding) * 15));
             sum += g.ColWidth(c);
         }
+        const QFontMetrics drawn(g.font());
+        for (int c = 0; c < 2; ++c)
+            QVERIFY2(drawn.horizontalAdvance(g.TextAt(3, c)) <= g.CellRect(3, c).width() - 2 * Grid::TextPadding,
+                     qPrintable(g.TextAt(3, c)));
         QCOMPARE(g.GridLineWidth(), 1);
         QCOMPARE(g.width(), Twips(sum + 5 * 15));
         QCOMPARE(g.height(), Twips(6 * g.RowHeight(0) + 6 * 15));
@@ -219,13 +240,23 @@ private Q_SLOTS:
         QCOMPARE(f.Grid1->Rows(), 1);
         QCOMPARE(rowTexts(*f.Grid1, 0), (QStringList{"Date", "Time", "Sender", "Subject"}));
         QCOMPARE(f.TimerInterval(), Form1::WatchInterval);
-        QCOMPARE(f.Caption(), QStringLiteral("0 Unread Message(s)"));
+        // The loading's own caption goes over the count once the minimised window is shown.
+        QCOMPARE(f.Caption(), kMailCaption);
+        QCoreApplication::processEvents();
+        QCOMPARE(f.Caption(), kMailCaption);
 
         // With no message at all, the selection lies in the header row.
         boxes.asked.clear();
         f.ShowButton->click();
         QCOMPARE(titles(boxes.asked),
                  QStringLiteral("You must first select a message from the List.|40|Quillet '97 - QuilletMail"));
+
+        // That caption step belongs to the loading only: a later minimising shows the count.
+        boxes.asked.clear();
+        f.setWindowState(Qt::WindowNoState);
+        QTRY_VERIFY(f.isMinimized());
+        QCOMPARE(titles(boxes.asked), QStringLiteral("There are no Unread Messages|0|Quillet '97"));
+        QCOMPARE(f.Caption(), QStringLiteral("0 Unread Message(s)"));
     }
 
     void failedSignOnStopsSilentlyAndRefreshSignsOnAgain()
@@ -333,10 +364,22 @@ private Q_SLOTS:
         QCOMPARE(f.Grid1->Rows(), 4);
         QCOMPARE(f.Grid1->TextAt(1, 2), QStringLiteral("Ann Archer"));
 
-        // Restoring with nothing unread: a box without icon under the program's title.
+        // Restoring with nothing unread: a box without icon under the program's title, once
+        // the restored window has been drawn (with the header row only).
         boxes.asked.clear();
+        PaintCount paints(f);
+        int paintsBeforeBox = -1;
+        int rowsBeforeBox = -1;
+        SetMsgBoxResponder([&](const MsgBoxRequest& r) {
+            boxes.asked.append(r);
+            paintsBeforeBox = paints.count;
+            rowsBeforeBox = f.Grid1->Rows();
+            return MsgResult::OK;
+        });
         f.setWindowState(Qt::WindowNoState);
-        QCOMPARE(titles(boxes.asked), QStringLiteral("There are no Unread Messages|0|Quillet '97"));
+        QTRY_COMPARE(titles(boxes.asked), QStringLiteral("There are no Unread Messages|0|Quillet '97"));
+        QVERIFY(paintsBeforeBox > 0);
+        QCOMPARE(rowsBeforeBox, 1);
         QCOMPARE(f.Grid1->Rows(), 1);
         QVERIFY(f.isMinimized());
     }
@@ -492,6 +535,38 @@ private Q_SLOTS:
         QCOMPARE(mail->fetches, 1);
     }
 
+    // Asked for again from the menu, the window comes back normal and in front, whether it
+    // was left in sleep mode or closed from it.
+    void menuShowsTheWindowNormalAndInFront_data()
+    {
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("in sleep mode") << false;
+        QTest::newRow("closed from sleep mode") << true;
+    }
+    void menuShowsTheWindowNormalAndInFront()
+    {
+        QFETCH(bool, closed);
+        TempHome home;
+        ScriptedMail mail;
+        deliverThree(*mail.script);
+        ScriptedMsgBoxes boxes;
+        auto w = startEditor();
+        Form1& f = openMail(*w);
+        f.MinimizeButton->click();
+        QVERIFY(f.isMinimized());
+        if (closed)
+            f.ExitButton->click();
+        Form1& again = openMail(*w);
+        QCOMPARE(&again, &f);
+        QVERIFY(f.isVisible());
+        QVERIFY(!f.isMinimized());
+        QCOMPARE(f.Caption(), kMailCaption);
+        QCOMPARE(f.TimerInterval(), 0);
+        QCOMPARE(f.Grid1->Rows(), 5);
+        QCOMPARE(mail->fetches, 1);
+        QVERIFY(boxes.asked.isEmpty());
+    }
+
     void showMessage()
     {
         TempHome home;
@@ -529,7 +604,7 @@ private Q_SLOTS:
         QCOMPARE(mail->loaded, QStringList{"m2"});
         QCOMPARE(viewer->SSPanel1->Caption(), QStringLiteral("2026/12/19 10:11:12"));
         QCOMPARE(viewer->SSPanel2->Caption(), QStringLiteral("Bob Baker"));
-        QCOMPARE(viewer->Text1->toPlainText(), QStringLiteral("Second body"));
+        QCOMPARE(viewer->Text1->Text(), QStringLiteral("Second body"));
         QVERIFY(viewer->Command2->isEnabled());
 
         clickCell(g, 1, 0);
@@ -581,12 +656,12 @@ private Q_SLOTS:
         clickCell(*f.Grid1, 2, 0);
         Form2& viewer = *f.LoadedForm2();
         QCOMPARE(viewer.SSPanel2->Caption(), QStringLiteral("Bob Baker"));
-        QCOMPARE(viewer.Text1->toPlainText(), QStringLiteral("Second body"));
+        QCOMPARE(viewer.Text1->Text(), QStringLiteral("Second body"));
 
         // The message read before still opens from its row.
         clickCell(*f.Grid1, 1, 0);
         QCOMPARE(viewer.SSPanel2->Caption(), QStringLiteral("Ann Archer"));
-        QCOMPARE(viewer.Text1->toPlainText(), QStringLiteral("First body"));
+        QCOMPARE(viewer.Text1->Text(), QStringLiteral("First body"));
         QVERIFY(boxes.asked.isEmpty());
     }
 

@@ -1,6 +1,7 @@
 // The message viewer and the attachment list, on a scripted mail system.
 #include "MailWindowFixture.h"
 
+#include "app/TextBox.h"
 #include "mail/Form2.h"
 #include "mail/Form3.h"
 #include "mail/Grid.h"
@@ -9,7 +10,6 @@
 #include "threed/SSPanel.h"
 
 #include <QListWidget>
-#include <QPlainTextEdit>
 #include <QtTest>
 
 using namespace quillet;
@@ -102,6 +102,31 @@ private Q_SLOTS:
         QVERIFY(!viewer.Command2->isEnabled());
     }
 
+    // The windows' font is bold; the body and the attachment list draw in the regular
+    // weight of their own 9.75-point font.
+    void boxesDrawInTheRegularWeight()
+    {
+        TempHome home;
+        ScriptedMail mail;
+        deliverThree(*mail.script);
+        mail->attachments[QStringLiteral("m1")] = {MailAttachment{0, QStringLiteral("a.txt"), {}}};
+        ScriptedMsgBoxes boxes;
+        auto w = startEditor();
+        Form1& f = openMail(*w);
+        Form2& viewer = open(f, 1);
+        viewer.Command2->click();
+        Form3* list = f.LoadedForm3();
+        QVERIFY(list);
+        QVERIFY(viewer.font().bold());
+        QVERIFY(list->font().bold());
+        for (const QWidget* box :
+             {static_cast<const QWidget*>(viewer.Text1), static_cast<const QWidget*>(list->List1)}) {
+            QCOMPARE(box->font().weight(), QFont::Normal);
+            QCOMPARE(box->font().pointSizeF(), 9.75);
+        }
+        QCOMPARE(QFontInfo(viewer.Text1->font()).bold(), false);
+    }
+
     void mailTextIsShownAsPlainText()
     {
         TempHome home;
@@ -116,7 +141,7 @@ private Q_SLOTS:
         Form2& viewer = open(f, 1);
         QCOMPARE(viewer.SSPanel2->textFormat(), Qt::PlainText);
         QCOMPARE(viewer.SSPanel2->Caption(), QStringLiteral("<b>Eve</b> &lt;"));
-        QCOMPARE(viewer.Text1->toPlainText(), html);
+        QCOMPARE(viewer.Text1->Text(), html);
     }
 
     void attachmentsOfAMessageDroppedFromTheSet()
