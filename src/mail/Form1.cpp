@@ -18,6 +18,7 @@
 
 #include <QCloseEvent>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QTimer>
 
 #include <cmath>
@@ -25,6 +26,9 @@
 namespace quillet {
 
 namespace {
+
+constexpr int kFormWidth = 7875; // twips
+constexpr int kGridLeft = 120;
 
 QString countCaption(int count)
 {
@@ -41,6 +45,10 @@ QFont MailContentFont()
     font.setItalic(false);
     return font;
 }
+
+namespace {
+void forgetIconicStart(QWidget& window);
+} // namespace
 
 void ShowMailFailure(const MailStatus& status)
 {
@@ -75,13 +83,13 @@ Form1::Form1(Quillet& main, QWidget* parent)
     QFont font = DesignFont(QStringLiteral("MS Sans Serif"), 8.25);
     font.setBold(true);
     setFont(font);
-    setFixedSize(TwipsRect(0, 0, 7875, 2535).size());
+    setFixedSize(TwipsRect(0, 0, kFormWidth, 2535).size());
     m_gate.AddWindow(this);
 
     Grid1 = new Grid(this);
     Grid1->setObjectName(QStringLiteral("Grid1"));
     Grid1->setFont(MailContentFont());
-    Grid1->setGeometry(TwipsRect(120, 240, 7605, 1515));
+    Grid1->setGeometry(TwipsRect(kGridLeft, 240, 7605, 1515));
     Grid1->SetCols(4);
     Grid1->setAccessibleName(QStringLiteral("Unread messages"));
 
@@ -133,6 +141,8 @@ void Form1::ShowInFront()
 {
     if (isMinimized())
         setWindowState(windowState() & ~Qt::WindowMinimized);
+    else if (isHidden())
+        forgetIconicStart(*this);
     show();
     raise();
     activateWindow();
@@ -169,6 +179,13 @@ void Form1::layOutGrid()
     for (int col = 0; col < 4; ++col)
         width += Grid1->ColWidth(col);
     width += 5 * Grid1->GridLineWidth() * TwipsPerPixel;
+    // Where the stand-in face runs wider than the designed one, the subject column gives up
+    // what would reach past the window, so the grid keeps the margin it has on the left.
+    const int room = kFormWidth - 2 * kGridLeft;
+    if (width > room) {
+        Grid1->SetColWidth(3, Grid1->ColWidth(3) - (width - room));
+        width = room;
+    }
     const int height = 6 * Grid1->RowHeight(0) + 6 * Grid1->GridLineWidth() * TwipsPerPixel;
     Grid1->resize(Twips(width), Twips(height));
     SetCaption(kMailCaption);
@@ -501,4 +518,37 @@ void Form1::closeEvent(QCloseEvent* event)
     hide();
 }
 
+} // namespace quillet
+
+// Xlib's macros (None, Bool, Status, ...) clash with Qt's names, so it comes last.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace quillet {
+namespace {
+
+void forgetIconicStart(QWidget& window)
+{
+    // Minimising asks the window manager to start the window iconic when it is next mapped;
+    // a restore done by the window manager itself leaves that request behind, so a window
+    // closed after it would come back minimised when shown again.
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || !window.testAttribute(Qt::WA_WState_Created))
+        return;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->display())
+        return;
+    Display* display = x11->display();
+    const auto id = static_cast<Window>(window.winId());
+    XWMHints* hints = XGetWMHints(display, id);
+    if (!hints)
+        return;
+    if ((hints->flags & StateHint) && hints->initial_state == IconicState) {
+        hints->initial_state = NormalState;
+        XSetWMHints(display, id, hints);
+        XFlush(display);
+    }
+    XFree(hints);
+}
+
+} // namespace
 } // namespace quillet

@@ -128,9 +128,15 @@ private Q_SLOTS:
         const QStringList samples{"12/12/1997", "12:12.60 PM", "MSG SENDER", "TYPICAL SUBJECT OF A MESSAGE'S SUBJECT"};
         int sum = 0;
         for (int c = 0; c < 4; ++c) {
-            QCOMPARE(g.ColWidth(c), qRound((m.horizontalAdvance(samples[c]) + 2 * Grid::TextPadding) * 15));
+            const int measured = qRound((m.horizontalAdvance(samples[c]) + 2 * Grid::TextPadding) * 15);
+            // The subject column gives up what would reach past the window's right margin.
+            if (c < 3)
+                QCOMPARE(g.ColWidth(c), measured);
+            else
+                QCOMPARE(g.ColWidth(c), std::min(measured, 7875 - 240 - sum - 5 * 15));
             sum += g.ColWidth(c);
         }
+        QVERIFY(g.geometry().right() < f.width() - Twips(120) + 2);
         const QFontMetrics drawn(g.font());
         for (int c = 0; c < 2; ++c)
             QVERIFY2(drawn.horizontalAdvance(g.TextAt(3, c)) <= g.CellRect(3, c).width() - 2 * Grid::TextPadding,
