@@ -1,11 +1,16 @@
 // Exporting a 1 MB document in each format, from the text to the file on disk (LibreOffice
-// included for Word): the figures a user waits for after pressing an export button.
+// included for Word): the figures a user waits for after pressing an export button. Then a
+// 100 MB document to RTF, with the longest stall of the windows' event loop meanwhile (a
+// timer that should fire every 5 ms).
 #include "bridge/DocumentWriters.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
 
 #include <cstdio>
 
@@ -67,5 +72,31 @@ int main(int argc, char* argv[])
             std::printf("%-22s 1 MB: %5lld ms (best of %d), file %lld bytes\n", f.name, static_cast<long long>(best),
                         f.rounds, static_cast<long long>(QFileInfo(path).size()));
     }
+
+    QString large;
+    large.reserve(100 << 20);
+    while (large.size() < (100 << 20))
+        large.append(text);
+    QElapsedTimer sinceTick;
+    qint64 longest = 0;
+    QTimer ticks;
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        longest = std::max(longest, sinceTick.elapsed());
+        sinceTick.restart();
+    });
+    ticks.start(5);
+    QElapsedTimer clock;
+    clock.start();
+    sinceTick.start();
+    QString error;
+    const bool written =
+        quillet::WriteFormattedDocument(large, quillet::kFormatRtf, dir.filePath(QStringLiteral("Large.Rtf")), &error);
+    longest = std::max(longest, sinceTick.elapsed());
+    if (!written) {
+        std::printf("RTF 100 MB failed: %s\n", qPrintable(error));
+        return 1;
+    }
+    std::printf("RTF 100 MB: %lld ms, longest stall of the windows %lld ms\n", static_cast<long long>(clock.elapsed()),
+                static_cast<long long>(longest));
     return status;
 }
