@@ -14,7 +14,9 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleHints>
+#include <QTextBoundaryFinder>
 #include <QTextCharFormat>
+#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
@@ -31,6 +33,8 @@ constexpr qint64 kBlinkIdleMs = 10000;
 constexpr qsizetype kAnnounceLimit = 64 * 1024;
 // How far word movement and selection look along a line.
 constexpr qsizetype kWordWindow = 4096;
+// How far the search for a character's edges looks: the longest cluster of marks taken whole.
+constexpr qsizetype kClusterWindow = 64;
 // Characters indexed between two progress calls of a load.
 constexpr qsizetype kLoadChunk = qsizetype(1) << 20;
 
@@ -63,14 +67,41 @@ bool HasLongUnbrokenRun(QStringView text)
     return scanner.found;
 }
 
-bool IsWordChar(QChar c)
+bool IsWordChar(char32_t c)
 {
-    return c.isLetterOrNumber() || c.isMark() || c == u'_';
+    return QChar::isLetterOrNumber(c) || QChar::isMark(c) || c == u'_';
 }
 
-bool IsSpace(QChar c)
+bool IsSpace(char32_t c)
 {
-    return c == u' ' || c == u'\t' || (c.isSpace() && c != u'\r' && c != u'\n');
+    return c == u' ' || c == u'\t' || (QChar::isSpace(c) && c != u'\r' && c != u'\n');
+}
+
+// The code point a UTF-16 unit of `s` belongs to, so that both halves of a pair classify alike.
+char32_t CodePointAt(const QString& s, qsizetype i)
+{
+    const QChar c = s[i];
+    if (c.isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate())
+        return QChar::surrogateToUcs4(c, s[i + 1]);
+    if (c.isLowSurrogate() && i > 0 && s[i - 1].isHighSurrogate())
+        return QChar::surrogateToUcs4(s[i - 1], c);
+    return c.unicode();
+}
+
+// Only the text/plain form: Qt would otherwise make text of a URL list.
+bool HasPlainText(const QMimeData* source)
+{
+    return source && (source->hasFormat(QStringLiteral("text/plain")) ||
+                      source->hasFormat(QStringLiteral("text/plain;charset=utf-8")));
+}
+
+// A drag of files from a file manager inserts nothing, even where it offers their names as text.
+bool Droppable(const QMimeData* source)
+{
+    if (!HasPlainText(source))
+        return false;
+    const QList<QUrl> urls = source->urls();
+    return std::none_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); });
 }
 
 // What the box does with a key: a Windows multi-line edit box's keys and no others.
@@ -204,10 +235,35 @@ qsizetype TextView::Normalized(qsizetype pos) const
     return pos;
 }
 
+qsizetype TextView::Boundary(qsizetype pos, bool forward) const
+{
+    pos = Normalized(pos);
+    if (pos <= 0 || pos >= doc_.Length())
+        return pos;
+    // Below U+0300 only CR LF joins two units into one character, and Normalized took it.
+    if (doc_.At(pos).unicode() < 0x300 && doc_.At(pos - 1).unicode() < 0x300)
+        return pos;
+    const qsizetype line = doc_.LineOf(pos);
+    const qsizetype ls = doc_.LineStart(line), le = doc_.LineEnd(line);
+    if (pos <= ls || pos >= le)
+        return pos;
+    const qsizetype from = std::max(ls, pos - kClusterWindow), to = std::min(le, pos + kClusterWindow);
+    const QString s = doc_.Mid(from, to - from);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s);
+    finder.setPosition(pos - from);
+    if (finder.isAtBoundary())
+        return pos;
+    const qsizetype edge = forward ? finder.toNextBoundary() : finder.toPreviousBoundary();
+    return edge < 0 ? pos : from + edge;
+}
+
 void TextView::Select(qsizetype anchor, qsizetype caret, bool ensureVisible)
 {
-    anchor = Normalized(anchor);
-    caret = Normalized(caret);
+    // Whole characters only, whoever places the caret: a selection grows to take in every
+    // character it touches, a caret inside one goes to its start.
+    const bool forward = caret > anchor;
+    anchor = Boundary(anchor, !forward && anchor != caret);
+    caret = Boundary(caret, forward);
     // Typing or deleting after the caret was placed is a step of its own.
     if (undo_)
         undo_->open = false;
@@ -319,6 +375,7 @@ void TextView::Replace(qsizetype at, qsizetype length, const QString& text, Edit
     length = std::clamp<qsizetype>(length, 0, doc_.Length() - at);
     if (length == 0 && text.isEmpty())
         return;
+    WholeCharacters(at, length);
     const QString removedText = QAccessible::isActive() && length <= kAnnounceLimit ? doc_.Mid(at, length) : QString();
     if (wrap_ != QTextOption::WrapAnywhere && HasLongUnbrokenRun(text)) {
         wrap_ = QTextOption::WrapAnywhere;
@@ -347,6 +404,22 @@ void TextView::Replace(qsizetype at, qsizetype length, const QString& text, Edit
         EnsureVisible(caret_);
     }
     Q_EMIT Edited();
+}
+
+void TextView::WholeCharacters(qsizetype& at, qsizetype& length) const
+{
+    // Never half of a surrogate pair, whatever the caller counted: it would be saved as U+FFFD.
+    auto inPair = [this](qsizetype p) {
+        return p > 0 && p < doc_.Length() && doc_.At(p).isLowSurrogate() && doc_.At(p - 1).isHighSurrogate();
+    };
+    const qsizetype end = at + length;
+    if (inPair(at)) {
+        --at;
+        if (length > 0)
+            ++length;
+    }
+    if (length > 0 && inPair(end))
+        ++length;
 }
 
 void TextView::ReplaceSelection(const QString& text, EditKind kind)
@@ -414,11 +487,16 @@ void TextView::Cut()
     DeleteSelection();
 }
 
-void TextView::Paste()
+void TextView::Paste(QClipboard::Mode mode)
 {
     if (readOnly_ || loading_)
         return;
-    insertFromMimeData(QGuiApplication::clipboard()->mimeData());
+    insertFromMimeData(QGuiApplication::clipboard()->mimeData(mode));
+}
+
+QString TextView::PlainText(const QMimeData* source)
+{
+    return HasPlainText(source) ? source->text() : QString();
 }
 
 void TextView::DeleteSelection()
@@ -437,12 +515,13 @@ QMimeData* TextView::createMimeDataFromSelection() const
 
 void TextView::insertFromMimeData(const QMimeData* source)
 {
-    // Plain text only (never HTML from a drop or paste); its line breaks become the
-    // document's line end, as typed lines do.
-    if (loading_ || readOnly_ || !source || !source->hasText())
+    // Plain text only (never HTML, nor the names of copied files); its line breaks become
+    // the document's line end, as typed lines do. No text over a selection removes it, as
+    // the Edit menu's Paste does; at the caret it changes nothing.
+    if (loading_ || readOnly_)
         return;
-    const QString text = source->text();
-    if (text.isEmpty())
+    const QString text = PlainText(source);
+    if (text.isEmpty() && !HasSelection())
         return;
     ReplaceSelection(WithNewLines(text));
 }
@@ -761,13 +840,13 @@ qsizetype TextView::WordLeft(qsizetype pos) const
     const qsizetype from = std::max(ls, pos - kWordWindow);
     const QString s = doc_.Mid(from, pos - from);
     qsizetype i = s.size();
-    while (i > 0 && IsSpace(s[i - 1]))
+    while (i > 0 && IsSpace(s[i - 1].unicode()))
         --i;
-    if (i > 0 && IsWordChar(s[i - 1])) {
-        while (i > 0 && IsWordChar(s[i - 1]))
+    if (i > 0 && IsWordChar(s[i - 1].unicode())) {
+        while (i > 0 && IsWordChar(s[i - 1].unicode()))
             --i;
     } else {
-        while (i > 0 && !IsWordChar(s[i - 1]) && !IsSpace(s[i - 1]))
+        while (i > 0 && !IsWordChar(s[i - 1].unicode()) && !IsSpace(s[i - 1].unicode()))
             --i;
     }
     return Normalized(from + i);
@@ -784,14 +863,14 @@ qsizetype TextView::WordRight(qsizetype pos) const
         return line + 1 < doc_.LineCount() ? doc_.LineStart(line + 1) : n;
     const QString s = doc_.Mid(pos, std::min(le, pos + kWordWindow) - pos);
     qsizetype i = 0;
-    if (IsWordChar(s[0])) {
-        while (i < s.size() && IsWordChar(s[i]))
+    if (IsWordChar(s[0].unicode())) {
+        while (i < s.size() && IsWordChar(s[i].unicode()))
             ++i;
     } else {
-        while (i < s.size() && !IsWordChar(s[i]) && !IsSpace(s[i]))
+        while (i < s.size() && !IsWordChar(s[i].unicode()) && !IsSpace(s[i].unicode()))
             ++i;
     }
-    while (i < s.size() && IsSpace(s[i]))
+    while (i < s.size() && IsSpace(s[i].unicode()))
         ++i;
     return pos + i;
 }
@@ -809,20 +888,36 @@ void TextView::WordAt(qsizetype pos, qsizetype* start, qsizetype* end) const
         *start = *end = pos;
         return;
     }
-    auto same = [&](QChar c) {
-        if (IsWordChar(s[i]))
-            return IsWordChar(c);
-        if (IsSpace(s[i]))
-            return IsSpace(c);
-        return false;
-    };
+    auto kind = [&](qsizetype k) { return IsWordChar(CodePointAt(s, k)) ? 1 : IsSpace(CodePointAt(s, k)) ? 2 : 0; };
+    const int here = kind(i);
     qsizetype a = i, b = i + 1;
-    while (a > 0 && same(s[a - 1]))
-        --a;
-    while (b < s.size() && same(s[b]))
-        ++b;
+    if (here == 0) {
+        // Any other character alone, but whole: an emoji is two units, an accent follows its letter.
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s);
+        finder.setPosition(i + 1);
+        if (!finder.isAtBoundary())
+            b = std::max<qsizetype>(finder.toNextBoundary(), i + 1);
+        finder.setPosition(i);
+        if (!finder.isAtBoundary())
+            a = std::max<qsizetype>(finder.toPreviousBoundary(), 0);
+    } else {
+        while (a > 0 && kind(a - 1) == here)
+            --a;
+        while (b < s.size() && kind(b) == here)
+            ++b;
+    }
     *start = from + a;
     *end = from + b;
+}
+
+qsizetype TextView::CharacterAt(const QPoint& point) const
+{
+    // PositionAt gives the nearest caret place: right of a character's middle, that is after it.
+    const qsizetype pos = PositionAt(point);
+    const QRect r = PositionRect(pos);
+    if (pos > 0 && !r.isNull() && point.x() < r.x() && RowOf(pos).Start() < pos)
+        return CharLeft(pos);
+    return pos;
 }
 
 qsizetype TextView::Vertical(qsizetype pos, qsizetype rows)
@@ -1132,7 +1227,7 @@ void TextView::mouseDoubleClickEvent(QMouseEvent* event)
         return;
     ResetBlink();
     qsizetype start, end;
-    WordAt(PositionAt(event->position().toPoint()), &start, &end);
+    WordAt(CharacterAt(event->position().toPoint()), &start, &end);
     Select(start, end);
 }
 
@@ -1172,9 +1267,8 @@ void TextView::contextMenuEvent(QContextMenuEvent* event)
     menu->addSeparator();
     add(QStringLiteral("Cu&t"), "edit-cut", QKeySequence::Cut, editable && selected, [this] { Cut(); });
     add(QStringLiteral("&Copy"), "edit-copy", QKeySequence::Copy, selected, [this] { Copy(); });
-    const QMimeData* clip = QGuiApplication::clipboard()->mimeData();
-    add(QStringLiteral("&Paste"), "edit-paste", QKeySequence::Paste, editable && clip && clip->hasText(),
-        [this] { Paste(); });
+    add(QStringLiteral("&Paste"), "edit-paste", QKeySequence::Paste,
+        editable && !PlainText(QGuiApplication::clipboard()->mimeData()).isEmpty(), [this] { Paste(); });
     add(QStringLiteral("Delete"), "edit-delete", QKeySequence(), editable && selected, [this] { DeleteSelection(); });
     menu->addSeparator();
     add(QStringLiteral("Select All"), "select-all", QKeySequence::SelectAll, doc_.Length() > 0,
@@ -1184,7 +1278,7 @@ void TextView::contextMenuEvent(QContextMenuEvent* event)
 
 void TextView::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (loading_ || readOnly_ || !event->mimeData()->hasText()) {
+    if (loading_ || readOnly_ || !Droppable(event->mimeData())) {
         event->ignore();
         return;
     }
@@ -1193,7 +1287,7 @@ void TextView::dragEnterEvent(QDragEnterEvent* event)
 
 void TextView::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (loading_ || readOnly_ || !event->mimeData()->hasText()) {
+    if (loading_ || readOnly_ || !Droppable(event->mimeData())) {
         event->ignore();
         return;
     }
@@ -1202,7 +1296,7 @@ void TextView::dragMoveEvent(QDragMoveEvent* event)
 
 void TextView::dropEvent(QDropEvent* event)
 {
-    if (loading_ || readOnly_ || !event->mimeData()->hasText()) {
+    if (loading_ || readOnly_ || !Droppable(event->mimeData())) {
         event->ignore();
         return;
     }

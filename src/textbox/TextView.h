@@ -5,6 +5,7 @@
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
+#include <QClipboard>
 #include <QElapsedTimer>
 
 #include <functional>
@@ -43,6 +44,10 @@ public:
     QString SelectedText() const;
     // A position between a CR and its LF becomes the end of that line; out of range clamps.
     qsizetype Normalized(qsizetype pos) const;
+    // Normalized, then out of the inside of a character (a surrogate pair, a letter and its
+    // marks, an emoji sequence) to its end when `forward`, else to its start.
+    qsizetype Boundary(qsizetype pos, bool forward) const;
+    // Every selection lands on whole characters.
     void Select(qsizetype anchor, qsizetype caret, bool ensureVisible = true);
 
     enum class EditKind { Command, Typing, Backspace, Delete };
@@ -69,7 +74,12 @@ public:
 
     void Copy() const;
     void Cut();
-    void Paste();
+    // The one paste of the box and of the Edit menu: the clipboard's plain text (with
+    // QClipboard::Selection, the X11 primary selection's) over the selection.
+    void Paste(QClipboard::Mode mode = QClipboard::Clipboard);
+    // What a paste or a drop takes: the text/plain form alone, empty when there is none (a
+    // picture, HTML alone, copied files).
+    static QString PlainText(const QMimeData* source);
     void DeleteSelection();
 
     // Where a position is shown, in viewport coordinates; empty when it is out of view.
@@ -141,6 +151,9 @@ private:
     qsizetype RowHome(qsizetype pos) const;
     qsizetype RowEnd(qsizetype pos) const;
     void WordAt(qsizetype pos, qsizetype* start, qsizetype* end) const;
+    // The start of the character under a point of the viewport.
+    qsizetype CharacterAt(const QPoint& point) const;
+    void WholeCharacters(qsizetype& at, qsizetype& length) const;
     void Navigate(QKeyEvent* event);
     void DeleteKey(bool backward);
 

@@ -2,6 +2,7 @@
 #include "textbox/TextView.h"
 
 #include <QAccessible>
+#include <QInputMethodEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QtTest>
@@ -56,6 +57,8 @@ private Q_SLOTS:
     void badInput();
     void accessibleTextAndCaret();
     void loadIsOneAccessibleChange();
+    void wholeCharacters_data();
+    void wholeCharacters();
 };
 
 void TstTextView::hitTestingRoundTripsAtWrapPoints()
@@ -380,6 +383,88 @@ void TstTextView::loadIsOneAccessibleChange()
     QCOMPARE(g_texts, QStringList{QStringLiteral("w")});
     QVERIFY(g_events.contains(QAccessible::TextCaretMoved));
     QAccessible::installUpdateHandler(previous);
+}
+
+// However a selection or an edit is asked for, it takes whole characters: a file never
+// gets half of a surrogate pair, which would be saved as U+FFFD.
+void TstTextView::wholeCharacters_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<int>("selStart"); // the selection after the action
+    QTest::addColumn<int>("selEnd");
+    QTest::addColumn<QString>("after"); // the text after the action and a Delete
+    const QString emoji = QString::fromUtf16(u"a \U0001F600 b");
+    const QString accent = QString::fromUtf16(u"ae\u0301b");
+    const QString family = QString::fromUtf16(u"x\U0001F468\u200D\U0001F469\u200D\U0001F467y");
+    // A double-click a quarter of the way from `from` to `to`.
+    QTest::newRow("double-click an emoji") << emoji << "double-click" << 2 << 4 << 2 << 4 << "a  b";
+    QTest::newRow("double-click its right half") << emoji << "double-click" << 4 << 2 << 2 << 4 << "a  b";
+    QTest::newRow("double-click a family emoji") << family << "double-click" << 1 << 9 << 1 << 9 << "xy";
+    QTest::newRow("double-click a letter of another plane")
+        << QString::fromUtf16(u"a \U0001D49C\U0001D49E c") << "double-click" << 4 << 2 << 2 << 6 << "a  c";
+    QTest::newRow("double-click the right half of a word's last letter")
+        << QStringLiteral("hello world") << "double-click" << 5 << 4 << 0 << 5 << " world";
+    QTest::newRow("caret inside a pair") << emoji << "select" << 3 << 3 << 2 << 2 << "a  b";
+    QTest::newRow("selection ending inside a pair") << emoji << "select" << 0 << 3 << 0 << 4 << " b";
+    QTest::newRow("selection from inside a pair backwards") << emoji << "select" << 3 << 0 << 0 << 4 << " b";
+    QTest::newRow("selection starting inside a pair") << emoji << "select" << 3 << 5 << 2 << 5 << "a b";
+    QTest::newRow("caret between letter and accent") << accent << "select" << 2 << 2 << 1 << 1 << "ab";
+    QTest::newRow("selection ending before the accent") << accent << "select" << 0 << 2 << 0 << 3 << "b";
+    QTest::newRow("screen reader selects half") << emoji << "a11y-select" << 3 << 4 << 2 << 4 << "a  b";
+    QTest::newRow("screen reader puts the caret inside") << emoji << "a11y-caret" << 3 << 3 << 2 << 2 << "a  b";
+    QTest::newRow("screen reader deletes half") << emoji << "a11y-delete" << 2 << 3 << 2 << 2 << "a  b";
+    QTest::newRow("screen reader inserts inside")
+        << emoji << "a11y-insert" << 3 << 3 << 3 << 3 << QString::fromUtf16(u"a X\U0001F600 b");
+    QTest::newRow("input method replaces half") << emoji << "im-replace" << 4 << 4 << 3 << 3 << "a X b";
+}
+
+void TstTextView::wholeCharacters()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, action);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(int, selStart);
+    QFETCH(int, selEnd);
+    QFETCH(QString, after);
+    TextBox box;
+    box.resize(300, 200);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    box.SetText(text);
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&box);
+    QVERIFY(iface && iface->textInterface() && iface->editableTextInterface());
+    if (action == QLatin1String("double-click")) {
+        const QRect a = box.PositionRect(from), b = box.PositionRect(to);
+        QTest::mouseDClick(box.viewport(), Qt::LeftButton, {}, QPoint((3 * a.x() + b.x()) / 4, a.center().y()));
+    } else if (action == QLatin1String("select")) {
+        box.Select(from, to);
+    } else if (action == QLatin1String("a11y-select")) {
+        iface->textInterface()->setSelection(0, from, to);
+    } else if (action == QLatin1String("a11y-caret")) {
+        iface->textInterface()->setCursorPosition(from);
+    } else if (action == QLatin1String("a11y-delete")) {
+        iface->editableTextInterface()->deleteText(from, to);
+    } else if (action == QLatin1String("a11y-insert")) {
+        iface->editableTextInterface()->insertText(from, QStringLiteral("X"));
+    } else if (action == QLatin1String("im-replace")) {
+        box.Select(from, to);
+        QInputMethodEvent event;
+        event.setCommitString(QStringLiteral("X"), -1, 1); // the unit before the caret
+        QCoreApplication::sendEvent(&box, &event);
+    }
+    if (action.startsWith(QLatin1String("a11y-d")) || action.startsWith(QLatin1String("a11y-i")) ||
+        action.startsWith(QLatin1String("im"))) {
+        QCOMPARE(box.Text(), after);
+        return;
+    }
+    QCOMPARE(box.SelectionStart(), qsizetype(selStart));
+    QCOMPARE(box.SelectionEnd(), qsizetype(selEnd));
+    QTest::keyClick(&box, Qt::Key_Delete);
+    QCOMPARE(box.Text(), after);
 }
 
 QTEST_MAIN(TstTextView)
