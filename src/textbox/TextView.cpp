@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFontMetricsF>
+#include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -105,7 +107,7 @@ bool Droppable(const QMimeData* source)
 }
 
 // What the box does with a key: a Windows multi-line edit box's keys and no others.
-enum class KeyAction { Refuse, Navigate, Edit, Enter, Undo, Cut, Copy, Paste };
+enum class KeyAction { Refuse, Navigate, Edit, Enter, Undo, Cut, Copy, Paste, ContextMenu };
 
 bool IsNavigationKey(int key)
 {
@@ -150,6 +152,8 @@ KeyAction Classify(const QKeyEvent* event)
         if (mods == Qt::ControlModifier)
             return KeyAction::Undo;
         break;
+    case Qt::Key_F10:
+        return mods == Qt::ShiftModifier ? KeyAction::ContextMenu : KeyAction::Refuse;
     default:
         break;
     }
@@ -273,6 +277,7 @@ void TextView::Select(qsizetype anchor, qsizetype caret, bool ensureVisible)
     caret_ = caret;
     if (moved) {
         viewport()->update();
+        OfferPrimary();
         CaretMoved();
         if (QAccessible::isActive() && (hadSelection || HasSelection())) {
             QAccessibleTextSelectionEvent event(this, int(std::min<qsizetype>(SelectionStart(), INT_MAX)),
@@ -1062,7 +1067,51 @@ bool TextView::viewportEvent(QEvent* event)
             break;
         }
     }
+    if (event->type() == QEvent::Paint) {
+        const bool done = QAbstractScrollArea::viewportEvent(event);
+        PaintOverText();
+        return done;
+    }
     return QAbstractScrollArea::viewportEvent(event);
+}
+
+void TextView::PaintOverText()
+{
+    if (loading_ || (!HasSelection() && dropCaret_ < 0))
+        return;
+    QPainter p(viewport());
+    const QPalette& pal = palette();
+    const qsizetype selStart = SelectionStart(), selEnd = SelectionEnd();
+    const qreal h = layout_.RowHeight();
+    Row r = RowOf(top_);
+    const int rows = VisibleRows() + 1;
+    for (int i = 0; HasSelection() && i <= rows; ++i) {
+        // Qt highlights a row's glyphs only: the spaces a row wraps after and the break
+        // that ends a line are selected too, and show it (an empty line as a space's width).
+        const QTextLine line = r.layout->lineAt(r.row);
+        const bool lastRow = r.row + 1 == r.layout->lineCount();
+        const qsizetype start = r.unit.start + line.textStart(), end = start + line.textLength();
+        const bool breakAfter =
+            lastRow && r.unit.end == doc_.LineEnd(r.unit.line) && r.unit.line + 1 < doc_.LineCount();
+        const qsizetype reach = breakAfter ? end + 1 : end;
+        const qreal y = kMargin + i * h;
+        if (selStart < reach && selEnd > start && layout_.PreeditAt() < 0) {
+            const qreal glyphs = line.x() + line.naturalTextWidth();
+            const qreal from = std::max(glyphs, line.cursorToX(int(std::max(selStart, start) - r.unit.start)));
+            qreal to = line.cursorToX(int(std::min(selEnd, end) - r.unit.start));
+            if (breakAfter && selEnd > end)
+                to = std::max(to, glyphs) + QFontMetricsF(font()).horizontalAdvance(u' ');
+            if (to > from)
+                p.fillRect(QRectF(kMargin + from, y, to - from, h), pal.brush(QPalette::Highlight));
+        }
+        if (y + h >= viewport()->height() || !Step(r, 1))
+            break;
+    }
+    if (dropCaret_ >= 0) {
+        const QRect caret = PositionRect(dropCaret_);
+        if (!caret.isNull())
+            p.fillRect(caret.adjusted(0, 0, 1, 0), pal.brush(QPalette::Text));
+    }
 }
 
 bool TextView::focusNextPrevChild(bool)
@@ -1113,6 +1162,14 @@ void TextView::keyPressEvent(QKeyEvent* event)
     case KeyAction::Paste:
         Paste();
         break;
+    case KeyAction::ContextMenu: {
+        // At the caret, or in the box's corner while the caret is out of view.
+        const QRect caret = PositionRect(caret_);
+        const QPoint at = caret.isNull() ? QPoint(kMargin, kMargin) : caret.bottomLeft();
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, viewport()->mapToGlobal(at));
+        contextMenuEvent(&menu);
+        break;
+    }
     case KeyAction::Refuse:
         break;
     }
@@ -1131,8 +1188,10 @@ void TextView::inputMethodEvent(QInputMethodEvent* event)
             from = std::clamp<qsizetype>(caret_ + event->replacementStart(), 0, doc_.Length());
             length = std::clamp<qsizetype>(event->replacementLength(), 0, doc_.Length() - from);
         }
-        // A committed line break gets the default line end, like a typed Enter.
-        Replace(from, length, WithNewLines(commit), EditKind::Command);
+        // A committed line break gets the default line end, like a typed Enter. A plain
+        // commit (a dead key's character, a composed word) is typing and joins the run.
+        const bool typed = event->replacementLength() == 0 && !commit.contains(u'\r') && !commit.contains(u'\n');
+        Replace(from, length, WithNewLines(commit), typed ? EditKind::Typing : EditKind::Command);
     }
     QList<QTextLayout::FormatRange> formats;
     preeditCursor_ = event->preeditString().size();
@@ -1188,14 +1247,38 @@ QVariant TextView::inputMethodQuery(Qt::InputMethodQuery query) const
 
 void TextView::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton)
+    EndComposition();
+    if (event->button() != Qt::LeftButton && event->button() != Qt::MiddleButton)
         return;
     ResetBlink();
-    // A press places the caret, inside the selection too: a Windows edit box drags nothing.
-    const qsizetype pos = PositionAt(event->position().toPoint());
+    const QPoint point = event->position().toPoint();
+    if (event->button() == Qt::MiddleButton) {
+        // The X11 primary selection goes in where the click is, as plain text.
+        if (readOnly_ || loading_ || !QGuiApplication::clipboard()->supportsSelection())
+            return;
+        const qsizetype pos = PositionAt(point);
+        Select(pos, pos);
+        Paste(QClipboard::Selection);
+        return;
+    }
     goalX_ = -1;
-    Select((event->modifiers() & Qt::ShiftModifier) ? anchor_ : pos, pos);
     selecting_ = true;
+    // A third click soon after a double-click, where it was, selects the line with its break.
+    const QStyleHints* hints = QGuiApplication::styleHints();
+    if (sinceDoubleClick_.isValid() && sinceDoubleClick_.elapsed() < hints->mouseDoubleClickInterval() &&
+        (point - doubleClickAt_).manhattanLength() <= hints->startDragDistance()) {
+        sinceDoubleClick_.invalidate();
+        const qsizetype line = doc_.LineOf(PositionAt(point));
+        grabStart_ = doc_.LineStart(line);
+        grabEnd_ = line + 1 < doc_.LineCount() ? doc_.LineStart(line + 1) : doc_.Length();
+        selectBy_ = SelectBy::Lines;
+        Select(grabStart_, grabEnd_);
+        return;
+    }
+    // A press places the caret, inside the selection too: a Windows edit box drags nothing.
+    selectBy_ = SelectBy::Characters;
+    const qsizetype pos = PositionAt(point);
+    Select((event->modifiers() & Qt::ShiftModifier) ? anchor_ : pos, pos);
 }
 
 void TextView::mouseMoveEvent(QMouseEvent* event)
@@ -1210,7 +1293,32 @@ void TextView::mouseMoveEvent(QMouseEvent* event)
         autoScroll_.stop();
     }
     const QPoint inside(lastMouse_.x(), std::clamp(lastMouse_.y(), 0, viewport()->height() - 1));
-    Select(anchor_, PositionAt(inside), false);
+    ExtendSelection(PositionAt(inside));
+}
+
+void TextView::ExtendSelection(qsizetype pos)
+{
+    // After a double or triple click the selection grows by whole words or lines, and keeps
+    // the first one.
+    qsizetype start = pos, end = pos;
+    switch (selectBy_) {
+    case SelectBy::Characters:
+        Select(anchor_, pos, false);
+        return;
+    case SelectBy::Words:
+        WordAt(pos, &start, &end);
+        break;
+    case SelectBy::Lines: {
+        const qsizetype line = doc_.LineOf(pos);
+        start = doc_.LineStart(line);
+        end = line + 1 < doc_.LineCount() ? doc_.LineStart(line + 1) : doc_.Length();
+        break;
+    }
+    }
+    if (start < grabStart_)
+        Select(grabEnd_, start, false);
+    else
+        Select(grabStart_, std::max(end, grabEnd_), false);
 }
 
 void TextView::mouseReleaseEvent(QMouseEvent* event)
@@ -1218,6 +1326,7 @@ void TextView::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() == Qt::LeftButton) {
         selecting_ = false;
         autoScroll_.stop();
+        OfferPrimary();
     }
 }
 
@@ -1226,9 +1335,36 @@ void TextView::mouseDoubleClickEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton)
         return;
     ResetBlink();
-    qsizetype start, end;
-    WordAt(CharacterAt(event->position().toPoint()), &start, &end);
-    Select(start, end);
+    const QPoint point = event->position().toPoint();
+    WordAt(CharacterAt(point), &grabStart_, &grabEnd_);
+    selectBy_ = SelectBy::Words;
+    selecting_ = true;
+    Select(grabStart_, grabEnd_);
+    sinceDoubleClick_.start();
+    doubleClickAt_ = point;
+}
+
+void TextView::EndComposition()
+{
+    if (layout_.Preedit().isEmpty())
+        return;
+    // The input method commits what it was composing where it was composing it, before the
+    // caret moves; one that does not is told to drop it, as Qt's own text boxes do.
+    QGuiApplication::inputMethod()->commit();
+    if (layout_.Preedit().isEmpty())
+        return;
+    layout_.SetPreedit(-1, QString(), {});
+    preeditCursor_ = 0;
+    QGuiApplication::inputMethod()->reset();
+    viewport()->update();
+}
+
+void TextView::OfferPrimary()
+{
+    // On X11 whatever is selected is the primary selection, which a middle click elsewhere
+    // pastes. Set once the selection settles, not on every step of a drag.
+    if (!selecting_ && HasSelection() && QGuiApplication::clipboard()->supportsSelection())
+        primaryTimer_.start(0, this);
 }
 
 void TextView::wheelEvent(QWheelEvent* event)
@@ -1271,7 +1407,8 @@ void TextView::contextMenuEvent(QContextMenuEvent* event)
         editable && !PlainText(QGuiApplication::clipboard()->mimeData()).isEmpty(), [this] { Paste(); });
     add(QStringLiteral("Delete"), "edit-delete", QKeySequence(), editable && selected, [this] { DeleteSelection(); });
     menu->addSeparator();
-    add(QStringLiteral("Select All"), "select-all", QKeySequence::SelectAll, doc_.Length() > 0,
+    // No shortcut shown: Ctrl+A is not the box's (the window's Select all has none either).
+    add(QStringLiteral("Select All"), "select-all", QKeySequence(), doc_.Length() > 0,
         [this] { Select(0, doc_.Length()); });
     menu->popup(event->globalPos());
 }
@@ -1289,13 +1426,33 @@ void TextView::dragMoveEvent(QDragMoveEvent* event)
 {
     if (loading_ || readOnly_ || !Droppable(event->mimeData())) {
         event->ignore();
+        SetDropCaret(-1);
         return;
     }
     event->acceptProposedAction();
+    SetDropCaret(PositionAt(event->position().toPoint()));
+}
+
+void TextView::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    SetDropCaret(-1);
+    QAbstractScrollArea::dragLeaveEvent(event);
+}
+
+void TextView::SetDropCaret(qsizetype pos)
+{
+    if (pos == dropCaret_)
+        return;
+    const QRect old = dropCaret_ >= 0 ? PositionRect(dropCaret_) : QRect();
+    dropCaret_ = pos;
+    const QRect now = pos >= 0 ? PositionRect(pos) : QRect();
+    viewport()->update(old.adjusted(-2, 0, 2, 0));
+    viewport()->update(now.adjusted(-2, 0, 2, 0));
 }
 
 void TextView::dropEvent(QDropEvent* event)
 {
+    SetDropCaret(-1);
     if (loading_ || readOnly_ || !Droppable(event->mimeData())) {
         event->ignore();
         return;
@@ -1346,7 +1503,11 @@ void TextView::timerEvent(QTimerEvent* event)
     } else if (event->timerId() == autoScroll_.timerId()) {
         ScrollRows(lastMouse_.y() < 0 ? -1 : 1);
         const QPoint inside(lastMouse_.x(), std::clamp(lastMouse_.y(), 0, viewport()->height() - 1));
-        Select(anchor_, PositionAt(inside), false);
+        ExtendSelection(PositionAt(inside));
+    } else if (event->timerId() == primaryTimer_.timerId()) {
+        primaryTimer_.stop();
+        if (HasSelection())
+            QGuiApplication::clipboard()->setMimeData(createMimeDataFromSelection(), QClipboard::Selection);
     } else {
         QAbstractScrollArea::timerEvent(event);
     }

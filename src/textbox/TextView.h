@@ -116,6 +116,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -155,6 +156,12 @@ private:
     qsizetype CharacterAt(const QPoint& point) const;
     void WholeCharacters(qsizetype& at, qsizetype& length) const;
     void Navigate(QKeyEvent* event);
+    void ExtendSelection(qsizetype pos);
+    void EndComposition();
+    void OfferPrimary();
+    void SetDropCaret(qsizetype pos);
+    // What the row painting leaves out: the selected ends of rows and lines, the drop caret.
+    void PaintOverText();
     void DeleteKey(bool backward);
 
     void ResetBlink();
@@ -184,13 +191,21 @@ private:
     bool loading_ = false;
     bool settingScroll_ = false;
     bool selecting_ = false; // the left button is down
+    // What a drag selects by, and the word or line a double or triple click selected first.
+    enum class SelectBy { Characters, Words, Lines };
+    SelectBy selectBy_ = SelectBy::Characters;
+    qsizetype grabStart_ = 0;
+    qsizetype grabEnd_ = 0;
+    QElapsedTimer sinceDoubleClick_;
+    QPoint doubleClickAt_;
     int preeditCursor_ = 0;
     double scrollScale_ = 1;
-    qsizetype dropCaret_ = -1;
+    qsizetype dropCaret_ = -1; // where a drag would drop, shown while it moves over the box
 
     bool caretShown_ = true;
     QBasicTimer blink_;
     QBasicTimer autoScroll_;
+    QBasicTimer primaryTimer_;
     QElapsedTimer sinceInput_;
     QPoint lastMouse_;
 };

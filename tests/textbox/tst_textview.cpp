@@ -3,6 +3,7 @@
 
 #include <QAccessible>
 #include <QInputMethodEvent>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QtTest>
@@ -22,6 +23,16 @@ void Prepare(TextView& view, const QString& text, int width = 220, int height = 
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     view.Assign(text, {});
+}
+
+// A double-click as a window system delivers it; the button stays down when `hold`.
+void DoubleClick(QWidget* widget, const QPoint& at, bool hold = false)
+{
+    QTest::mouseClick(widget, Qt::LeftButton, {}, at);
+    QTest::mousePress(widget, Qt::LeftButton, {}, at);
+    QTest::mouseDClick(widget, Qt::LeftButton, {}, at);
+    if (!hold)
+        QTest::mouseRelease(widget, Qt::LeftButton, {}, at);
 }
 
 int RowY(const TextView& view, qsizetype pos)
@@ -59,6 +70,11 @@ private Q_SLOTS:
     void loadIsOneAccessibleChange();
     void wholeCharacters_data();
     void wholeCharacters();
+    void mouseSelection_data();
+    void mouseSelection();
+    void clickEndsComposition();
+    void dragShowsTheDropPlace();
+    void selectionCoversWrapSpacesAndEmptyLines();
 };
 
 void TstTextView::hitTestingRoundTripsAtWrapPoints()
@@ -439,7 +455,7 @@ void TstTextView::wholeCharacters()
     QVERIFY(iface && iface->textInterface() && iface->editableTextInterface());
     if (action == QLatin1String("double-click")) {
         const QRect a = box.PositionRect(from), b = box.PositionRect(to);
-        QTest::mouseDClick(box.viewport(), Qt::LeftButton, {}, QPoint((3 * a.x() + b.x()) / 4, a.center().y()));
+        DoubleClick(box.viewport(), QPoint((3 * a.x() + b.x()) / 4, a.center().y()));
     } else if (action == QLatin1String("select")) {
         box.Select(from, to);
     } else if (action == QLatin1String("a11y-select")) {
@@ -465,6 +481,148 @@ void TstTextView::wholeCharacters()
     QCOMPARE(box.SelectionEnd(), qsizetype(selEnd));
     QTest::keyClick(&box, Qt::Key_Delete);
     QCOMPARE(box.Text(), after);
+}
+
+void TstTextView::mouseSelection_data()
+{
+    QTest::addColumn<QString>("gesture");
+    QTest::addColumn<QString>("at");   // pressed in the middle of this text's first character
+    QTest::addColumn<QString>("drag"); // then dragged to here, when given
+    QTest::addColumn<QString>("selected");
+    QTest::newRow("double-click") << "double"
+                                  << "eta"
+                                  << ""
+                                  << "beta";
+    QTest::newRow("double-click and drag right") << "double"
+                                                 << "eta"
+                                                 << "mma"
+                                                 << "beta gamma";
+    QTest::newRow("double-click and drag left") << "double"
+                                                << "eta"
+                                                << "pha"
+                                                << "alpha beta";
+    QTest::newRow("double-click and drag down") << "double"
+                                                << "eta"
+                                                << "ee"
+                                                << "beta gamma delta\r\nthree";
+    QTest::newRow("triple-click") << "triple"
+                                  << "ree"
+                                  << ""
+                                  << "three four\r\n";
+    QTest::newRow("triple-click and drag down") << "triple"
+                                                << "ree"
+                                                << "ve"
+                                                << "three four\r\nfive";
+    QTest::newRow("triple-click and drag up") << "triple"
+                                              << "ree"
+                                              << "mma"
+                                              << "alpha beta gamma delta\r\nthree four\r\n";
+    QTest::newRow("triple-click the last line") << "triple"
+                                                << "ive"
+                                                << ""
+                                                << "five";
+}
+
+void TstTextView::mouseSelection()
+{
+    QFETCH(QString, gesture);
+    QFETCH(QString, at);
+    QFETCH(QString, drag);
+    QFETCH(QString, selected);
+    TextView view;
+    const QString text = QStringLiteral("alpha beta gamma delta\r\nthree four\r\nfive");
+    Prepare(view, text, 400);
+    auto point = [&](const QString& where) {
+        const QRect r = view.PositionRect(text.indexOf(where));
+        return r.topLeft() + QPoint(1, r.height() / 2);
+    };
+    const QPoint press = point(at);
+    DoubleClick(view.viewport(), press, gesture == QLatin1String("double"));
+    if (gesture == QLatin1String("triple"))
+        QTest::mousePress(view.viewport(), Qt::LeftButton, {}, press);
+    if (!drag.isEmpty())
+        QTest::mouseMove(view.viewport(), point(drag));
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, drag.isEmpty() ? press : point(drag));
+    QCOMPARE(view.SelectedText(), selected);
+}
+
+// A click while an input method composes ends the composition first, so nothing of it
+// stays drawn at the old place while the caret moves on.
+void TstTextView::clickEndsComposition()
+{
+    TextView view;
+    const QString text = QStringLiteral("first line\r\nsecond line here");
+    Prepare(view, text, 400);
+    view.setFocus();
+    const QRect before = view.PositionRect(8);
+    view.Select(5, 5);
+    QInputMethodEvent compose(QStringLiteral("PRE"), {});
+    QCoreApplication::sendEvent(&view, &compose);
+    QVERIFY(view.PositionRect(8).x() > before.x()); // drawn in the row, not yet in the text
+    const qsizetype here = text.indexOf(QLatin1String("here")) + 1;
+    const QRect target = view.PositionRect(here);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, target.topLeft() + QPoint(0, target.height() / 2));
+    QCOMPARE(view.Caret(), here);
+    QCOMPARE(view.PositionRect(8), before);
+    QCOMPARE(view.Document().Text(), text); // no input method here to commit it: it was dropped
+    // What the input method sends next goes in at the caret, with nothing left of the old one.
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("PRE"));
+    QCoreApplication::sendEvent(&view, &commit);
+    QCOMPARE(view.Document().Text(), QStringLiteral("first line\r\nsecond line hPREere"));
+    QCOMPARE(view.PositionRect(8), before);
+}
+
+// Pixels of a column of the viewport, top to bottom, that are not the background.
+int Marked(const QImage& image, int x, int top, int height, QRgb background)
+{
+    int n = 0;
+    for (int y = top; y < top + height; ++y)
+        n += image.pixel(x, y) != background;
+    return n;
+}
+
+void TstTextView::dragShowsTheDropPlace()
+{
+    TextView view;
+    Prepare(view, QStringLiteral("hello\r\nworld"), 400);
+    const QRect place = view.PositionRect(3);
+    const QRgb background = view.viewport()->grab().toImage().pixel(place.x(), place.y() + 1);
+    QMimeData data;
+    data.setText(QStringLiteral("dragged"));
+    const QPoint at = place.topLeft() + QPoint(0, place.height() / 2);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view.viewport(), &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view.viewport(), &move);
+    QVERIFY(move.isAccepted());
+    // A caret between "hel" and "lo", though the box has no focus.
+    const QImage shown = view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QVERIFY(Marked(shown, place.x(), place.y(), place.height(), background) >= place.height() - 2);
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(view.viewport(), &leave);
+    const QImage gone = view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QVERIFY(Marked(gone, place.x(), place.y(), place.height(), background) < place.height() / 2);
+}
+
+void TstTextView::selectionCoversWrapSpacesAndEmptyLines()
+{
+    TextView view;
+    const QString text = QStringLiteral("alpha beta gamma delta epsilon zeta eta theta\r\n\r\nend");
+    Prepare(view, text);
+    view.Select(0, text.size());
+    const QImage image = view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb highlight = view.palette().color(QPalette::Highlight).rgb();
+    // The space a row wraps after: from its place to the row's end.
+    qsizetype space = 1;
+    while (RowY(view, space + 1) == RowY(view, 0))
+        ++space;
+    QCOMPARE(text[space], QChar(u' '));
+    const QRect r = view.PositionRect(space);
+    QCOMPARE(image.pixel(r.x() + 2, r.center().y()), highlight);
+    // The empty line shows it is selected.
+    const QRect empty = view.PositionRect(text.indexOf(QLatin1String("\r\n\r\n")) + 2);
+    QCOMPARE(image.pixel(empty.x() + 2, empty.center().y()), highlight);
 }
 
 QTEST_MAIN(TstTextView)
