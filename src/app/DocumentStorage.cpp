@@ -125,8 +125,6 @@ public:
         qApp->installEventFilter(this);
     }
     ~RefuseDropsAndClose() override { qApp->removeEventFilter(this); }
-    RefuseDropsAndClose(const RefuseDropsAndClose&) = delete;
-    RefuseDropsAndClose& operator=(const RefuseDropsAndClose&) = delete;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
