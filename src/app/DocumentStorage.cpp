@@ -115,6 +115,40 @@ struct LoadProgress {
     QElapsedTimer sinceUpdate;
 };
 
+// While a large file loads, the document on its way out must not change or go: a drop would
+// edit it, a close request would ask about it. Both are refused until the new text is in.
+class RefuseDropsAndClose : public QObject {
+public:
+    explicit RefuseDropsAndClose(Quillet& window)
+        : m_window(window)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~RefuseDropsAndClose() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+            event->ignore();
+            return true;
+        case QEvent::Close:
+            if (watched != &m_window)
+                return false;
+            event->ignore();
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    Quillet& m_window;
+};
+
 // Reads and decodes a large file on a worker thread while the event loop goes on without
 // user input (repaints, the progress bar, the window manager's pings): the first half of
 // the bar.
@@ -225,8 +259,10 @@ ReadOutcome ReadDocumentFile(Quillet& window, const QString& path)
         return ReadOutcome::TooLarge;
     }
     DecodedText decoded;
+    std::optional<RefuseDropsAndClose> refusal;
     std::optional<LoadProgress> progress;
     if (info.isFile() && info.size() >= kChunkedLoadThreshold) {
+        refusal.emplace(window);
         progress.emplace(window);
         if (!readAndDecodeAside(path, *progress, decoded)) {
             progress.reset();

@@ -6,7 +6,6 @@
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QMimeData>
 
 namespace quillet {
 
@@ -42,39 +41,12 @@ void PutOnClipboard(const QString& text)
 
 QString ClipboardPlainText()
 {
-    // Checked by format: Qt would offer a URL list as text.
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    if (!data ||
-        !(data->hasFormat(QStringLiteral("text/plain")) || data->hasFormat(QStringLiteral("text/plain;charset=utf-8"))))
-        return QString();
-    return data->text();
+    return textbox::TextView::PlainText(QGuiApplication::clipboard()->mimeData());
 }
 
 void PasteClipboard(TextBox& box)
 {
-    QString text = ClipboardPlainText();
-    const LineEnd lineEnd = box.DefaultLineEnd();
-    if (lineEnd != LineEnd::None && (text.contains(u'\r') || text.contains(u'\n'))) {
-        const QString end = lineEnd == LineEnd::CrLf ? QStringLiteral("\r\n")
-                            : lineEnd == LineEnd::Lf ? QStringLiteral("\n")
-                                                     : QStringLiteral("\r");
-        QString converted;
-        converted.reserve(text.size() + text.size() / 16);
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            const QChar c = text.at(i);
-            if (c == u'\r') {
-                if (i + 1 < text.size() && text.at(i + 1) == u'\n')
-                    ++i;
-                converted += end;
-            } else if (c == u'\n') {
-                converted += end;
-            } else {
-                converted += c;
-            }
-        }
-        text = std::move(converted);
-    }
-    box.SetSelText(text);
+    box.Paste();
 }
 
 EditCommands::EditCommands(Quillet& window)

@@ -16,8 +16,9 @@ class TextBox;
 QString ClipboardPlainText();
 
 // Pastes the clipboard's plain text over the box's selection, its CR LF, LF and CR breaks
-// made the document's line end, as the box does with a pasted line (Shift+Ins). Edit >
-// Paste, Ctrl+V and the Paste button all paste through it.
+// made the document's line end: the box's own paste, which Shift+Ins, its context menu,
+// the middle button and drops use too. Edit > Paste, Ctrl+V and the Paste button all paste
+// through it.
 void PasteClipboard(TextBox& box);
 
 // The Edit menu's Cut, Copy, Paste, Select all, Delete and Insert time/date on the

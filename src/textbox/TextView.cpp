@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFontMetricsF>
+#include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -14,7 +16,9 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleHints>
+#include <QTextBoundaryFinder>
 #include <QTextCharFormat>
+#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
@@ -31,6 +35,8 @@ constexpr qint64 kBlinkIdleMs = 10000;
 constexpr qsizetype kAnnounceLimit = 64 * 1024;
 // How far word movement and selection look along a line.
 constexpr qsizetype kWordWindow = 4096;
+// How far the search for a character's edges looks: the longest cluster of marks taken whole.
+constexpr qsizetype kClusterWindow = 64;
 // Characters indexed between two progress calls of a load.
 constexpr qsizetype kLoadChunk = qsizetype(1) << 20;
 
@@ -63,18 +69,45 @@ bool HasLongUnbrokenRun(QStringView text)
     return scanner.found;
 }
 
-bool IsWordChar(QChar c)
+bool IsWordChar(char32_t c)
 {
-    return c.isLetterOrNumber() || c.isMark() || c == u'_';
+    return QChar::isLetterOrNumber(c) || QChar::isMark(c) || c == u'_';
 }
 
-bool IsSpace(QChar c)
+bool IsSpace(char32_t c)
 {
-    return c == u' ' || c == u'\t' || (c.isSpace() && c != u'\r' && c != u'\n');
+    return c == u' ' || c == u'\t' || (QChar::isSpace(c) && c != u'\r' && c != u'\n');
+}
+
+// The code point a UTF-16 unit of `s` belongs to, so that both halves of a pair classify alike.
+char32_t CodePointAt(const QString& s, qsizetype i)
+{
+    const QChar c = s[i];
+    if (c.isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate())
+        return QChar::surrogateToUcs4(c, s[i + 1]);
+    if (c.isLowSurrogate() && i > 0 && s[i - 1].isHighSurrogate())
+        return QChar::surrogateToUcs4(s[i - 1], c);
+    return c.unicode();
+}
+
+// Only the text/plain form: Qt would otherwise make text of a URL list.
+bool HasPlainText(const QMimeData* source)
+{
+    return source && (source->hasFormat(QStringLiteral("text/plain")) ||
+                      source->hasFormat(QStringLiteral("text/plain;charset=utf-8")));
+}
+
+// A drag of files from a file manager inserts nothing, even where it offers their names as text.
+bool Droppable(const QMimeData* source)
+{
+    if (!HasPlainText(source))
+        return false;
+    const QList<QUrl> urls = source->urls();
+    return std::none_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); });
 }
 
 // What the box does with a key: a Windows multi-line edit box's keys and no others.
-enum class KeyAction { Refuse, Navigate, Edit, Enter, Undo, Cut, Copy, Paste };
+enum class KeyAction { Refuse, Navigate, Edit, Enter, Undo, Cut, Copy, Paste, ContextMenu };
 
 bool IsNavigationKey(int key)
 {
@@ -119,6 +152,8 @@ KeyAction Classify(const QKeyEvent* event)
         if (mods == Qt::ControlModifier)
             return KeyAction::Undo;
         break;
+    case Qt::Key_F10:
+        return mods == Qt::ShiftModifier ? KeyAction::ContextMenu : KeyAction::Refuse;
     default:
         break;
     }
@@ -204,10 +239,35 @@ qsizetype TextView::Normalized(qsizetype pos) const
     return pos;
 }
 
+qsizetype TextView::Boundary(qsizetype pos, bool forward) const
+{
+    pos = Normalized(pos);
+    if (pos <= 0 || pos >= doc_.Length())
+        return pos;
+    // Below U+0300 only CR LF joins two units into one character, and Normalized took it.
+    if (doc_.At(pos).unicode() < 0x300 && doc_.At(pos - 1).unicode() < 0x300)
+        return pos;
+    const qsizetype line = doc_.LineOf(pos);
+    const qsizetype ls = doc_.LineStart(line), le = doc_.LineEnd(line);
+    if (pos <= ls || pos >= le)
+        return pos;
+    const qsizetype from = std::max(ls, pos - kClusterWindow), to = std::min(le, pos + kClusterWindow);
+    const QString s = doc_.Mid(from, to - from);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s);
+    finder.setPosition(pos - from);
+    if (finder.isAtBoundary())
+        return pos;
+    const qsizetype edge = forward ? finder.toNextBoundary() : finder.toPreviousBoundary();
+    return edge < 0 ? pos : from + edge;
+}
+
 void TextView::Select(qsizetype anchor, qsizetype caret, bool ensureVisible)
 {
-    anchor = Normalized(anchor);
-    caret = Normalized(caret);
+    // Whole characters only, whoever places the caret: a selection grows to take in every
+    // character it touches, a caret inside one goes to its start.
+    const bool forward = caret > anchor;
+    anchor = Boundary(anchor, !forward && anchor != caret);
+    caret = Boundary(caret, forward);
     // Typing or deleting after the caret was placed is a step of its own.
     if (undo_)
         undo_->open = false;
@@ -217,6 +277,7 @@ void TextView::Select(qsizetype anchor, qsizetype caret, bool ensureVisible)
     caret_ = caret;
     if (moved) {
         viewport()->update();
+        OfferPrimary();
         CaretMoved();
         if (QAccessible::isActive() && (hadSelection || HasSelection())) {
             QAccessibleTextSelectionEvent event(this, int(std::min<qsizetype>(SelectionStart(), INT_MAX)),
@@ -319,6 +380,7 @@ void TextView::Replace(qsizetype at, qsizetype length, const QString& text, Edit
     length = std::clamp<qsizetype>(length, 0, doc_.Length() - at);
     if (length == 0 && text.isEmpty())
         return;
+    WholeCharacters(at, length);
     const QString removedText = QAccessible::isActive() && length <= kAnnounceLimit ? doc_.Mid(at, length) : QString();
     if (wrap_ != QTextOption::WrapAnywhere && HasLongUnbrokenRun(text)) {
         wrap_ = QTextOption::WrapAnywhere;
@@ -347,6 +409,22 @@ void TextView::Replace(qsizetype at, qsizetype length, const QString& text, Edit
         EnsureVisible(caret_);
     }
     Q_EMIT Edited();
+}
+
+void TextView::WholeCharacters(qsizetype& at, qsizetype& length) const
+{
+    // Never half of a surrogate pair, whatever the caller counted: it would be saved as U+FFFD.
+    auto inPair = [this](qsizetype p) {
+        return p > 0 && p < doc_.Length() && doc_.At(p).isLowSurrogate() && doc_.At(p - 1).isHighSurrogate();
+    };
+    const qsizetype end = at + length;
+    if (inPair(at)) {
+        --at;
+        if (length > 0)
+            ++length;
+    }
+    if (length > 0 && inPair(end))
+        ++length;
 }
 
 void TextView::ReplaceSelection(const QString& text, EditKind kind)
@@ -414,11 +492,16 @@ void TextView::Cut()
     DeleteSelection();
 }
 
-void TextView::Paste()
+void TextView::Paste(QClipboard::Mode mode)
 {
     if (readOnly_ || loading_)
         return;
-    insertFromMimeData(QGuiApplication::clipboard()->mimeData());
+    insertFromMimeData(QGuiApplication::clipboard()->mimeData(mode));
+}
+
+QString TextView::PlainText(const QMimeData* source)
+{
+    return HasPlainText(source) ? source->text() : QString();
 }
 
 void TextView::DeleteSelection()
@@ -437,12 +520,13 @@ QMimeData* TextView::createMimeDataFromSelection() const
 
 void TextView::insertFromMimeData(const QMimeData* source)
 {
-    // Plain text only (never HTML from a drop or paste); its line breaks become the
-    // document's line end, as typed lines do.
-    if (loading_ || readOnly_ || !source || !source->hasText())
+    // Plain text only (never HTML, nor the names of copied files); its line breaks become
+    // the document's line end, as typed lines do. No text over a selection removes it, as
+    // the Edit menu's Paste does; at the caret it changes nothing.
+    if (loading_ || readOnly_)
         return;
-    const QString text = source->text();
-    if (text.isEmpty())
+    const QString text = PlainText(source);
+    if (text.isEmpty() && !HasSelection())
         return;
     ReplaceSelection(WithNewLines(text));
 }
@@ -761,13 +845,13 @@ qsizetype TextView::WordLeft(qsizetype pos) const
     const qsizetype from = std::max(ls, pos - kWordWindow);
     const QString s = doc_.Mid(from, pos - from);
     qsizetype i = s.size();
-    while (i > 0 && IsSpace(s[i - 1]))
+    while (i > 0 && IsSpace(s[i - 1].unicode()))
         --i;
-    if (i > 0 && IsWordChar(s[i - 1])) {
-        while (i > 0 && IsWordChar(s[i - 1]))
+    if (i > 0 && IsWordChar(s[i - 1].unicode())) {
+        while (i > 0 && IsWordChar(s[i - 1].unicode()))
             --i;
     } else {
-        while (i > 0 && !IsWordChar(s[i - 1]) && !IsSpace(s[i - 1]))
+        while (i > 0 && !IsWordChar(s[i - 1].unicode()) && !IsSpace(s[i - 1].unicode()))
             --i;
     }
     return Normalized(from + i);
@@ -784,14 +868,14 @@ qsizetype TextView::WordRight(qsizetype pos) const
         return line + 1 < doc_.LineCount() ? doc_.LineStart(line + 1) : n;
     const QString s = doc_.Mid(pos, std::min(le, pos + kWordWindow) - pos);
     qsizetype i = 0;
-    if (IsWordChar(s[0])) {
-        while (i < s.size() && IsWordChar(s[i]))
+    if (IsWordChar(s[0].unicode())) {
+        while (i < s.size() && IsWordChar(s[i].unicode()))
             ++i;
     } else {
-        while (i < s.size() && !IsWordChar(s[i]) && !IsSpace(s[i]))
+        while (i < s.size() && !IsWordChar(s[i].unicode()) && !IsSpace(s[i].unicode()))
             ++i;
     }
-    while (i < s.size() && IsSpace(s[i]))
+    while (i < s.size() && IsSpace(s[i].unicode()))
         ++i;
     return pos + i;
 }
@@ -809,20 +893,36 @@ void TextView::WordAt(qsizetype pos, qsizetype* start, qsizetype* end) const
         *start = *end = pos;
         return;
     }
-    auto same = [&](QChar c) {
-        if (IsWordChar(s[i]))
-            return IsWordChar(c);
-        if (IsSpace(s[i]))
-            return IsSpace(c);
-        return false;
-    };
+    auto kind = [&](qsizetype k) { return IsWordChar(CodePointAt(s, k)) ? 1 : IsSpace(CodePointAt(s, k)) ? 2 : 0; };
+    const int here = kind(i);
     qsizetype a = i, b = i + 1;
-    while (a > 0 && same(s[a - 1]))
-        --a;
-    while (b < s.size() && same(s[b]))
-        ++b;
+    if (here == 0) {
+        // Any other character alone, but whole: an emoji is two units, an accent follows its letter.
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s);
+        finder.setPosition(i + 1);
+        if (!finder.isAtBoundary())
+            b = std::max<qsizetype>(finder.toNextBoundary(), i + 1);
+        finder.setPosition(i);
+        if (!finder.isAtBoundary())
+            a = std::max<qsizetype>(finder.toPreviousBoundary(), 0);
+    } else {
+        while (a > 0 && kind(a - 1) == here)
+            --a;
+        while (b < s.size() && kind(b) == here)
+            ++b;
+    }
     *start = from + a;
     *end = from + b;
+}
+
+qsizetype TextView::CharacterAt(const QPoint& point) const
+{
+    // PositionAt gives the nearest caret place: right of a character's middle, that is after it.
+    const qsizetype pos = PositionAt(point);
+    const QRect r = PositionRect(pos);
+    if (pos > 0 && !r.isNull() && point.x() < r.x() && RowOf(pos).Start() < pos)
+        return CharLeft(pos);
+    return pos;
 }
 
 qsizetype TextView::Vertical(qsizetype pos, qsizetype rows)
@@ -967,7 +1067,51 @@ bool TextView::viewportEvent(QEvent* event)
             break;
         }
     }
+    if (event->type() == QEvent::Paint) {
+        const bool done = QAbstractScrollArea::viewportEvent(event);
+        PaintOverText();
+        return done;
+    }
     return QAbstractScrollArea::viewportEvent(event);
+}
+
+void TextView::PaintOverText()
+{
+    if (loading_ || (!HasSelection() && dropCaret_ < 0))
+        return;
+    QPainter p(viewport());
+    const QPalette& pal = palette();
+    const qsizetype selStart = SelectionStart(), selEnd = SelectionEnd();
+    const qreal h = layout_.RowHeight();
+    Row r = RowOf(top_);
+    const int rows = VisibleRows() + 1;
+    for (int i = 0; HasSelection() && i <= rows; ++i) {
+        // Qt highlights a row's glyphs only: the spaces a row wraps after and the break
+        // that ends a line are selected too, and show it (an empty line as a space's width).
+        const QTextLine line = r.layout->lineAt(r.row);
+        const bool lastRow = r.row + 1 == r.layout->lineCount();
+        const qsizetype start = r.unit.start + line.textStart(), end = start + line.textLength();
+        const bool breakAfter =
+            lastRow && r.unit.end == doc_.LineEnd(r.unit.line) && r.unit.line + 1 < doc_.LineCount();
+        const qsizetype reach = breakAfter ? end + 1 : end;
+        const qreal y = kMargin + i * h;
+        if (selStart < reach && selEnd > start && layout_.PreeditAt() < 0) {
+            const qreal glyphs = line.x() + line.naturalTextWidth();
+            const qreal from = std::max(glyphs, line.cursorToX(int(std::max(selStart, start) - r.unit.start)));
+            qreal to = line.cursorToX(int(std::min(selEnd, end) - r.unit.start));
+            if (breakAfter && selEnd > end)
+                to = std::max(to, glyphs) + QFontMetricsF(font()).horizontalAdvance(u' ');
+            if (to > from)
+                p.fillRect(QRectF(kMargin + from, y, to - from, h), pal.brush(QPalette::Highlight));
+        }
+        if (y + h >= viewport()->height() || !Step(r, 1))
+            break;
+    }
+    if (dropCaret_ >= 0) {
+        const QRect caret = PositionRect(dropCaret_);
+        if (!caret.isNull())
+            p.fillRect(caret.adjusted(0, 0, 1, 0), pal.brush(QPalette::Text));
+    }
 }
 
 bool TextView::focusNextPrevChild(bool)
@@ -1018,6 +1162,14 @@ void TextView::keyPressEvent(QKeyEvent* event)
     case KeyAction::Paste:
         Paste();
         break;
+    case KeyAction::ContextMenu: {
+        // At the caret, or in the box's corner while the caret is out of view.
+        const QRect caret = PositionRect(caret_);
+        const QPoint at = caret.isNull() ? QPoint(kMargin, kMargin) : caret.bottomLeft();
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, viewport()->mapToGlobal(at));
+        contextMenuEvent(&menu);
+        break;
+    }
     case KeyAction::Refuse:
         break;
     }
@@ -1036,8 +1188,10 @@ void TextView::inputMethodEvent(QInputMethodEvent* event)
             from = std::clamp<qsizetype>(caret_ + event->replacementStart(), 0, doc_.Length());
             length = std::clamp<qsizetype>(event->replacementLength(), 0, doc_.Length() - from);
         }
-        // A committed line break gets the default line end, like a typed Enter.
-        Replace(from, length, WithNewLines(commit), EditKind::Command);
+        // A committed line break gets the default line end, like a typed Enter. A plain
+        // commit (a dead key's character, a composed word) is typing and joins the run.
+        const bool typed = event->replacementLength() == 0 && !commit.contains(u'\r') && !commit.contains(u'\n');
+        Replace(from, length, WithNewLines(commit), typed ? EditKind::Typing : EditKind::Command);
     }
     QList<QTextLayout::FormatRange> formats;
     preeditCursor_ = event->preeditString().size();
@@ -1093,14 +1247,38 @@ QVariant TextView::inputMethodQuery(Qt::InputMethodQuery query) const
 
 void TextView::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton)
+    EndComposition();
+    if (event->button() != Qt::LeftButton && event->button() != Qt::MiddleButton)
         return;
     ResetBlink();
-    // A press places the caret, inside the selection too: a Windows edit box drags nothing.
-    const qsizetype pos = PositionAt(event->position().toPoint());
+    const QPoint point = event->position().toPoint();
+    if (event->button() == Qt::MiddleButton) {
+        // The X11 primary selection goes in where the click is, as plain text.
+        if (readOnly_ || loading_ || !QGuiApplication::clipboard()->supportsSelection())
+            return;
+        const qsizetype pos = PositionAt(point);
+        Select(pos, pos);
+        Paste(QClipboard::Selection);
+        return;
+    }
     goalX_ = -1;
-    Select((event->modifiers() & Qt::ShiftModifier) ? anchor_ : pos, pos);
     selecting_ = true;
+    // A third click soon after a double-click, where it was, selects the line with its break.
+    const QStyleHints* hints = QGuiApplication::styleHints();
+    if (sinceDoubleClick_.isValid() && sinceDoubleClick_.elapsed() < hints->mouseDoubleClickInterval() &&
+        (point - doubleClickAt_).manhattanLength() <= hints->startDragDistance()) {
+        sinceDoubleClick_.invalidate();
+        const qsizetype line = doc_.LineOf(PositionAt(point));
+        grabStart_ = doc_.LineStart(line);
+        grabEnd_ = line + 1 < doc_.LineCount() ? doc_.LineStart(line + 1) : doc_.Length();
+        selectBy_ = SelectBy::Lines;
+        Select(grabStart_, grabEnd_);
+        return;
+    }
+    // A press places the caret, inside the selection too: a Windows edit box drags nothing.
+    selectBy_ = SelectBy::Characters;
+    const qsizetype pos = PositionAt(point);
+    Select((event->modifiers() & Qt::ShiftModifier) ? anchor_ : pos, pos);
 }
 
 void TextView::mouseMoveEvent(QMouseEvent* event)
@@ -1115,7 +1293,32 @@ void TextView::mouseMoveEvent(QMouseEvent* event)
         autoScroll_.stop();
     }
     const QPoint inside(lastMouse_.x(), std::clamp(lastMouse_.y(), 0, viewport()->height() - 1));
-    Select(anchor_, PositionAt(inside), false);
+    ExtendSelection(PositionAt(inside));
+}
+
+void TextView::ExtendSelection(qsizetype pos)
+{
+    // After a double or triple click the selection grows by whole words or lines, and keeps
+    // the first one.
+    qsizetype start = pos, end = pos;
+    switch (selectBy_) {
+    case SelectBy::Characters:
+        Select(anchor_, pos, false);
+        return;
+    case SelectBy::Words:
+        WordAt(pos, &start, &end);
+        break;
+    case SelectBy::Lines: {
+        const qsizetype line = doc_.LineOf(pos);
+        start = doc_.LineStart(line);
+        end = line + 1 < doc_.LineCount() ? doc_.LineStart(line + 1) : doc_.Length();
+        break;
+    }
+    }
+    if (start < grabStart_)
+        Select(grabEnd_, start, false);
+    else
+        Select(grabStart_, std::max(end, grabEnd_), false);
 }
 
 void TextView::mouseReleaseEvent(QMouseEvent* event)
@@ -1123,6 +1326,7 @@ void TextView::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() == Qt::LeftButton) {
         selecting_ = false;
         autoScroll_.stop();
+        OfferPrimary();
     }
 }
 
@@ -1131,9 +1335,36 @@ void TextView::mouseDoubleClickEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton)
         return;
     ResetBlink();
-    qsizetype start, end;
-    WordAt(PositionAt(event->position().toPoint()), &start, &end);
-    Select(start, end);
+    const QPoint point = event->position().toPoint();
+    WordAt(CharacterAt(point), &grabStart_, &grabEnd_);
+    selectBy_ = SelectBy::Words;
+    selecting_ = true;
+    Select(grabStart_, grabEnd_);
+    sinceDoubleClick_.start();
+    doubleClickAt_ = point;
+}
+
+void TextView::EndComposition()
+{
+    if (layout_.Preedit().isEmpty())
+        return;
+    // The input method commits what it was composing where it was composing it, before the
+    // caret moves; one that does not is told to drop it, as Qt's own text boxes do.
+    QGuiApplication::inputMethod()->commit();
+    if (layout_.Preedit().isEmpty())
+        return;
+    layout_.SetPreedit(-1, QString(), {});
+    preeditCursor_ = 0;
+    QGuiApplication::inputMethod()->reset();
+    viewport()->update();
+}
+
+void TextView::OfferPrimary()
+{
+    // On X11 whatever is selected is the primary selection, which a middle click elsewhere
+    // pastes. Set once the selection settles, not on every step of a drag.
+    if (!selecting_ && HasSelection() && QGuiApplication::clipboard()->supportsSelection())
+        primaryTimer_.start(0, this);
 }
 
 void TextView::wheelEvent(QWheelEvent* event)
@@ -1172,19 +1403,19 @@ void TextView::contextMenuEvent(QContextMenuEvent* event)
     menu->addSeparator();
     add(QStringLiteral("Cu&t"), "edit-cut", QKeySequence::Cut, editable && selected, [this] { Cut(); });
     add(QStringLiteral("&Copy"), "edit-copy", QKeySequence::Copy, selected, [this] { Copy(); });
-    const QMimeData* clip = QGuiApplication::clipboard()->mimeData();
-    add(QStringLiteral("&Paste"), "edit-paste", QKeySequence::Paste, editable && clip && clip->hasText(),
-        [this] { Paste(); });
+    add(QStringLiteral("&Paste"), "edit-paste", QKeySequence::Paste,
+        editable && !PlainText(QGuiApplication::clipboard()->mimeData()).isEmpty(), [this] { Paste(); });
     add(QStringLiteral("Delete"), "edit-delete", QKeySequence(), editable && selected, [this] { DeleteSelection(); });
     menu->addSeparator();
-    add(QStringLiteral("Select All"), "select-all", QKeySequence::SelectAll, doc_.Length() > 0,
+    // No shortcut shown: Ctrl+A is not the box's (the window's Select all has none either).
+    add(QStringLiteral("Select All"), "select-all", QKeySequence(), doc_.Length() > 0,
         [this] { Select(0, doc_.Length()); });
     menu->popup(event->globalPos());
 }
 
 void TextView::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (loading_ || readOnly_ || !event->mimeData()->hasText()) {
+    if (loading_ || readOnly_ || !Droppable(event->mimeData())) {
         event->ignore();
         return;
     }
@@ -1193,16 +1424,36 @@ void TextView::dragEnterEvent(QDragEnterEvent* event)
 
 void TextView::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (loading_ || readOnly_ || !event->mimeData()->hasText()) {
+    if (loading_ || readOnly_ || !Droppable(event->mimeData())) {
         event->ignore();
+        SetDropCaret(-1);
         return;
     }
     event->acceptProposedAction();
+    SetDropCaret(PositionAt(event->position().toPoint()));
+}
+
+void TextView::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    SetDropCaret(-1);
+    QAbstractScrollArea::dragLeaveEvent(event);
+}
+
+void TextView::SetDropCaret(qsizetype pos)
+{
+    if (pos == dropCaret_)
+        return;
+    const QRect old = dropCaret_ >= 0 ? PositionRect(dropCaret_) : QRect();
+    dropCaret_ = pos;
+    const QRect now = pos >= 0 ? PositionRect(pos) : QRect();
+    viewport()->update(old.adjusted(-2, 0, 2, 0));
+    viewport()->update(now.adjusted(-2, 0, 2, 0));
 }
 
 void TextView::dropEvent(QDropEvent* event)
 {
-    if (loading_ || readOnly_ || !event->mimeData()->hasText()) {
+    SetDropCaret(-1);
+    if (loading_ || readOnly_ || !Droppable(event->mimeData())) {
         event->ignore();
         return;
     }
@@ -1252,7 +1503,11 @@ void TextView::timerEvent(QTimerEvent* event)
     } else if (event->timerId() == autoScroll_.timerId()) {
         ScrollRows(lastMouse_.y() < 0 ? -1 : 1);
         const QPoint inside(lastMouse_.x(), std::clamp(lastMouse_.y(), 0, viewport()->height() - 1));
-        Select(anchor_, PositionAt(inside), false);
+        ExtendSelection(PositionAt(inside));
+    } else if (event->timerId() == primaryTimer_.timerId()) {
+        primaryTimer_.stop();
+        if (HasSelection())
+            QGuiApplication::clipboard()->setMimeData(createMimeDataFromSelection(), QClipboard::Selection);
     } else {
         QAbstractScrollArea::timerEvent(event);
     }

@@ -5,6 +5,7 @@
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
+#include <QClipboard>
 #include <QElapsedTimer>
 
 #include <functional>
@@ -43,6 +44,10 @@ public:
     QString SelectedText() const;
     // A position between a CR and its LF becomes the end of that line; out of range clamps.
     qsizetype Normalized(qsizetype pos) const;
+    // Normalized, then out of the inside of a character (a surrogate pair, a letter and its
+    // marks, an emoji sequence) to its end when `forward`, else to its start.
+    qsizetype Boundary(qsizetype pos, bool forward) const;
+    // Every selection lands on whole characters.
     void Select(qsizetype anchor, qsizetype caret, bool ensureVisible = true);
 
     enum class EditKind { Command, Typing, Backspace, Delete };
@@ -69,7 +74,12 @@ public:
 
     void Copy() const;
     void Cut();
-    void Paste();
+    // The one paste of the box and of the Edit menu: the clipboard's plain text (with
+    // QClipboard::Selection, the X11 primary selection's) over the selection.
+    void Paste(QClipboard::Mode mode = QClipboard::Clipboard);
+    // What a paste or a drop takes: the text/plain form alone, empty when there is none (a
+    // picture, HTML alone, copied files).
+    static QString PlainText(const QMimeData* source);
     void DeleteSelection();
 
     // Where a position is shown, in viewport coordinates; empty when it is out of view.
@@ -106,6 +116,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -141,7 +152,16 @@ private:
     qsizetype RowHome(qsizetype pos) const;
     qsizetype RowEnd(qsizetype pos) const;
     void WordAt(qsizetype pos, qsizetype* start, qsizetype* end) const;
+    // The start of the character under a point of the viewport.
+    qsizetype CharacterAt(const QPoint& point) const;
+    void WholeCharacters(qsizetype& at, qsizetype& length) const;
     void Navigate(QKeyEvent* event);
+    void ExtendSelection(qsizetype pos);
+    void EndComposition();
+    void OfferPrimary();
+    void SetDropCaret(qsizetype pos);
+    // What the row painting leaves out: the selected ends of rows and lines, the drop caret.
+    void PaintOverText();
     void DeleteKey(bool backward);
 
     void ResetBlink();
@@ -171,13 +191,21 @@ private:
     bool loading_ = false;
     bool settingScroll_ = false;
     bool selecting_ = false; // the left button is down
+    // What a drag selects by, and the word or line a double or triple click selected first.
+    enum class SelectBy { Characters, Words, Lines };
+    SelectBy selectBy_ = SelectBy::Characters;
+    qsizetype grabStart_ = 0;
+    qsizetype grabEnd_ = 0;
+    QElapsedTimer sinceDoubleClick_;
+    QPoint doubleClickAt_;
     int preeditCursor_ = 0;
     double scrollScale_ = 1;
-    qsizetype dropCaret_ = -1;
+    qsizetype dropCaret_ = -1; // where a drag would drop, shown while it moves over the box
 
     bool caretShown_ = true;
     QBasicTimer blink_;
     QBasicTimer autoScroll_;
+    QBasicTimer primaryTimer_;
     QElapsedTimer sinceInput_;
     QPoint lastMouse_;
 };

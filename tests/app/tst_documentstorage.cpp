@@ -6,9 +6,13 @@
 #include "app/TextBox.h"
 #include "threed/SSPanel.h"
 
+#include <QCloseEvent>
 #include <QDir>
+#include <QDropEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QProcess>
+#include <QTimer>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -400,6 +404,48 @@ private Q_SLOTS:
         QVERIFY(!window->Text1->isReadOnly());
         QuickSave(*window, path);
         QCOMPARE(readBytes(path), bytes + "\r\n");
+    }
+
+    // While a large file loads, nothing may edit or close the document on its way out: a
+    // drop would land in the old text and a close request would ask about it.
+    void largeLoadRefusesDropsAndClose()
+    {
+        ScriptedMsgBoxes boxes;
+        auto window = startEditor();
+        window->Text1->SetText(QStringLiteral("old text"));
+        const QString path = m_home->path(QStringLiteral("refusing.Txt"));
+        QByteArray bytes;
+        while (bytes.size() < 6 * 1024 * 1024)
+            bytes += "The quick brown fox jumps over the lazy dog.\r\n";
+        writeBytes(path, bytes);
+        QWidget* viewport = window->Text1->viewport();
+        auto deliver = [&] {
+            QCloseEvent close;
+            QCoreApplication::sendEvent(window.get(), &close);
+            QMimeData data;
+            data.setText(QStringLiteral("dropped"));
+            const QPoint at(10, 10);
+            QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(viewport, &enter);
+            QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(viewport, &drop);
+            return std::make_pair(close.isAccepted(), enter.isAccepted() || drop.isAccepted());
+        };
+        std::optional<std::pair<bool, bool>> during;
+        QTimer::singleShot(0, window.get(), [&] { during = deliver(); });
+        ReadDocumentFile(*window, path);
+        QVERIFY(during.has_value()); // delivered while the file was read
+        QVERIFY(!during->first);
+        QVERIFY(!during->second);
+        QVERIFY(boxes.asked.isEmpty());
+        QVERIFY(window->Text1->Text() == QString::fromLatin1(bytes));
+        // Afterwards the window takes both again.
+        window->SetModified(false);
+        window->Text1->SetSelStart(0);
+        const auto after = deliver();
+        QVERIFY(after.first);
+        QVERIFY(after.second);
+        QVERIFY(window->Text1->Text().left(20).contains(QLatin1String("dropped")));
     }
 
 private:

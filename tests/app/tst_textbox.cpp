@@ -65,6 +65,8 @@ private Q_SLOTS:
     void inputMethodLineBreak();
     void contextMenuUsesExactPaths();
     void clickInSelectionPlacesCaret();
+    void shiftF10OpensTheContextMenu();
+    void deadKeyStaysInTheTypingRun();
 };
 
 void TstTextBox::roundTrip_data()
@@ -678,6 +680,40 @@ void TstTextBox::clickInSelectionPlacesCaret()
     QCOMPARE(box.SelLength(), 0);
     QTest::mouseRelease(box.viewport(), Qt::LeftButton, {}, inside);
     QCOMPARE(box.SelStart(), 2);
+}
+
+void TstTextBox::shiftF10OpensTheContextMenu()
+{
+    TextBox box;
+    box.resize(300, 200);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    box.SetText(QStringLiteral("abc"));
+    QTest::keyClick(&box, Qt::Key_F10, Qt::ShiftModifier);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QVERIFY(menu);
+    // Select All has no shortcut of the box's: Ctrl+A belongs to the window's menus.
+    auto* selectAll = menu->findChild<QAction*>(QStringLiteral("select-all"));
+    QVERIFY(selectAll);
+    QCOMPARE(selectAll->text(), QStringLiteral("Select All"));
+    menu->close();
+}
+
+// A character made with a dead key (delivered by the input method) is typed like any other:
+// one Undo takes back the whole run.
+void TstTextBox::deadKeyStaysInTheTypingRun()
+{
+    TextBox box;
+    box.SetText(QStringLiteral("x"));
+    box.SetSelStart(1);
+    QTest::keyClick(&box, Qt::Key_C);
+    QInputMethodEvent composed;
+    composed.setCommitString(QString::fromUtf16(u"\u00e9"));
+    QCoreApplication::sendEvent(&box, &composed);
+    QTest::keyClick(&box, Qt::Key_T);
+    QCOMPARE(box.Text(), QString::fromUtf16(u"xc\u00e9t"));
+    box.Undo();
+    QCOMPARE(box.Text(), QStringLiteral("x"));
 }
 
 QTEST_MAIN(TstTextBox)

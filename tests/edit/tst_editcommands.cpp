@@ -9,13 +9,18 @@
 #include "threed/SSPanel.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QUrl>
 #include <QtTest>
+
+#include <memory>
 
 using namespace quillet;
 using namespace quillet::test;
@@ -64,6 +69,57 @@ QAction* command(const Quillet& w, const QString& name)
 {
     return w.findChild<QAction*>(name);
 }
+
+// The clipboard's contents as a drag from another program would carry them.
+QMimeData* copyOfClipboard()
+{
+    auto* copy = new QMimeData;
+    if (const QMimeData* data = QGuiApplication::clipboard()->mimeData()) {
+        for (const QString& format : data->formats())
+            copy->setData(format, data->data(format));
+    }
+    return copy;
+}
+
+// Pastes the clipboard into the focused text box at its caret by one of the ways a user has;
+// a drop lands at the caret's place.
+void pasteBy(Quillet& w, const QString& path)
+{
+    TextBox* box = w.Text1;
+    if (path == QLatin1String("Ctrl+V")) {
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+    } else if (path == QLatin1String("Edit > Paste")) {
+        w.mnuEditPaste->trigger();
+    } else if (path == QLatin1String("Paste button")) {
+        Q_EMIT w.SSCommand7->Click();
+    } else if (path == QLatin1String("Shift+Ins")) {
+        QTest::keyClick(box, Qt::Key_Insert, Qt::ShiftModifier);
+    } else if (path == QLatin1String("context menu")) {
+        const QPoint at = box->PositionRect(box->SelStart()).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, box->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(box->viewport(), &event);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        auto* paste = menu->findChild<QAction*>(QStringLiteral("edit-paste"));
+        QVERIFY(paste);
+        if (paste->isEnabled())
+            paste->trigger();
+        menu->close();
+    } else if (path == QLatin1String("drop")) {
+        const QRect caret = box->PositionRect(box->SelStart());
+        const QPointF at = caret.topLeft() + QPointF(0, caret.height() / 2.0);
+        std::unique_ptr<QMimeData> data(copyOfClipboard());
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(box->viewport(), &enter);
+        QDropEvent drop(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(box->viewport(), &drop);
+        QCOMPARE(enter.isAccepted(), drop.isAccepted());
+    } else {
+        QFAIL("no such way of pasting");
+    }
+}
+
+const char* const kPastePaths[] = {"Ctrl+V", "Edit > Paste", "Paste button", "Shift+Ins", "context menu", "drop"};
 
 } // namespace
 
@@ -259,7 +315,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QByteArray>("file"); // empty: a new document
         QTest::addColumn<QString>("expected");
-        for (const char* path : {"Ctrl+V", "Edit > Paste", "Paste button", "Shift+Ins"}) {
+        for (const char* path : kPastePaths) {
             QTest::addRow("%s, new document", path) << path << QByteArray() << "x<a\r\nb\r\nc\r\nd>";
             QTest::addRow("%s, LF file", path) << path << QByteArray("x\ny") << "x<a\nb\nc\nd>\ny";
             QTest::addRow("%s, CR file", path) << path << QByteArray("x\ry") << "x<a\rb\rc\rd>\ry";
@@ -288,16 +344,57 @@ private Q_SLOTS:
         w->Text1->setFocus();
         w->Text1->SetSelStart(1);
         fillClipboard(Held::Text, QStringLiteral("<a\nb\r\nc\rd>"));
-        if (path == QLatin1String("Ctrl+V"))
-            QTest::keyClick(w->Text1, Qt::Key_V, Qt::ControlModifier);
-        else if (path == QLatin1String("Edit > Paste"))
-            w->mnuEditPaste->trigger();
-        else if (path == QLatin1String("Paste button"))
-            Q_EMIT w->SSCommand7->Click();
-        else
-            QTest::keyClick(w->Text1, Qt::Key_Insert, Qt::ShiftModifier);
+        pasteBy(*w, path);
         QCOMPARE(w->Text1->Text(), expected);
         QCOMPARE(w->Text1->SelStart(), 1 + expected.indexOf(u'>'));
+    }
+
+    // Every way of pasting takes the clipboard's plain text and nothing else: a file copied
+    // in a file manager, a picture or HTML alone insert nothing.
+    void everyPasteTakesPlainTextOnly_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<Held>("held");
+        for (const char* path : kPastePaths) {
+            QTest::addRow("%s, copied file", path) << path << Held::CopiedFiles;
+            QTest::addRow("%s, HTML alone", path) << path << Held::HtmlOnly;
+            QTest::addRow("%s, picture", path) << path << Held::Picture;
+        }
+    }
+    void everyPasteTakesPlainTextOnly()
+    {
+        QFETCH(QString, path);
+        QFETCH(Held, held);
+        auto w = startEditor();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        w->Text1->setFocus();
+        w->Text1->SetText(QStringLiteral("Hello world"));
+        w->SetModified(false);
+        w->Text1->SetSelStart(5);
+        fillClipboard(held, QStringLiteral("/home/u/notes.txt"));
+        pasteBy(*w, path);
+        QCOMPARE(w->Text1->Text(), QStringLiteral("Hello world"));
+        QVERIFY(!w->Modified());
+    }
+
+    // A file dragged from a file manager inserts nothing, though it offers its name as text.
+    void droppedFileInsertsNothing()
+    {
+        auto w = startEditor();
+        w->Text1->SetText(QStringLiteral("Hello world"));
+        w->Text1->SetSelStart(5);
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QStringLiteral("/home/u/notes.txt"))});
+        data.setText(QStringLiteral("/home/u/notes.txt"));
+        const QPointF at = w->Text1->PositionRect(5).center();
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(w->Text1->viewport(), &enter);
+        QVERIFY(!enter.isAccepted());
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(w->Text1->viewport(), &drop);
+        QVERIFY(!drop.isAccepted());
+        QCOMPARE(w->Text1->Text(), QStringLiteral("Hello world"));
     }
 
     // Ctrl+X, Ctrl+C and Ctrl+V typed into the focused text box run the menu items, whose

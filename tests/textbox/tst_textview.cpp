@@ -2,6 +2,8 @@
 #include "textbox/TextView.h"
 
 #include <QAccessible>
+#include <QInputMethodEvent>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QtTest>
@@ -21,6 +23,16 @@ void Prepare(TextView& view, const QString& text, int width = 220, int height = 
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     view.Assign(text, {});
+}
+
+// A double-click as a window system delivers it; the button stays down when `hold`.
+void DoubleClick(QWidget* widget, const QPoint& at, bool hold = false)
+{
+    QTest::mouseClick(widget, Qt::LeftButton, {}, at);
+    QTest::mousePress(widget, Qt::LeftButton, {}, at);
+    QTest::mouseDClick(widget, Qt::LeftButton, {}, at);
+    if (!hold)
+        QTest::mouseRelease(widget, Qt::LeftButton, {}, at);
 }
 
 int RowY(const TextView& view, qsizetype pos)
@@ -56,6 +68,13 @@ private Q_SLOTS:
     void badInput();
     void accessibleTextAndCaret();
     void loadIsOneAccessibleChange();
+    void wholeCharacters_data();
+    void wholeCharacters();
+    void mouseSelection_data();
+    void mouseSelection();
+    void clickEndsComposition();
+    void dragShowsTheDropPlace();
+    void selectionCoversWrapSpacesAndEmptyLines();
 };
 
 void TstTextView::hitTestingRoundTripsAtWrapPoints()
@@ -380,6 +399,230 @@ void TstTextView::loadIsOneAccessibleChange()
     QCOMPARE(g_texts, QStringList{QStringLiteral("w")});
     QVERIFY(g_events.contains(QAccessible::TextCaretMoved));
     QAccessible::installUpdateHandler(previous);
+}
+
+// However a selection or an edit is asked for, it takes whole characters: a file never
+// gets half of a surrogate pair, which would be saved as U+FFFD.
+void TstTextView::wholeCharacters_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<int>("selStart"); // the selection after the action
+    QTest::addColumn<int>("selEnd");
+    QTest::addColumn<QString>("after"); // the text after the action and a Delete
+    const QString emoji = QString::fromUtf16(u"a \U0001F600 b");
+    const QString accent = QString::fromUtf16(u"ae\u0301b");
+    const QString family = QString::fromUtf16(u"x\U0001F468\u200D\U0001F469\u200D\U0001F467y");
+    // A double-click a quarter of the way from `from` to `to`.
+    QTest::newRow("double-click an emoji") << emoji << "double-click" << 2 << 4 << 2 << 4 << "a  b";
+    QTest::newRow("double-click its right half") << emoji << "double-click" << 4 << 2 << 2 << 4 << "a  b";
+    QTest::newRow("double-click a family emoji") << family << "double-click" << 1 << 9 << 1 << 9 << "xy";
+    QTest::newRow("double-click a letter of another plane")
+        << QString::fromUtf16(u"a \U0001D49C\U0001D49E c") << "double-click" << 4 << 2 << 2 << 6 << "a  c";
+    QTest::newRow("double-click the right half of a word's last letter")
+        << QStringLiteral("hello world") << "double-click" << 5 << 4 << 0 << 5 << " world";
+    QTest::newRow("caret inside a pair") << emoji << "select" << 3 << 3 << 2 << 2 << "a  b";
+    QTest::newRow("selection ending inside a pair") << emoji << "select" << 0 << 3 << 0 << 4 << " b";
+    QTest::newRow("selection from inside a pair backwards") << emoji << "select" << 3 << 0 << 0 << 4 << " b";
+    QTest::newRow("selection starting inside a pair") << emoji << "select" << 3 << 5 << 2 << 5 << "a b";
+    QTest::newRow("caret between letter and accent") << accent << "select" << 2 << 2 << 1 << 1 << "ab";
+    QTest::newRow("selection ending before the accent") << accent << "select" << 0 << 2 << 0 << 3 << "b";
+    QTest::newRow("screen reader selects half") << emoji << "a11y-select" << 3 << 4 << 2 << 4 << "a  b";
+    QTest::newRow("screen reader puts the caret inside") << emoji << "a11y-caret" << 3 << 3 << 2 << 2 << "a  b";
+    QTest::newRow("screen reader deletes half") << emoji << "a11y-delete" << 2 << 3 << 2 << 2 << "a  b";
+    QTest::newRow("screen reader inserts inside")
+        << emoji << "a11y-insert" << 3 << 3 << 3 << 3 << QString::fromUtf16(u"a X\U0001F600 b");
+    QTest::newRow("input method replaces half") << emoji << "im-replace" << 4 << 4 << 3 << 3 << "a X b";
+}
+
+void TstTextView::wholeCharacters()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, action);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(int, selStart);
+    QFETCH(int, selEnd);
+    QFETCH(QString, after);
+    TextBox box;
+    box.resize(300, 200);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    box.SetText(text);
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&box);
+    QVERIFY(iface && iface->textInterface() && iface->editableTextInterface());
+    if (action == QLatin1String("double-click")) {
+        const QRect a = box.PositionRect(from), b = box.PositionRect(to);
+        DoubleClick(box.viewport(), QPoint((3 * a.x() + b.x()) / 4, a.center().y()));
+    } else if (action == QLatin1String("select")) {
+        box.Select(from, to);
+    } else if (action == QLatin1String("a11y-select")) {
+        iface->textInterface()->setSelection(0, from, to);
+    } else if (action == QLatin1String("a11y-caret")) {
+        iface->textInterface()->setCursorPosition(from);
+    } else if (action == QLatin1String("a11y-delete")) {
+        iface->editableTextInterface()->deleteText(from, to);
+    } else if (action == QLatin1String("a11y-insert")) {
+        iface->editableTextInterface()->insertText(from, QStringLiteral("X"));
+    } else if (action == QLatin1String("im-replace")) {
+        box.Select(from, to);
+        QInputMethodEvent event;
+        event.setCommitString(QStringLiteral("X"), -1, 1); // the unit before the caret
+        QCoreApplication::sendEvent(&box, &event);
+    }
+    if (action.startsWith(QLatin1String("a11y-d")) || action.startsWith(QLatin1String("a11y-i")) ||
+        action.startsWith(QLatin1String("im"))) {
+        QCOMPARE(box.Text(), after);
+        return;
+    }
+    QCOMPARE(box.SelectionStart(), qsizetype(selStart));
+    QCOMPARE(box.SelectionEnd(), qsizetype(selEnd));
+    QTest::keyClick(&box, Qt::Key_Delete);
+    QCOMPARE(box.Text(), after);
+}
+
+void TstTextView::mouseSelection_data()
+{
+    QTest::addColumn<QString>("gesture");
+    QTest::addColumn<QString>("at");   // pressed in the middle of this text's first character
+    QTest::addColumn<QString>("drag"); // then dragged to here, when given
+    QTest::addColumn<QString>("selected");
+    QTest::newRow("double-click") << "double"
+                                  << "eta"
+                                  << ""
+                                  << "beta";
+    QTest::newRow("double-click and drag right") << "double"
+                                                 << "eta"
+                                                 << "mma"
+                                                 << "beta gamma";
+    QTest::newRow("double-click and drag left") << "double"
+                                                << "eta"
+                                                << "pha"
+                                                << "alpha beta";
+    QTest::newRow("double-click and drag down") << "double"
+                                                << "eta"
+                                                << "ee"
+                                                << "beta gamma delta\r\nthree";
+    QTest::newRow("triple-click") << "triple"
+                                  << "ree"
+                                  << ""
+                                  << "three four\r\n";
+    QTest::newRow("triple-click and drag down") << "triple"
+                                                << "ree"
+                                                << "ve"
+                                                << "three four\r\nfive";
+    QTest::newRow("triple-click and drag up") << "triple"
+                                              << "ree"
+                                              << "mma"
+                                              << "alpha beta gamma delta\r\nthree four\r\n";
+    QTest::newRow("triple-click the last line") << "triple"
+                                                << "ive"
+                                                << ""
+                                                << "five";
+}
+
+void TstTextView::mouseSelection()
+{
+    QFETCH(QString, gesture);
+    QFETCH(QString, at);
+    QFETCH(QString, drag);
+    QFETCH(QString, selected);
+    TextView view;
+    const QString text = QStringLiteral("alpha beta gamma delta\r\nthree four\r\nfive");
+    Prepare(view, text, 400);
+    auto point = [&](const QString& where) {
+        const QRect r = view.PositionRect(text.indexOf(where));
+        return r.topLeft() + QPoint(1, r.height() / 2);
+    };
+    const QPoint press = point(at);
+    DoubleClick(view.viewport(), press, gesture == QLatin1String("double"));
+    if (gesture == QLatin1String("triple"))
+        QTest::mousePress(view.viewport(), Qt::LeftButton, {}, press);
+    if (!drag.isEmpty())
+        QTest::mouseMove(view.viewport(), point(drag));
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, drag.isEmpty() ? press : point(drag));
+    QCOMPARE(view.SelectedText(), selected);
+}
+
+// A click while an input method composes ends the composition first, so nothing of it
+// stays drawn at the old place while the caret moves on.
+void TstTextView::clickEndsComposition()
+{
+    TextView view;
+    const QString text = QStringLiteral("first line\r\nsecond line here");
+    Prepare(view, text, 400);
+    view.setFocus();
+    const QRect before = view.PositionRect(8);
+    view.Select(5, 5);
+    QInputMethodEvent compose(QStringLiteral("PRE"), {});
+    QCoreApplication::sendEvent(&view, &compose);
+    QVERIFY(view.PositionRect(8).x() > before.x()); // drawn in the row, not yet in the text
+    const qsizetype here = text.indexOf(QLatin1String("here")) + 1;
+    const QRect target = view.PositionRect(here);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, target.topLeft() + QPoint(0, target.height() / 2));
+    QCOMPARE(view.Caret(), here);
+    QCOMPARE(view.PositionRect(8), before);
+    QCOMPARE(view.Document().Text(), text); // no input method here to commit it: it was dropped
+    // What the input method sends next goes in at the caret, with nothing left of the old one.
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("PRE"));
+    QCoreApplication::sendEvent(&view, &commit);
+    QCOMPARE(view.Document().Text(), QStringLiteral("first line\r\nsecond line hPREere"));
+    QCOMPARE(view.PositionRect(8), before);
+}
+
+// Pixels of a column of the viewport, top to bottom, that are not the background.
+int Marked(const QImage& image, int x, int top, int height, QRgb background)
+{
+    int n = 0;
+    for (int y = top; y < top + height; ++y)
+        n += image.pixel(x, y) != background;
+    return n;
+}
+
+void TstTextView::dragShowsTheDropPlace()
+{
+    TextView view;
+    Prepare(view, QStringLiteral("hello\r\nworld"), 400);
+    const QRect place = view.PositionRect(3);
+    const QRgb background = view.viewport()->grab().toImage().pixel(place.x(), place.y() + 1);
+    QMimeData data;
+    data.setText(QStringLiteral("dragged"));
+    const QPoint at = place.topLeft() + QPoint(0, place.height() / 2);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view.viewport(), &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view.viewport(), &move);
+    QVERIFY(move.isAccepted());
+    // A caret between "hel" and "lo", though the box has no focus.
+    const QImage shown = view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QVERIFY(Marked(shown, place.x(), place.y(), place.height(), background) >= place.height() - 2);
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(view.viewport(), &leave);
+    const QImage gone = view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QVERIFY(Marked(gone, place.x(), place.y(), place.height(), background) < place.height() / 2);
+}
+
+void TstTextView::selectionCoversWrapSpacesAndEmptyLines()
+{
+    TextView view;
+    const QString text = QStringLiteral("alpha beta gamma delta epsilon zeta eta theta\r\n\r\nend");
+    Prepare(view, text);
+    view.Select(0, text.size());
+    const QImage image = view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb highlight = view.palette().color(QPalette::Highlight).rgb();
+    // The space a row wraps after: from its place to the row's end.
+    qsizetype space = 1;
+    while (RowY(view, space + 1) == RowY(view, 0))
+        ++space;
+    QCOMPARE(text[space], QChar(u' '));
+    const QRect r = view.PositionRect(space);
+    QCOMPARE(image.pixel(r.x() + 2, r.center().y()), highlight);
+    // The empty line shows it is selected.
+    const QRect empty = view.PositionRect(text.indexOf(QLatin1String("\r\n\r\n")) + 2);
+    QCOMPARE(image.pixel(empty.x() + 2, empty.center().y()), highlight);
 }
 
 QTEST_MAIN(TstTextView)
