@@ -23,9 +23,17 @@ bool isAtomChar(char c)
     return c != ' ' && c != '(' && c != ')' && c != '{' && c != '"' && c != '\r' && c != '\n';
 }
 
+// A reply that no IMAP server sends: lists nested deeper than any reply we ask for.
+struct MalformedReply : std::exception {
+    const char* what() const noexcept override { return "malformed IMAP reply"; }
+};
+
+// Our replies nest lists two deep; a server's own extensions get some room beyond that.
+constexpr int kMaxListDepth = 32;
+
 // Parses one IMAP value at pos: an atom (with any [section] and <partial> inside), a quoted
 // string, a literal or a parenthesised list.
-Node parseNode(const std::string& s, size_t& pos)
+Node parseNode(const std::string& s, size_t& pos, int nesting = 0)
 {
     Node n;
     while (pos < s.size() && s[pos] == ' ')
@@ -34,6 +42,8 @@ Node parseNode(const std::string& s, size_t& pos)
         return n;
     const char c = s[pos];
     if (c == '(') {
+        if (nesting >= kMaxListDepth)
+            throw MalformedReply();
         n.isList = true;
         ++pos;
         for (;;) {
@@ -45,7 +55,7 @@ Node parseNode(const std::string& s, size_t& pos)
                 ++pos;
                 break;
             }
-            n.items.push_back(parseNode(s, pos));
+            n.items.push_back(parseNode(s, pos, nesting + 1));
         }
         return n;
     }
@@ -450,6 +460,10 @@ template <typename Fn> MailStatus ImapStore::guarded(Fn&& fn, bool retry)
             }
             disconnect();
             return MailStatus::Failed(e.message);
+        } catch (const MalformedReply&) {
+            disconnect();
+            return MailStatus::Failed(
+                QStringLiteral("The mail server %1 sent a reply that is not valid IMAP.").arg(m_server.host));
         } catch (const std::exception& e) {
             // A connection that was open may have been closed by the server while idle: try
             // once more on a new one.

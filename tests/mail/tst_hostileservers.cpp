@@ -1,0 +1,147 @@
+#include "mail/MailAccount.h"
+#include "mail/MailBackend.h"
+#include "mail/MailLimits.h"
+
+#include "MailFixtures.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QWidget>
+#include <QtTest>
+
+using namespace quillet;
+
+namespace {
+
+// tests/mail/hostile_server.py playing one scenario on a free port of 127.0.0.1.
+class HostileServer {
+public:
+    HostileServer(const QString& scenario, const test::TestCertificates& certs, const QString& dir)
+        : m_log(dir + QLatin1Char('/') + scenario + QStringLiteral(".log"))
+    {
+        QFile::remove(m_log);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral("/usr/bin/python3"),
+                        {QStringLiteral(QUILLET_MAIL_TEST_DIR "/hostile_server.py"), scenario,
+                         certs.path(QStringLiteral("server.pem")), certs.path(QStringLiteral("server.key")), m_log});
+        if (!m_process.waitForStarted(10000))
+            return;
+        while (!m_process.canReadLine() && m_process.waitForReadyRead(15000)) {
+        }
+        const QByteArray line = m_process.readLine().trimmed();
+        if (line.startsWith("PORT "))
+            port = line.mid(5).toInt();
+    }
+    ~HostileServer()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        ::kill(pid_t(m_process.processId()), SIGTERM);
+        if (!m_process.waitForFinished(10000)) {
+            m_process.kill();
+            m_process.waitForFinished(3000);
+        }
+    }
+    // What the clients did, one event a line.
+    QStringList events() const
+    {
+        return QString::fromUtf8(test::readBytes(m_log)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    int port = 0;
+
+private:
+    QString m_log;
+    QProcess m_process;
+};
+
+} // namespace
+
+class TestHostileServers : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir scratch;
+    std::unique_ptr<test::TestCertificates> certs;
+    std::unique_ptr<test::TempHome> home;
+    QWidget owner;
+
+    LogonAnswer imapAnswer(int port, MailSecurity security)
+    {
+        LogonAnswer a;
+        a.account = MailAccount::Defaults();
+        a.account.useImap = true;
+        a.account.imap.host = QStringLiteral("127.0.0.1");
+        a.account.imap.port = port;
+        a.account.imap.security = security;
+        a.account.imap.userName = QStringLiteral("tester");
+        a.imapPassword = QStringLiteral("secret");
+        a.account.yourAddress = QStringLiteral("tester@example.org");
+        return a;
+    }
+
+    LogonAnswer smtpAnswer(int port, MailSecurity security)
+    {
+        LogonAnswer a;
+        a.account = MailAccount::Defaults();
+        a.account.maildirPath = scratch.filePath(QStringLiteral("Maildir"));
+        a.account.useSmtp = true;
+        a.account.smtp.host = QStringLiteral("127.0.0.1");
+        a.account.smtp.port = port;
+        a.account.smtp.security = security;
+        a.account.smtp.userName = QStringLiteral("tester");
+        a.smtpPassword = QStringLiteral("secret");
+        a.account.yourAddress = QStringLiteral("tester@example.org");
+        return a;
+    }
+
+    MailStatus signOn(test::ScriptedMail& mail, const LogonAnswer& answer)
+    {
+        mail.logons.append(answer);
+        return TheMailBackend().SignOn(true, &owner);
+    }
+
+    MailStatus send(test::ScriptedMail& mail)
+    {
+        mail.sends.append(
+            SendAnswer{QStringLiteral("ann@example.org"), {}, {}, QStringLiteral("s"), QStringLiteral("body\n")});
+        return TheMailBackend().Send(OutgoingMail{QStringLiteral("s"), QStringLiteral("body\n")}, &owner);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(scratch.isValid());
+        for (const char* sub : {"certs", "logs", "Maildir/new", "Maildir/cur", "Maildir/tmp"})
+            QDir(scratch.path()).mkpath(QLatin1String(sub));
+        certs = std::make_unique<test::TestCertificates>(scratch.filePath(QStringLiteral("certs")));
+        QVERIFY2(certs->ok, "openssl could not make the test certificates");
+    }
+    void init()
+    {
+        home = std::make_unique<test::TempHome>();
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(home->path(QStringLiteral("cache"))));
+        SetExtraTrustAnchors(certs->path(QStringLiteral("ca.pem")));
+        SetMailLimits(MailLimits());
+        SetMailBackend(MakeRealMailBackend());
+    }
+    void cleanup()
+    {
+        SetMailBackend(nullptr);
+        SetMailLimits(MailLimits());
+        home.reset();
+    }
+
+    // A reply nested deeper than any real one is refused, not followed down the stack.
+    void imapDeepNestingIsAProtocolError()
+    {
+        HostileServer server(QStringLiteral("imap-deep"), *certs, scratch.filePath(QStringLiteral("logs")));
+        QVERIFY(server.port);
+        test::ScriptedMail mail;
+        const MailStatus s = signOn(mail, imapAnswer(server.port, MailSecurity::None));
+        QVERIFY(!s);
+        QVERIFY2(s.error.contains(QStringLiteral("sent a reply that is not valid IMAP")), qPrintable(s.error));
+    }
+};
+
+QTEST_MAIN(TestHostileServers)
+#include "tst_hostileservers.moc"
