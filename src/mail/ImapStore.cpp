@@ -1,6 +1,7 @@
 #include "mail/ImapStore.h"
 
 #include "mail/MailErrors.h"
+#include "mail/MailLimits.h"
 #include "mail/MailMime.h"
 #include "mail/MailTls.h"
 
@@ -303,12 +304,7 @@ ImapStore::Reply ImapStore::pipeline(const std::vector<std::string>& texts, cons
 
 void ImapStore::startTls()
 {
-    auto props = std::make_shared<vmime::net::tls::TLSProperties>();
-    props->setCipherSuite(vmime::net::tls::TLSProperties::CIPHERSUITE_DEFAULT);
-    auto session = vmime::net::tls::TLSSession::create(m_verifier, props);
-    auto tlsSocket = session->getSocket(m_socket);
-    tlsSocket->handshake();
-    m_socket = tlsSocket;
+    m_socket = SecureSocket(m_socket, m_verifier);
 }
 
 void ImapStore::connect()
@@ -326,7 +322,8 @@ void ImapStore::connect()
                             .arg(m_server.host));
     m_timeouts = std::make_shared<MailTimeouts>(m_context->abandoned);
     m_verifier = std::make_shared<MailCertificateVerifier>(m_context, m_server.host, m_server.port);
-    m_timeouts->SetLimit(MailTimeouts::kConnectMs);
+    const MailLimits limits = CurrentMailLimits();
+    m_timeouts->SetLimit(limits.connectMs);
     auto factory = vmime::platform::getHandler()->getSocketFactory();
     m_socket = factory->create(m_timeouts->create());
     try {
@@ -342,7 +339,7 @@ void ImapStore::connect()
     if (m_server.security == MailSecurity::Tls)
         startTls();
     const std::string greeting = readLine();
-    m_timeouts->SetLimit(MailTimeouts::kCommandMs);
+    m_timeouts->SetLimit(limits.silenceMs);
     if (greeting.compare(0, 4, "* OK") != 0 && greeting.compare(0, 9, "* PREAUTH") != 0)
         throw MailError(QStringLiteral("The mail server %1 refused the connection: %2")
                             .arg(m_server.host, QString::fromUtf8(greeting.c_str()).trimmed()));

@@ -9,6 +9,7 @@
 namespace quillet {
 
 class MailCertificateVerifier;
+class MailTimeouts;
 
 // A failure of ours inside the mail work, already worded for the user.
 struct MailError : std::exception {
@@ -25,6 +26,6 @@ struct MailError : std::exception {
 
 // Turns an exception from VMime or the sockets into a text a user can read.
 MailStatus DescribeMailFailure(const std::exception& e, const QString& host, const MailCertificateVerifier* verifier,
-                               bool programEnding);
+                               bool programEnding, const MailTimeouts* timeouts = nullptr);
 
 } // namespace quillet

@@ -2,6 +2,9 @@
 
 #include "mail/MailWorker.h"
 
+#include <vmime/net/tls/TLSProperties.hpp>
+#include <vmime/net/tls/TLSSession.hpp>
+#include <vmime/net/tls/TLSSocket.hpp>
 #include <vmime/security/cert/X509Certificate.hpp>
 #include <vmime/security/cert/certificateChain.hpp>
 #include <vmime/security/cert/certificateNotTrustedException.hpp>
@@ -127,29 +130,46 @@ unsigned verifyChain(const std::vector<QByteArray>& ders, const QString& host)
     return status;
 }
 
+qint64 nowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+struct MailTimeouts::State {
+    std::atomic<int> limitMs{10000};
+    std::atomic<int> operationMs{0};
+    std::atomic<qint64> deadline{0}; // steady milliseconds; 0 = none
+};
+
+namespace {
+
 class Timeout : public vmime::net::timeoutHandler {
 public:
-    Timeout(std::shared_ptr<std::atomic<bool>> abandoned, std::shared_ptr<std::atomic<int>> limitMs)
+    Timeout(std::shared_ptr<std::atomic<bool>> abandoned, std::shared_ptr<MailTimeouts::State> state)
         : m_abandoned(std::move(abandoned))
-        , m_limitMs(std::move(limitMs))
-        , m_start(std::chrono::steady_clock::now())
+        , m_state(std::move(state))
+        , m_start(nowMs())
     {
     }
     bool isTimeOut() override
     {
         if (m_abandoned->load())
             return true;
-        const auto elapsed =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_start);
-        return elapsed.count() > m_limitMs->load();
+        const qint64 now = nowMs();
+        const qint64 deadline = m_state->deadline.load();
+        return (deadline && now > deadline) || now - m_start > m_state->limitMs.load();
     }
-    void resetTimeOut() override { m_start = std::chrono::steady_clock::now(); }
+    // Any byte from the server ends a silence, never the operation's deadline.
+    void resetTimeOut() override { m_start = nowMs(); }
     bool handleTimeOut() override { return false; }
 
 private:
     std::shared_ptr<std::atomic<bool>> m_abandoned;
-    std::shared_ptr<std::atomic<int>> m_limitMs;
-    std::chrono::steady_clock::time_point m_start;
+    std::shared_ptr<MailTimeouts::State> m_state;
+    qint64 m_start;
 };
 
 } // namespace
@@ -249,13 +269,46 @@ void MailCertificateVerifier::verify(std::shared_ptr<vmime::security::cert::cert
 
 MailTimeouts::MailTimeouts(std::shared_ptr<std::atomic<bool>> abandoned)
     : m_abandoned(std::move(abandoned))
-    , m_limitMs(std::make_shared<std::atomic<int>>(kConnectMs))
+    , m_state(std::make_shared<State>())
 {
 }
 
 std::shared_ptr<vmime::net::timeoutHandler> MailTimeouts::create()
 {
-    return std::make_shared<Timeout>(m_abandoned, m_limitMs);
+    return std::make_shared<Timeout>(m_abandoned, m_state);
+}
+
+void MailTimeouts::SetLimit(int ms)
+{
+    m_state->limitMs.store(ms);
+}
+
+void MailTimeouts::StartOperation(int ms)
+{
+    m_state->operationMs.store(ms);
+    m_state->deadline.store(nowMs() + ms);
+}
+
+bool MailTimeouts::DeadlinePassed() const
+{
+    const qint64 deadline = m_state->deadline.load();
+    return deadline && nowMs() > deadline;
+}
+
+int MailTimeouts::OperationSeconds() const
+{
+    return (m_state->operationMs.load() + 999) / 1000;
+}
+
+std::shared_ptr<vmime::net::socket> SecureSocket(const std::shared_ptr<vmime::net::socket>& plain,
+                                                 const std::shared_ptr<MailCertificateVerifier>& verifier)
+{
+    auto props = std::make_shared<vmime::net::tls::TLSProperties>();
+    props->setCipherSuite(vmime::net::tls::TLSProperties::CIPHERSUITE_DEFAULT);
+    auto session = vmime::net::tls::TLSSession::create(verifier, props);
+    auto secured = session->getSocket(plain);
+    secured->handshake();
+    return secured;
 }
 
 } // namespace quillet

@@ -14,6 +14,10 @@
 
 class QWidget;
 
+namespace vmime::net {
+class socket;
+}
+
 namespace quillet {
 
 // The question asked when a server's certificate does not verify.
@@ -51,20 +55,30 @@ private:
     QString m_reason;
 };
 
-// Gives up when the server is silent longer than the limit, or at once when the program ends.
+// TLS 1.2 or later over plain, checked by verifier; returns the secured socket, handshake done.
+std::shared_ptr<vmime::net::socket> SecureSocket(const std::shared_ptr<vmime::net::socket>& plain,
+                                                 const std::shared_ptr<MailCertificateVerifier>& verifier);
+
+// Gives up when the server is silent longer than the limit, when the operation under way has
+// run past its deadline (however steadily the server trickles), or at once when the program
+// ends.
 class MailTimeouts : public vmime::net::timeoutHandlerFactory {
 public:
-    static constexpr int kConnectMs = 10000;
-    static constexpr int kCommandMs = 30000;
-
     explicit MailTimeouts(std::shared_ptr<std::atomic<bool>> abandoned);
     std::shared_ptr<vmime::net::timeoutHandler> create() override;
-    // The limit for what follows (connect, or commands).
-    void SetLimit(int ms) { m_limitMs->store(ms); }
+    // The silence limit for what follows (connect, or commands).
+    void SetLimit(int ms);
+    // Starts an operation that must end within ms, whatever is made again in it.
+    void StartOperation(int ms);
+    bool DeadlinePassed() const;
+    // The length of the operation's deadline, for the message that tells of it.
+    int OperationSeconds() const;
+
+    struct State;
 
 private:
     std::shared_ptr<std::atomic<bool>> m_abandoned;
-    std::shared_ptr<std::atomic<int>> m_limitMs;
+    std::shared_ptr<State> m_state;
 };
 
 } // namespace quillet

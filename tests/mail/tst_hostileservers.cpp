@@ -141,6 +141,45 @@ private Q_SLOTS:
         QVERIFY(!s);
         QVERIFY2(s.error.contains(QStringLiteral("sent a reply that is not valid IMAP")), qPrintable(s.error));
     }
+
+    // Bytes that came in plain text right behind the STARTTLS answer are not answers from
+    // inside TLS: an injected "250" must not make a refused message look sent.
+    void smtpRefusesBytesSentBeforeTls_data()
+    {
+        QTest::addColumn<QString>("scenario");
+        QTest::newRow("injected reply") << "smtp-inject";
+        QTest::newRow("injected EHLO answer") << "smtp-inject-ehlo";
+    }
+    void smtpRefusesBytesSentBeforeTls()
+    {
+        QFETCH(QString, scenario);
+        HostileServer server(scenario, *certs, scratch.filePath(QStringLiteral("logs")));
+        QVERIFY(server.port);
+        test::ScriptedMail mail;
+        QVERIFY(signOn(mail, smtpAnswer(server.port, MailSecurity::StartTls)));
+        const MailStatus s = send(mail);
+        QVERIFY(!s);
+        QVERIFY2(s.error.contains(QStringLiteral("sent data before the secure connection began")), qPrintable(s.error));
+        QVERIFY2(!server.events().join(QLatin1Char('\n')).contains(QStringLiteral("smtp MAIL")),
+                 qPrintable(server.events().join(QLatin1Char('\n'))));
+    }
+
+    // What the server offers before TLS may be forged: EHLO is asked again inside it, and the
+    // login follows the answer given there.
+    void smtpAsksEhloAgainInsideTls()
+    {
+        HostileServer server(QStringLiteral("smtp-starttls"), *certs, scratch.filePath(QStringLiteral("logs")));
+        QVERIFY(server.port);
+        test::ScriptedMail mail;
+        QVERIFY(signOn(mail, smtpAnswer(server.port, MailSecurity::StartTls)));
+        const MailStatus s = send(mail);
+        QVERIFY2(s, qPrintable(s.error));
+        const QStringList events = server.events();
+        QVERIFY2(events.contains(QStringLiteral("smtp EHLO in TLS")), qPrintable(events.join(QLatin1Char('\n'))));
+        QVERIFY2(events.contains(QStringLiteral("smtp AUTH PLAIN")), qPrintable(events.join(QLatin1Char('\n'))));
+        QVERIFY2(events.join(QLatin1Char('\n')).contains(QStringLiteral("smtp message of")),
+                 qPrintable(events.join(QLatin1Char('\n'))));
+    }
 };
 
 QTEST_MAIN(TestHostileServers)
