@@ -304,7 +304,8 @@ std::shared_ptr<vmime::net::socket> SecureSocket(const std::shared_ptr<vmime::ne
                                                  const std::shared_ptr<MailCertificateVerifier>& verifier)
 {
     auto props = std::make_shared<vmime::net::tls::TLSProperties>();
-    props->setCipherSuite(vmime::net::tls::TLSProperties::CIPHERSUITE_DEFAULT);
+    // GnuTLS's defaults still allow TLS 1.0 and 1.1.
+    props->setCipherSuite(std::string("NORMAL:-VERS-ALL:+VERS-TLS1.3:+VERS-TLS1.2"));
     auto session = vmime::net::tls::TLSSession::create(verifier, props);
     auto secured = session->getSocket(plain);
     secured->handshake();

@@ -11,6 +11,9 @@ import ssl
 import sys
 import threading
 import time
+import warnings
+
+warnings.filterwarnings("ignore", category=DeprecationWarning)
 
 SCENARIO, CERT, KEY, LOGFILE = sys.argv[1:5]
 LOG_LOCK = threading.Lock()

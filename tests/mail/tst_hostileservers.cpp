@@ -142,6 +142,33 @@ private Q_SLOTS:
         QVERIFY2(s.error.contains(QStringLiteral("sent a reply that is not valid IMAP")), qPrintable(s.error));
     }
 
+    // TLS 1.0 and 1.1 are refused, whatever the server offers.
+    void oldTlsIsRefused_data()
+    {
+        QTest::addColumn<QString>("scenario");
+        QTest::newRow("IMAP") << "imap-tls-old";
+        QTest::newRow("SMTP") << "smtp-tls-old";
+    }
+    void oldTlsIsRefused()
+    {
+        QFETCH(QString, scenario);
+        HostileServer server(scenario, *certs, scratch.filePath(QStringLiteral("logs")));
+        QVERIFY(server.port);
+        test::ScriptedMail mail;
+        MailStatus s;
+        if (scenario.startsWith(QLatin1String("imap"))) {
+            s = signOn(mail, imapAnswer(server.port, MailSecurity::Tls));
+        } else {
+            QVERIFY(signOn(mail, smtpAnswer(server.port, MailSecurity::Tls)));
+            s = send(mail);
+        }
+        QVERIFY(!s);
+        QVERIFY2(s.error.contains(QStringLiteral("No secure connection")), qPrintable(s.error));
+        const QString events = server.events().join(QLatin1Char('\n'));
+        QVERIFY2(!events.contains(QStringLiteral("imap ")) && !events.contains(QStringLiteral("smtp ")),
+                 qPrintable(events));
+    }
+
     // Bytes that came in plain text right behind the STARTTLS answer are not answers from
     // inside TLS: an injected "250" must not make a refused message look sent.
     void smtpRefusesBytesSentBeforeTls_data()
