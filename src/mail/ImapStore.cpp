@@ -183,6 +183,7 @@ bool parseKey(const QString& key, unsigned long& validity, unsigned long& uid)
 
 ImapStore::ImapStore(std::shared_ptr<MailContext> context)
     : m_context(std::move(context))
+    , m_timeouts(std::make_shared<MailTimeouts>(m_context->abandoned))
 {
     mailmime::InitVmime();
 }
@@ -210,6 +211,9 @@ void ImapStore::fill()
     std::string chunk;
     for (;;) {
         m_socket->receive(chunk);
+        // A server that never stops sending is never silent; the deadline still holds.
+        if (m_timeouts->DeadlinePassed())
+            throw vmime::exceptions::operation_timed_out();
         if (!chunk.empty()) {
             m_in += chunk;
             return;
@@ -320,7 +324,6 @@ void ImapStore::connect()
         throw MailError(QStringLiteral("Security \"None\" connects only to this computer; choose TLS or STARTTLS "
                                        "for the mail server %1.")
                             .arg(m_server.host));
-    m_timeouts = std::make_shared<MailTimeouts>(m_context->abandoned);
     m_verifier = std::make_shared<MailCertificateVerifier>(m_context, m_server.host, m_server.port);
     const MailLimits limits = CurrentMailLimits();
     m_timeouts->SetLimit(limits.connectMs);
@@ -438,10 +441,13 @@ void ImapStore::selectInbox()
     m_uidValidity = validity;
 }
 
-template <typename Fn> MailStatus ImapStore::guarded(Fn&& fn, bool retry)
+template <typename Fn> MailStatus ImapStore::guarded(Fn&& fn, bool retry, bool transfer)
 {
+    const MailLimits limits = CurrentMailLimits();
+    // One deadline for the whole operation: a retry spends what the first attempt left.
+    m_timeouts->StartOperation(transfer ? limits.transferMs : limits.operationMs);
     const auto failure = [this](const std::exception& e) {
-        return DescribeMailFailure(e, m_server.host, m_verifier.get(), m_context->abandoned->load());
+        return DescribeMailFailure(e, m_server.host, m_verifier.get(), m_context->abandoned->load(), m_timeouts.get());
     };
     for (int attempt = 0;; ++attempt) {
         const bool wasConnected = bool(m_socket);
@@ -451,7 +457,8 @@ template <typename Fn> MailStatus ImapStore::guarded(Fn&& fn, bool retry)
             fn();
             return MailStatus::Ok();
         } catch (const MailError& e) {
-            if (e.kind == MailError::Protocol && wasConnected && retry && attempt == 0) {
+            if (e.kind == MailError::Protocol && wasConnected && retry && attempt == 0 &&
+                !m_timeouts->DeadlinePassed()) {
                 disconnect();
                 continue;
             }
@@ -463,9 +470,12 @@ template <typename Fn> MailStatus ImapStore::guarded(Fn&& fn, bool retry)
                 QStringLiteral("The mail server %1 sent a reply that is not valid IMAP.").arg(m_server.host));
         } catch (const std::exception& e) {
             // A connection that was open may have been closed by the server while idle: try
-            // once more on a new one.
+            // once more on a new one. A server that stopped answering is not asked again;
+            // that would only double the wait.
             disconnect();
-            if (wasConnected && retry && attempt == 0 && !m_context->abandoned->load())
+            const bool timedOut = dynamic_cast<const vmime::exceptions::operation_timed_out*>(&e) != nullptr;
+            if (wasConnected && retry && attempt == 0 && !timedOut && !m_timeouts->DeadlinePassed() &&
+                !m_context->abandoned->load())
                 continue;
             return failure(e);
         }
@@ -593,7 +603,7 @@ MailStatus ImapStore::ReadMessage(const QString& key, std::string& raw)
             if (r.status != "OK" || !found)
                 throw MailError(QStringLiteral("The message is no longer on the mail server %1.").arg(m_server.host));
         },
-        true);
+        true, true);
 }
 
 MailStatus ImapStore::MarkRead(const QString& key)

@@ -61,7 +61,9 @@ private:
     std::string readResponse();
     std::string readLine();
     void fill();
-    template <typename Fn> MailStatus guarded(Fn&& fn, bool retry);
+    // Runs fn on a connection (made first when there is none) within one deadline: that of a
+    // transfer (a whole message) or of an ordinary operation.
+    template <typename Fn> MailStatus guarded(Fn&& fn, bool retry, bool transfer = false);
 
     struct Cached {
         qint64 received = 0;

@@ -169,6 +169,55 @@ private Q_SLOTS:
                  qPrintable(events));
     }
 
+    // A server that trickles a byte now and then is never silent, yet a whole operation ends
+    // at its deadline.
+    void tricklingServerStopsAtTheDeadline_data()
+    {
+        QTest::addColumn<QString>("scenario");
+        QTest::newRow("IMAP") << "imap-trickle";
+        QTest::newRow("SMTP") << "smtp-trickle";
+    }
+    void tricklingServerStopsAtTheDeadline()
+    {
+        QFETCH(QString, scenario);
+        MailLimits limits;
+        limits.operationMs = 2000;
+        limits.transferMs = 2000;
+        SetMailLimits(limits);
+        HostileServer server(scenario, *certs, scratch.filePath(QStringLiteral("logs")));
+        QVERIFY(server.port);
+        test::ScriptedMail mail;
+        MailStatus s;
+        if (scenario.startsWith(QLatin1String("imap"))) {
+            QVERIFY(signOn(mail, imapAnswer(server.port, MailSecurity::None)));
+            QVector<MailMessage> messages;
+            s = TheMailBackend().FetchUnread(messages);
+        } else {
+            QVERIFY(signOn(mail, smtpAnswer(server.port, MailSecurity::None)));
+            s = send(mail);
+        }
+        QVERIFY(!s);
+        QVERIFY2(s.error.contains(QStringLiteral("did not finish within 2 seconds")), qPrintable(s.error));
+    }
+
+    // A server that stops answering is not asked again on a new connection: that only
+    // doubles the wait.
+    void silentServerIsAskedOnce()
+    {
+        MailLimits limits;
+        limits.silenceMs = 1000;
+        SetMailLimits(limits);
+        HostileServer server(QStringLiteral("imap-silent"), *certs, scratch.filePath(QStringLiteral("logs")));
+        QVERIFY(server.port);
+        test::ScriptedMail mail;
+        QVERIFY(signOn(mail, imapAnswer(server.port, MailSecurity::None)));
+        QVector<MailMessage> messages;
+        const MailStatus s = TheMailBackend().FetchUnread(messages);
+        QVERIFY(!s);
+        QVERIFY2(s.error.contains(QStringLiteral("did not answer in time")), qPrintable(s.error));
+        QCOMPARE(server.events().count(QStringLiteral("connection")), 1);
+    }
+
     // Bytes that came in plain text right behind the STARTTLS answer are not answers from
     // inside TLS: an injected "250" must not make a refused message look sent.
     void smtpRefusesBytesSentBeforeTls_data()
