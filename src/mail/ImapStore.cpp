@@ -222,17 +222,27 @@ void ImapStore::fill()
     }
 }
 
+void ImapStore::overBudget() const
+{
+    throw MailError(QStringLiteral("The mail server %1 sent more than this program accepts for one reply (over %2 MB).")
+                        .arg(m_server.host)
+                        .arg(qulonglong(m_replyBudget >> 20)));
+}
+
 std::string ImapStore::readLine()
 {
     for (;;) {
         const size_t end = m_in.find("\r\n");
         if (end != std::string::npos) {
+            if (end + 2 > m_replyLeft)
+                overBudget();
+            m_replyLeft -= end + 2;
             std::string line = m_in.substr(0, end + 2);
             m_in.erase(0, end + 2);
             return line;
         }
-        if (m_in.size() > 64 * 1024 * 1024)
-            throw MailError(QStringLiteral("The mail server %1 sent a line that is too long.").arg(m_server.host));
+        if (m_in.size() > m_replyLeft)
+            overBudget();
         fill();
     }
 }
@@ -252,24 +262,36 @@ std::string ImapStore::readResponse()
             return out;
         const unsigned long long len = std::strtoull(digits.c_str(), nullptr, 10);
         // No message we list or open is this large; a server claiming more is not believed.
-        if (len > 512ull * 1024 * 1024)
+        const MailLimits limits = CurrentMailLimits();
+        if (len > limits.messageBytes)
             throw MailError(
-                QStringLiteral("The mail server %1 sent more than this program accepts.").arg(m_server.host));
+                QStringLiteral("The mail server %1 sent a message larger than this program can open (over %2 MB).")
+                    .arg(m_server.host)
+                    .arg(qulonglong(limits.messageBytes >> 20)));
+        // The whole literal must fit before a byte of it is waited for.
+        if (len > m_replyLeft)
+            overBudget();
         while (m_in.size() < len)
             fill();
-        out += m_in.substr(0, len);
-        m_in.erase(0, len);
+        m_replyLeft -= size_t(len);
+        out.append(m_in, 0, size_t(len));
+        m_in.erase(0, size_t(len));
         out += readLine();
     }
 }
 
-ImapStore::Reply ImapStore::command(const std::string& text, const std::string& continuation)
+ImapStore::Reply ImapStore::command(const std::string& text, const std::string& continuation, size_t budget)
 {
-    return pipeline({text}, continuation);
+    return pipeline({text}, continuation, budget);
 }
 
-ImapStore::Reply ImapStore::pipeline(const std::vector<std::string>& texts, const std::string& continuation)
+ImapStore::Reply ImapStore::pipeline(const std::vector<std::string>& texts, const std::string& continuation,
+                                     size_t budget)
 {
+    // Everything the replies hold, untagged lines and literals together, counts against one
+    // budget: what the command can need, never what the server cares to send.
+    m_replyBudget = budget ? budget : CurrentMailLimits().replyBytes;
+    m_replyLeft = m_replyBudget;
     // Every command goes out at once; the replies come back in order, so this costs one round trip.
     std::string out;
     std::string tag;
@@ -341,6 +363,7 @@ void ImapStore::connect()
     }
     if (m_server.security == MailSecurity::Tls)
         startTls();
+    m_replyBudget = m_replyLeft = limits.replyBytes;
     const std::string greeting = readLine();
     m_timeouts->SetLimit(limits.silenceMs);
     if (greeting.compare(0, 4, "* OK") != 0 && greeting.compare(0, 9, "* PREAUTH") != 0)
@@ -532,8 +555,17 @@ MailStatus ImapStore::FetchUnread(QVector<MailMessage>& messages)
                 if (!m_cache.count(uid))
                     missing.push_back(uid);
             if (!missing.empty()) {
+                // The server cuts each header to what a list line can use, so the reply's size
+                // follows from the number of messages asked for.
+                const MailLimits limits = CurrentMailLimits();
+                const size_t perMessage = limits.headerBytes + 1024;
+                const size_t budget =
+                    std::min(limits.listBytes,
+                             limits.replyBytes + std::min(missing.size(), limits.listBytes / perMessage) * perMessage);
                 Reply f = command("UID FETCH " + uidSet(missing) +
-                                  " (UID FLAGS INTERNALDATE BODY.PEEK[HEADER.FIELDS (FROM SUBJECT)])");
+                                      " (UID FLAGS INTERNALDATE BODY.PEEK[HEADER.FIELDS (FROM SUBJECT)]<0." +
+                                      std::to_string(limits.headerBytes) + ">)",
+                                  std::string(), budget);
                 if (f.status != "OK")
                     throw MailError(QStringLiteral("The mail server %1 could not send the unread messages: %2")
                                         .arg(m_server.host, QString::fromStdString(f.text)));
@@ -550,18 +582,34 @@ MailStatus ImapStore::FetchUnread(QVector<MailMessage>& messages)
                             for (const Node& flag : value.items)
                                 seen = seen || upper(flag.value) == "\\SEEN";
                         else if (name.rfind("BODY[", 0) == 0) {
-                            const mailmime::HeaderSummary h = mailmime::SummariseHeader(value.value);
+                            const mailmime::HeaderSummary h =
+                                mailmime::SummariseHeader(value.value.substr(0, limits.headerBytes));
                             c.sender = h.sender;
                             c.subject = h.subject;
                         }
                     }
-                    if (uid && !seen)
+                    // Only what was asked for is kept.
+                    if (uid && !seen && std::binary_search(missing.begin(), missing.end(), uid))
                         m_cache[uid] = c;
                 }
             }
             // Forget what was read meanwhile, so the cache stays the size of the unread set.
-            for (auto it = m_cache.begin(); it != m_cache.end();)
-                it = std::binary_search(unread.begin(), unread.end(), it->first) ? std::next(it) : m_cache.erase(it);
+            size_t kept = 0;
+            for (auto it = m_cache.begin(); it != m_cache.end();) {
+                if (!std::binary_search(unread.begin(), unread.end(), it->first)) {
+                    it = m_cache.erase(it);
+                    continue;
+                }
+                kept += sizeof(Cached) + size_t(it->second.sender.size() + it->second.subject.size()) * sizeof(QChar);
+                ++it;
+            }
+            if (const size_t cap = CurrentMailLimits().listBytes; kept > cap) {
+                m_cache.clear();
+                throw MailError(QStringLiteral("The mail server %1 lists more unread messages than this program can "
+                                               "keep (over %2 MB of headers).")
+                                    .arg(m_server.host)
+                                    .arg(qulonglong(cap >> 20)));
+            }
             std::vector<std::pair<unsigned long, const Cached*>> order;
             for (unsigned long uid : unread)
                 if (auto it = m_cache.find(uid); it != m_cache.end())
@@ -592,7 +640,9 @@ MailStatus ImapStore::ReadMessage(const QString& key, std::string& raw)
             unsigned long validity = 0, uid = 0;
             if (!parseKey(key, validity, uid) || validity != m_uidValidity)
                 throw MailError(QStringLiteral("The message is no longer on the mail server %1.").arg(m_server.host));
-            Reply r = command("UID FETCH " + std::to_string(uid) + " (UID BODY.PEEK[])");
+            const MailLimits limits = CurrentMailLimits();
+            Reply r = command("UID FETCH " + std::to_string(uid) + " (UID BODY.PEEK[])", std::string(),
+                              limits.messageBytes + limits.replyBytes);
             bool found = false;
             for (const std::string& line : r.untagged)
                 for (const auto& [name, value] : fetchItems(line))

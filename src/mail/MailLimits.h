@@ -13,6 +13,7 @@ struct MailLimits {
     int transferMs = 600000;               // reading one message or sending one, a retry included
     std::size_t replyBytes = 16u << 20;    // one reply, its lines and literals together
     std::size_t headerBytes = 64u << 10;   // the listed header fields of one message
+    std::size_t listBytes = 256u << 20;    // the listed header fields of the whole unread set
     std::size_t messageBytes = 512u << 20; // one message, as read or sent
 };
 

@@ -218,6 +218,43 @@ private Q_SLOTS:
         QCOMPARE(server.events().count(QStringLiteral("connection")), 1);
     }
 
+    // A reply holds what its command can need: a flood of untagged lines, header literals
+    // far beyond two messages' worth, or one message after another for one body fail with a
+    // reason instead of piling up in memory.
+    void floodingServerIsCut_data()
+    {
+        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<bool>("open");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("untagged lines") << "imap-flood" << false << "sent more than this program accepts for one reply";
+        QTest::newRow("header literals") << "imap-headers" << false
+                                         << "sent more than this program accepts for one reply";
+        QTest::newRow("body literals") << "imap-bodies" << true << "sent more than this program accepts for one reply";
+    }
+    void floodingServerIsCut()
+    {
+        QFETCH(QString, scenario);
+        QFETCH(bool, open);
+        QFETCH(QString, expected);
+        MailLimits limits;
+        limits.messageBytes = 8u << 20;
+        SetMailLimits(limits);
+        HostileServer server(scenario, *certs, scratch.filePath(QStringLiteral("logs")));
+        QVERIFY(server.port);
+        test::ScriptedMail mail;
+        QVERIFY(signOn(mail, imapAnswer(server.port, MailSecurity::None)));
+        QVector<MailMessage> messages;
+        MailStatus s = TheMailBackend().FetchUnread(messages);
+        if (open) {
+            QVERIFY2(s, qPrintable(s.error));
+            QCOMPARE(messages.size(), 2);
+            s = TheMailBackend().LoadMessage(messages[0]);
+        }
+        QVERIFY(!s);
+        QVERIFY2(s.error.contains(expected), qPrintable(s.error));
+        QVERIFY(!server.events().contains(QStringLiteral("flood sent in full")));
+    }
+
     // Bytes that came in plain text right behind the STARTTLS answer are not answers from
     // inside TLS: an injected "250" must not make a refused message look sent.
     void smtpRefusesBytesSentBeforeTls_data()
