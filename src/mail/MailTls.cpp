@@ -186,6 +186,26 @@ void SetExtraTrustAnchors(const QString& pemFile)
     extraAnchors() = pemFile;
 }
 
+QString CertificateQuestionText(const CertificateQuestion& q)
+{
+    if (!q.trustedBefore.isEmpty())
+        return QStringLiteral("The certificate of the mail server %1 (port %2) differs from the one you trusted "
+                              "before, and it is not trusted: %3.\n\n"
+                              "SHA-256 fingerprint now:\n%4\n\n"
+                              "SHA-256 fingerprint trusted before:\n%5\n\n"
+                              "Trust it only if you know the server's certificate was replaced; otherwise someone "
+                              "may be posing as the server.")
+            .arg(q.host)
+            .arg(q.port)
+            .arg(q.reason, q.fingerprint, q.trustedBefore);
+    return QStringLiteral("The certificate of the mail server %1 (port %2) is not trusted: %3.\n\n"
+                          "SHA-256 fingerprint:\n%4\n\n"
+                          "Trust it only if you know this is the server's own certificate.")
+        .arg(q.host)
+        .arg(q.port)
+        .arg(q.reason, q.fingerprint);
+}
+
 bool AskTrustCertificate(const CertificateQuestion& q)
 {
     CertificateResponder responder;
@@ -195,13 +215,7 @@ bool AskTrustCertificate(const CertificateQuestion& q)
     }
     if (responder)
         return responder(q);
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("QuilletMail"),
-                    QStringLiteral("The certificate of the mail server %1 (port %2) is not trusted: %3.\n\n"
-                                   "SHA-256 fingerprint:\n%4\n\n"
-                                   "Trust it only if you know this is the server's own certificate.")
-                        .arg(q.host)
-                        .arg(q.port)
-                        .arg(q.reason, q.fingerprint),
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("QuilletMail"), CertificateQuestionText(q),
                     QMessageBox::NoButton, QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
     QPushButton* trust = box.addButton(QStringLiteral("Trust this certificate"), QMessageBox::AcceptRole);
@@ -234,9 +248,11 @@ void MailCertificateVerifier::verify(std::shared_ptr<vmime::security::cert::cert
     const QString reason = reasonText(status);
     const QString fingerprint = ders.empty() ? QString() : fingerprintOf(ders.front());
     const QString server = m_host.toLower() + QLatin1Char(':') + QString::number(m_port);
+    QString pinned;
     {
         std::lock_guard<std::mutex> lock(m_context->mutex);
-        if (!fingerprint.isEmpty() && m_context->account.pinned.value(server) == fingerprint)
+        pinned = m_context->account.pinned.value(server);
+        if (!fingerprint.isEmpty() && pinned == fingerprint)
             return;
         if (fingerprint.isEmpty() || m_context->refusedFingerprints.contains(fingerprint)) {
             m_refused = true;
@@ -245,7 +261,7 @@ void MailCertificateVerifier::verify(std::shared_ptr<vmime::security::cert::cert
         }
     }
     auto answer = std::make_shared<std::atomic<bool>>(false);
-    const CertificateQuestion question{m_host, m_port, reason, fingerprint};
+    const CertificateQuestion question{m_host, m_port, reason, fingerprint, pinned};
     auto context = m_context;
     const bool asked = MailWorker::AskOnUiThread(context->abandoned, [answer, question, context, server] {
         const bool trusted = AskTrustCertificate(question);

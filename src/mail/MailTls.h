@@ -25,8 +25,12 @@ struct CertificateQuestion {
     QString host;
     int port = 0;
     QString reason;
-    QString fingerprint; // SHA-256 of the server's certificate, hex pairs with colons
+    QString fingerprint;     // SHA-256 of the server's certificate, hex pairs with colons
+    QString trustedBefore{}; // the fingerprint trusted for this server before, when it was another
 };
+
+// The question as the user reads it.
+QString CertificateQuestionText(const CertificateQuestion& question);
 
 // Test seam: answers the certificate question in place of a person (true = trust it).
 using CertificateResponder = std::function<bool(const CertificateQuestion&)>;

@@ -326,6 +326,24 @@ private Q_SLOTS:
         QVERIFY(AskTrustCertificate(q));
     }
 
+    // A certificate other than the one trusted before for that server is not asked about
+    // as if it were new.
+    void changedCertificateIsToldApart()
+    {
+        CertificateQuestion q{QStringLiteral("mail.example.org"), 993, QStringLiteral("it has expired"),
+                              QStringLiteral("AB:CD:EF")};
+        QVERIFY(!CertificateQuestionText(q).contains(QStringLiteral("trusted before")));
+        q.trustedBefore = QStringLiteral("12:34:56");
+        QString text;
+        onNextDialog([&](QWidget* w) {
+            text = qobject_cast<QMessageBox*>(w)->text();
+            QTest::keyClick(w, Qt::Key_Escape);
+        });
+        QVERIFY(!AskTrustCertificate(q));
+        QVERIFY2(text.contains(QStringLiteral("differs from the one you trusted before")), qPrintable(text));
+        QVERIFY(text.contains(q.fingerprint) && text.contains(q.trustedBefore) && text.contains(q.reason));
+    }
+
     void sendDialogKeepsOpenOnAMalformedAddress()
     {
         test::ScriptedMsgBoxes boxes;

@@ -341,6 +341,7 @@ private Q_SLOTS:
             test::ScriptedMail mail;
             QVERIFY(!signOn(mail, imapAnswer(QStringLiteral("127.0.0.3"), dovecot->imapsPort, MailSecurity::Tls)));
             QCOMPARE(mail.certificatesAsked.size(), 1);
+            QCOMPARE(mail.certificatesAsked.first().trustedBefore, account.pinned.value(key));
         }
     }
 
