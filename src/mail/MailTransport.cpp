@@ -14,6 +14,9 @@
 #include <cctype>
 #include <map>
 #include <mutex>
+
+#include <signal.h>
+#include <unistd.h>
 #include <vector>
 
 namespace quillet {
@@ -56,6 +59,8 @@ MailStatus SendWithSendmail(const std::string& message, const std::shared_ptr<st
                 .arg(program));
     QProcess process;
     process.setProcessChannelMode(QProcess::SeparateChannels);
+    // A group of its own, so that a hung sendmail goes together with what it started.
+    process.setChildProcessModifier([] { ::setpgid(0, 0); });
     process.start(program, command);
     if (!process.waitForStarted(10000))
         return MailStatus::Failed(QStringLiteral("The sendmail program %1 could not be started.").arg(program));
@@ -69,6 +74,8 @@ MailStatus SendWithSendmail(const std::string& message, const std::shared_ptr<st
     process.closeWriteChannel();
     for (int waited = 0; !process.waitForFinished(100); waited += 100) {
         if (abandoned->load() || waited > 60000) {
+            if (const qint64 pid = process.processId(); pid > 0)
+                ::kill(-pid_t(pid), SIGKILL);
             process.kill();
             process.waitForFinished(1000);
             return MailStatus::Failed(QStringLiteral("The sendmail program %1 did not finish.").arg(program));
