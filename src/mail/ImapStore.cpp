@@ -346,7 +346,7 @@ void ImapStore::connect()
         throw MailError(QStringLiteral("Security \"None\" connects only to this computer; choose TLS or STARTTLS "
                                        "for the mail server %1.")
                             .arg(m_server.host));
-    m_verifier = std::make_shared<MailCertificateVerifier>(m_context, m_server.host, m_server.port);
+    m_verifier = std::make_shared<MailCertificateVerifier>(m_context, m_server.host, m_server.port, m_timeouts);
     const MailLimits limits = CurrentMailLimits();
     m_timeouts->SetLimit(limits.connectMs);
     auto factory = vmime::platform::getHandler()->getSocketFactory();

@@ -18,6 +18,7 @@
 #include <gnutls/gnutls.h>
 #include <gnutls/x509.h>
 
+#include <algorithm>
 #include <mutex>
 
 namespace quillet {
@@ -142,6 +143,7 @@ struct MailTimeouts::State {
     std::atomic<int> limitMs{10000};
     std::atomic<int> operationMs{0};
     std::atomic<qint64> deadline{0}; // steady milliseconds; 0 = none
+    std::atomic<qint64> resumed{0};  // silence counts from here at the earliest
 };
 
 namespace {
@@ -160,7 +162,8 @@ public:
             return true;
         const qint64 now = nowMs();
         const qint64 deadline = m_state->deadline.load();
-        return (deadline && now > deadline) || now - m_start > m_state->limitMs.load();
+        return (deadline && now > deadline) ||
+               now - std::max(m_start, m_state->resumed.load()) > m_state->limitMs.load();
     }
     // Any byte from the server ends a silence, never the operation's deadline.
     void resetTimeOut() override { m_start = nowMs(); }
@@ -226,10 +229,12 @@ bool AskTrustCertificate(const CertificateQuestion& q)
     return box.clickedButton() == trust;
 }
 
-MailCertificateVerifier::MailCertificateVerifier(std::shared_ptr<MailContext> context, QString host, int port)
+MailCertificateVerifier::MailCertificateVerifier(std::shared_ptr<MailContext> context, QString host, int port,
+                                                 std::shared_ptr<MailTimeouts> timeouts)
     : m_context(std::move(context))
     , m_host(std::move(host))
     , m_port(port)
+    , m_timeouts(std::move(timeouts))
 {
 }
 
@@ -263,6 +268,7 @@ void MailCertificateVerifier::verify(std::shared_ptr<vmime::security::cert::cert
     auto answer = std::make_shared<std::atomic<bool>>(false);
     const CertificateQuestion question{m_host, m_port, reason, fingerprint, pinned};
     auto context = m_context;
+    const qint64 askedAt = nowMs();
     const bool asked = MailWorker::AskOnUiThread(context->abandoned, [answer, question, context, server] {
         const bool trusted = AskTrustCertificate(question);
         answer->store(trusted);
@@ -276,6 +282,8 @@ void MailCertificateVerifier::verify(std::shared_ptr<vmime::security::cert::cert
             context->refusedFingerprints.insert(question.fingerprint);
         }
     });
+    if (m_timeouts)
+        m_timeouts->Postpone(nowMs() - askedAt);
     if (asked && answer->load())
         return;
     m_refused = true;
@@ -309,6 +317,13 @@ bool MailTimeouts::DeadlinePassed() const
 {
     const qint64 deadline = m_state->deadline.load();
     return deadline && nowMs() > deadline;
+}
+
+void MailTimeouts::Postpone(qint64 ms)
+{
+    if (const qint64 deadline = m_state->deadline.load())
+        m_state->deadline.store(deadline + ms);
+    m_state->resumed.store(nowMs());
 }
 
 int MailTimeouts::OperationSeconds() const

@@ -43,9 +43,13 @@ void SetExtraTrustAnchors(const QString& pemFile);
 
 // Checks a server's whole chain against the system's certificate store and the host name the
 // user gave. A failure asks the user once; a trusted certificate is pinned for that server.
+class MailTimeouts;
+
 class MailCertificateVerifier : public vmime::security::cert::certificateVerifier {
 public:
-    MailCertificateVerifier(std::shared_ptr<MailContext> context, QString host, int port);
+    // The time the user takes to answer is given back to timeouts, when there are any.
+    MailCertificateVerifier(std::shared_ptr<MailContext> context, QString host, int port,
+                            std::shared_ptr<MailTimeouts> timeouts = nullptr);
     void verify(std::shared_ptr<vmime::security::cert::certificateChain> chain, const vmime::string& hostname) override;
 
     bool Refused() const { return m_refused; }
@@ -55,6 +59,7 @@ private:
     std::shared_ptr<MailContext> m_context;
     QString m_host;
     int m_port;
+    std::shared_ptr<MailTimeouts> m_timeouts;
     bool m_refused = false;
     QString m_reason;
 };
@@ -77,6 +82,9 @@ public:
     bool DeadlinePassed() const;
     // The length of the operation's deadline, for the message that tells of it.
     int OperationSeconds() const;
+    // Time spent waiting for the user, not the server: it counts against neither the silence
+    // nor the deadline.
+    void Postpone(qint64 ms);
 
     struct State;
 

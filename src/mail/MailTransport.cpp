@@ -14,10 +14,10 @@
 #include <cctype>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include <signal.h>
 #include <unistd.h>
-#include <vector>
 
 namespace quillet {
 
@@ -103,7 +103,7 @@ public:
         , m_password(std::move(password))
         , m_limits(CurrentMailLimits())
         , m_timeouts(std::make_shared<MailTimeouts>(m_context->abandoned))
-        , m_verifier(std::make_shared<MailCertificateVerifier>(m_context, m_server.host, m_server.port))
+        , m_verifier(std::make_shared<MailCertificateVerifier>(m_context, m_server.host, m_server.port, m_timeouts))
     {
     }
     ~SmtpSession()
@@ -125,8 +125,9 @@ public:
             for (const QString& r : recipients)
                 rcptTo(r);
             data(message);
+            // The message is accepted; a slow answer to QUIT must not hold the user up.
             try {
-                command("QUIT");
+                m_socket->send("QUIT\r\n");
             } catch (const std::exception&) {
             }
         } catch (const std::exception& e) {
@@ -279,8 +280,13 @@ private:
             std::string line = r.lines[i];
             std::transform(line.begin(), line.end(), line.begin(),
                            [](unsigned char c) { return char(std::toupper(c)); });
+            // Some servers still write the mechanisms the old way, "AUTH=PLAIN LOGIN".
+            if (line.rfind("AUTH=", 0) == 0)
+                line[4] = ' ';
             const size_t sp = line.find(' ');
-            m_extensions[line.substr(0, sp)] = sp == std::string::npos ? std::string() : line.substr(sp + 1);
+            std::string& value = m_extensions[line.substr(0, sp)];
+            if (sp != std::string::npos)
+                value += (value.empty() ? "" : " ") + line.substr(sp + 1);
         }
     }
 

@@ -80,6 +80,8 @@ BODY = HEADER[:-2] + "To: tester@example.org\r\n\r\nthe body\r\n"
 def imap(peer, kind):
     if kind == "imap-tls-old":
         peer.tls(old=True)
+    elif kind == "imap-tls":
+        peer.tls()
     peer.send("* OK fake IMAP ready\r\n")
     while True:
         line = peer.line()

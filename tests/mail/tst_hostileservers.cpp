@@ -200,6 +200,28 @@ private Q_SLOTS:
         QVERIFY2(s.error.contains(QStringLiteral("did not finish within 2 seconds")), qPrintable(s.error));
     }
 
+    // The time the user takes over the certificate question is not the server's.
+    void slowAnswerToTheCertificateIsNotCounted()
+    {
+        MailLimits limits;
+        limits.operationMs = 1000;
+        limits.silenceMs = 1000;
+        SetMailLimits(limits);
+        SetExtraTrustAnchors(QString());
+        HostileServer server(QStringLiteral("imap-tls"), *certs, scratch.filePath(QStringLiteral("logs")));
+        QVERIFY(server.port);
+        test::ScriptedMail mail;
+        int asked = 0;
+        SetCertificateResponder([&](const CertificateQuestion&) {
+            ++asked;
+            QThread::msleep(2500);
+            return true;
+        });
+        const MailStatus s = signOn(mail, imapAnswer(server.port, MailSecurity::Tls));
+        QVERIFY2(s, qPrintable(s.error));
+        QCOMPARE(asked, 1);
+    }
+
     // A server that stops answering is not asked again on a new connection: that only
     // doubles the wait.
     void silentServerIsAskedOnce()
