@@ -226,7 +226,8 @@ void ImapStore::overBudget() const
 {
     throw MailError(QStringLiteral("The mail server %1 sent more than this program accepts for one reply (over %2 MB).")
                         .arg(m_server.host)
-                        .arg(qulonglong(m_replyBudget >> 20)));
+                        .arg(qulonglong(m_replyBudget >> 20)),
+                    MailError::Limit);
 }
 
 std::string ImapStore::readLine()
@@ -267,7 +268,8 @@ std::string ImapStore::readResponse()
             throw MailError(
                 QStringLiteral("The mail server %1 sent a message larger than this program can open (over %2 MB).")
                     .arg(m_server.host)
-                    .arg(qulonglong(limits.messageBytes >> 20)));
+                    .arg(qulonglong(limits.messageBytes >> 20)),
+                MailError::Limit);
         // The whole literal must fit before a byte of it is waited for.
         if (len > m_replyLeft)
             overBudget();
@@ -608,7 +610,8 @@ MailStatus ImapStore::FetchUnread(QVector<MailMessage>& messages)
                 throw MailError(QStringLiteral("The mail server %1 lists more unread messages than this program can "
                                                "keep (over %2 MB of headers).")
                                     .arg(m_server.host)
-                                    .arg(qulonglong(cap >> 20)));
+                                    .arg(qulonglong(cap >> 20)),
+                                MailError::Limit);
             }
             std::vector<std::pair<unsigned long, const Cached*>> order;
             for (unsigned long uid : unread)

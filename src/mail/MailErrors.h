@@ -13,7 +13,8 @@ class MailTimeouts;
 
 // A failure of ours inside the mail work, already worded for the user.
 struct MailError : std::exception {
-    enum Kind { Protocol, Unreachable, WrongPassword, FolderMissing };
+    // Limit: the server sent more than we take; asking again would only bring it again.
+    enum Kind { Protocol, Unreachable, WrongPassword, FolderMissing, Limit };
     explicit MailError(QString text, Kind k = Protocol)
         : message(std::move(text))
         , kind(k)

@@ -275,6 +275,8 @@ private Q_SLOTS:
         QVERIFY(!s);
         QVERIFY2(s.error.contains(expected), qPrintable(s.error));
         QVERIFY(!server.events().contains(QStringLiteral("flood sent in full")));
+        // Asking again on a new connection would only bring the flood again.
+        QCOMPARE(server.events().count(QStringLiteral("connection")), 1);
     }
 
     // Bytes that came in plain text right behind the STARTTLS answer are not answers from
