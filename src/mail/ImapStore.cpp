@@ -1,6 +1,7 @@
 #include "mail/ImapStore.h"
 
 #include "mail/MailErrors.h"
+#include "mail/MailLimits.h"
 #include "mail/MailMime.h"
 #include "mail/MailTls.h"
 
@@ -23,9 +24,17 @@ bool isAtomChar(char c)
     return c != ' ' && c != '(' && c != ')' && c != '{' && c != '"' && c != '\r' && c != '\n';
 }
 
+// A reply that no IMAP server sends: lists nested deeper than any reply we ask for.
+struct MalformedReply : std::exception {
+    const char* what() const noexcept override { return "malformed IMAP reply"; }
+};
+
+// Our replies nest lists two deep; a server's own extensions get some room beyond that.
+constexpr int kMaxListDepth = 32;
+
 // Parses one IMAP value at pos: an atom (with any [section] and <partial> inside), a quoted
 // string, a literal or a parenthesised list.
-Node parseNode(const std::string& s, size_t& pos)
+Node parseNode(const std::string& s, size_t& pos, int nesting = 0)
 {
     Node n;
     while (pos < s.size() && s[pos] == ' ')
@@ -34,6 +43,8 @@ Node parseNode(const std::string& s, size_t& pos)
         return n;
     const char c = s[pos];
     if (c == '(') {
+        if (nesting >= kMaxListDepth)
+            throw MalformedReply();
         n.isList = true;
         ++pos;
         for (;;) {
@@ -45,7 +56,7 @@ Node parseNode(const std::string& s, size_t& pos)
                 ++pos;
                 break;
             }
-            n.items.push_back(parseNode(s, pos));
+            n.items.push_back(parseNode(s, pos, nesting + 1));
         }
         return n;
     }
@@ -172,6 +183,7 @@ bool parseKey(const QString& key, unsigned long& validity, unsigned long& uid)
 
 ImapStore::ImapStore(std::shared_ptr<MailContext> context)
     : m_context(std::move(context))
+    , m_timeouts(std::make_shared<MailTimeouts>(m_context->abandoned))
 {
     mailmime::InitVmime();
 }
@@ -199,6 +211,9 @@ void ImapStore::fill()
     std::string chunk;
     for (;;) {
         m_socket->receive(chunk);
+        // A server that never stops sending is never silent; the deadline still holds.
+        if (m_timeouts->DeadlinePassed())
+            throw vmime::exceptions::operation_timed_out();
         if (!chunk.empty()) {
             m_in += chunk;
             return;
@@ -207,17 +222,28 @@ void ImapStore::fill()
     }
 }
 
+void ImapStore::overBudget() const
+{
+    throw MailError(QStringLiteral("The mail server %1 sent more than this program accepts for one reply (over %2 MB).")
+                        .arg(m_server.host)
+                        .arg(qulonglong(m_replyBudget >> 20)),
+                    MailError::Limit);
+}
+
 std::string ImapStore::readLine()
 {
     for (;;) {
         const size_t end = m_in.find("\r\n");
         if (end != std::string::npos) {
+            if (end + 2 > m_replyLeft)
+                overBudget();
+            m_replyLeft -= end + 2;
             std::string line = m_in.substr(0, end + 2);
             m_in.erase(0, end + 2);
             return line;
         }
-        if (m_in.size() > 64 * 1024 * 1024)
-            throw MailError(QStringLiteral("The mail server %1 sent a line that is too long.").arg(m_server.host));
+        if (m_in.size() > m_replyLeft)
+            overBudget();
         fill();
     }
 }
@@ -237,24 +263,37 @@ std::string ImapStore::readResponse()
             return out;
         const unsigned long long len = std::strtoull(digits.c_str(), nullptr, 10);
         // No message we list or open is this large; a server claiming more is not believed.
-        if (len > 512ull * 1024 * 1024)
+        const MailLimits limits = CurrentMailLimits();
+        if (len > limits.messageBytes)
             throw MailError(
-                QStringLiteral("The mail server %1 sent more than this program accepts.").arg(m_server.host));
+                QStringLiteral("The mail server %1 sent a message larger than this program can open (over %2 MB).")
+                    .arg(m_server.host)
+                    .arg(qulonglong(limits.messageBytes >> 20)),
+                MailError::Limit);
+        // The whole literal must fit before a byte of it is waited for.
+        if (len > m_replyLeft)
+            overBudget();
         while (m_in.size() < len)
             fill();
-        out += m_in.substr(0, len);
-        m_in.erase(0, len);
+        m_replyLeft -= size_t(len);
+        out.append(m_in, 0, size_t(len));
+        m_in.erase(0, size_t(len));
         out += readLine();
     }
 }
 
-ImapStore::Reply ImapStore::command(const std::string& text, const std::string& continuation)
+ImapStore::Reply ImapStore::command(const std::string& text, const std::string& continuation, size_t budget)
 {
-    return pipeline({text}, continuation);
+    return pipeline({text}, continuation, budget);
 }
 
-ImapStore::Reply ImapStore::pipeline(const std::vector<std::string>& texts, const std::string& continuation)
+ImapStore::Reply ImapStore::pipeline(const std::vector<std::string>& texts, const std::string& continuation,
+                                     size_t budget)
 {
+    // Everything the replies hold, untagged lines and literals together, counts against one
+    // budget: what the command can need, never what the server cares to send.
+    m_replyBudget = budget ? budget : CurrentMailLimits().replyBytes;
+    m_replyLeft = m_replyBudget;
     // Every command goes out at once; the replies come back in order, so this costs one round trip.
     std::string out;
     std::string tag;
@@ -293,12 +332,7 @@ ImapStore::Reply ImapStore::pipeline(const std::vector<std::string>& texts, cons
 
 void ImapStore::startTls()
 {
-    auto props = std::make_shared<vmime::net::tls::TLSProperties>();
-    props->setCipherSuite(vmime::net::tls::TLSProperties::CIPHERSUITE_DEFAULT);
-    auto session = vmime::net::tls::TLSSession::create(m_verifier, props);
-    auto tlsSocket = session->getSocket(m_socket);
-    tlsSocket->handshake();
-    m_socket = tlsSocket;
+    m_socket = SecureSocket(m_socket, m_verifier);
 }
 
 void ImapStore::connect()
@@ -314,9 +348,9 @@ void ImapStore::connect()
         throw MailError(QStringLiteral("Security \"None\" connects only to this computer; choose TLS or STARTTLS "
                                        "for the mail server %1.")
                             .arg(m_server.host));
-    m_timeouts = std::make_shared<MailTimeouts>(m_context->abandoned);
-    m_verifier = std::make_shared<MailCertificateVerifier>(m_context, m_server.host, m_server.port);
-    m_timeouts->SetLimit(MailTimeouts::kConnectMs);
+    m_verifier = std::make_shared<MailCertificateVerifier>(m_context, m_server.host, m_server.port, m_timeouts);
+    const MailLimits limits = CurrentMailLimits();
+    m_timeouts->SetLimit(limits.connectMs);
     auto factory = vmime::platform::getHandler()->getSocketFactory();
     m_socket = factory->create(m_timeouts->create());
     try {
@@ -331,8 +365,9 @@ void ImapStore::connect()
     }
     if (m_server.security == MailSecurity::Tls)
         startTls();
+    m_replyBudget = m_replyLeft = limits.replyBytes;
     const std::string greeting = readLine();
-    m_timeouts->SetLimit(MailTimeouts::kCommandMs);
+    m_timeouts->SetLimit(limits.silenceMs);
     if (greeting.compare(0, 4, "* OK") != 0 && greeting.compare(0, 9, "* PREAUTH") != 0)
         throw MailError(QStringLiteral("The mail server %1 refused the connection: %2")
                             .arg(m_server.host, QString::fromUtf8(greeting.c_str()).trimmed()));
@@ -431,10 +466,13 @@ void ImapStore::selectInbox()
     m_uidValidity = validity;
 }
 
-template <typename Fn> MailStatus ImapStore::guarded(Fn&& fn, bool retry)
+template <typename Fn> MailStatus ImapStore::guarded(Fn&& fn, bool retry, bool transfer)
 {
+    const MailLimits limits = CurrentMailLimits();
+    // One deadline for the whole operation: a retry spends what the first attempt left.
+    m_timeouts->StartOperation(transfer ? limits.transferMs : limits.operationMs);
     const auto failure = [this](const std::exception& e) {
-        return DescribeMailFailure(e, m_server.host, m_verifier.get(), m_context->abandoned->load());
+        return DescribeMailFailure(e, m_server.host, m_verifier.get(), m_context->abandoned->load(), m_timeouts.get());
     };
     for (int attempt = 0;; ++attempt) {
         const bool wasConnected = bool(m_socket);
@@ -444,17 +482,25 @@ template <typename Fn> MailStatus ImapStore::guarded(Fn&& fn, bool retry)
             fn();
             return MailStatus::Ok();
         } catch (const MailError& e) {
-            if (e.kind == MailError::Protocol && wasConnected && retry && attempt == 0) {
+            if (e.kind == MailError::Protocol && wasConnected && retry && attempt == 0 &&
+                !m_timeouts->DeadlinePassed()) {
                 disconnect();
                 continue;
             }
             disconnect();
             return MailStatus::Failed(e.message);
+        } catch (const MalformedReply&) {
+            disconnect();
+            return MailStatus::Failed(
+                QStringLiteral("The mail server %1 sent a reply that is not valid IMAP.").arg(m_server.host));
         } catch (const std::exception& e) {
             // A connection that was open may have been closed by the server while idle: try
-            // once more on a new one.
+            // once more on a new one. A server that stopped answering is not asked again;
+            // that would only double the wait.
             disconnect();
-            if (wasConnected && retry && attempt == 0 && !m_context->abandoned->load())
+            const bool timedOut = dynamic_cast<const vmime::exceptions::operation_timed_out*>(&e) != nullptr;
+            if (wasConnected && retry && attempt == 0 && !timedOut && !m_timeouts->DeadlinePassed() &&
+                !m_context->abandoned->load())
                 continue;
             return failure(e);
         }
@@ -511,8 +557,17 @@ MailStatus ImapStore::FetchUnread(QVector<MailMessage>& messages)
                 if (!m_cache.count(uid))
                     missing.push_back(uid);
             if (!missing.empty()) {
+                // The server cuts each header to what a list line can use, so the reply's size
+                // follows from the number of messages asked for.
+                const MailLimits limits = CurrentMailLimits();
+                const size_t perMessage = limits.headerBytes + 1024;
+                const size_t budget =
+                    std::min(limits.listBytes,
+                             limits.replyBytes + std::min(missing.size(), limits.listBytes / perMessage) * perMessage);
                 Reply f = command("UID FETCH " + uidSet(missing) +
-                                  " (UID FLAGS INTERNALDATE BODY.PEEK[HEADER.FIELDS (FROM SUBJECT)])");
+                                      " (UID FLAGS INTERNALDATE BODY.PEEK[HEADER.FIELDS (FROM SUBJECT)]<0." +
+                                      std::to_string(limits.headerBytes) + ">)",
+                                  std::string(), budget);
                 if (f.status != "OK")
                     throw MailError(QStringLiteral("The mail server %1 could not send the unread messages: %2")
                                         .arg(m_server.host, QString::fromStdString(f.text)));
@@ -529,18 +584,35 @@ MailStatus ImapStore::FetchUnread(QVector<MailMessage>& messages)
                             for (const Node& flag : value.items)
                                 seen = seen || upper(flag.value) == "\\SEEN";
                         else if (name.rfind("BODY[", 0) == 0) {
-                            const mailmime::HeaderSummary h = mailmime::SummariseHeader(value.value);
+                            const mailmime::HeaderSummary h =
+                                mailmime::SummariseHeader(value.value.substr(0, limits.headerBytes));
                             c.sender = h.sender;
                             c.subject = h.subject;
                         }
                     }
-                    if (uid && !seen)
+                    // Only what was asked for is kept.
+                    if (uid && !seen && std::binary_search(missing.begin(), missing.end(), uid))
                         m_cache[uid] = c;
                 }
             }
             // Forget what was read meanwhile, so the cache stays the size of the unread set.
-            for (auto it = m_cache.begin(); it != m_cache.end();)
-                it = std::binary_search(unread.begin(), unread.end(), it->first) ? std::next(it) : m_cache.erase(it);
+            size_t kept = 0;
+            for (auto it = m_cache.begin(); it != m_cache.end();) {
+                if (!std::binary_search(unread.begin(), unread.end(), it->first)) {
+                    it = m_cache.erase(it);
+                    continue;
+                }
+                kept += sizeof(Cached) + size_t(it->second.sender.size() + it->second.subject.size()) * sizeof(QChar);
+                ++it;
+            }
+            if (const size_t cap = CurrentMailLimits().listBytes; kept > cap) {
+                m_cache.clear();
+                throw MailError(QStringLiteral("The mail server %1 lists more unread messages than this program can "
+                                               "keep (over %2 MB of headers).")
+                                    .arg(m_server.host)
+                                    .arg(qulonglong(cap >> 20)),
+                                MailError::Limit);
+            }
             std::vector<std::pair<unsigned long, const Cached*>> order;
             for (unsigned long uid : unread)
                 if (auto it = m_cache.find(uid); it != m_cache.end())
@@ -571,7 +643,9 @@ MailStatus ImapStore::ReadMessage(const QString& key, std::string& raw)
             unsigned long validity = 0, uid = 0;
             if (!parseKey(key, validity, uid) || validity != m_uidValidity)
                 throw MailError(QStringLiteral("The message is no longer on the mail server %1.").arg(m_server.host));
-            Reply r = command("UID FETCH " + std::to_string(uid) + " (UID BODY.PEEK[])");
+            const MailLimits limits = CurrentMailLimits();
+            Reply r = command("UID FETCH " + std::to_string(uid) + " (UID BODY.PEEK[])", std::string(),
+                              limits.messageBytes + limits.replyBytes);
             bool found = false;
             for (const std::string& line : r.untagged)
                 for (const auto& [name, value] : fetchItems(line))
@@ -582,7 +656,7 @@ MailStatus ImapStore::ReadMessage(const QString& key, std::string& raw)
             if (r.status != "OK" || !found)
                 throw MailError(QStringLiteral("The message is no longer on the mail server %1.").arg(m_server.host));
         },
-        true);
+        true, true);
 }
 
 MailStatus ImapStore::MarkRead(const QString& key)

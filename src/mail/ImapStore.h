@@ -55,13 +55,18 @@ private:
     void startTls();
     void login();
     void selectInbox();
-    Reply command(const std::string& text, const std::string& continuation = std::string());
+    // budget = the most the reply may hold (0: an ordinary reply's limit).
+    Reply command(const std::string& text, const std::string& continuation = std::string(), size_t budget = 0);
     // Sends the commands together and returns the last one's reply (with every untagged line).
-    Reply pipeline(const std::vector<std::string>& texts, const std::string& continuation = std::string());
+    Reply pipeline(const std::vector<std::string>& texts, const std::string& continuation = std::string(),
+                   size_t budget = 0);
+    [[noreturn]] void overBudget() const;
     std::string readResponse();
     std::string readLine();
     void fill();
-    template <typename Fn> MailStatus guarded(Fn&& fn, bool retry);
+    // Runs fn on a connection (made first when there is none) within one deadline: that of a
+    // transfer (a whole message) or of an ordinary operation.
+    template <typename Fn> MailStatus guarded(Fn&& fn, bool retry, bool transfer = false);
 
     struct Cached {
         qint64 received = 0;
@@ -76,6 +81,8 @@ private:
     std::shared_ptr<MailCertificateVerifier> m_verifier;
     std::vector<std::string> m_capabilities;
     std::string m_in;
+    size_t m_replyBudget = 0;
+    size_t m_replyLeft = 0;
     unsigned m_tag = 0;
     unsigned long m_uidValidity = 0;
     std::map<unsigned long, Cached> m_cache;

@@ -7,12 +7,16 @@
 namespace quillet {
 
 MailStatus DescribeMailFailure(const std::exception& e, const QString& host, const MailCertificateVerifier* verifier,
-                               bool programEnding)
+                               bool programEnding, const MailTimeouts* timeouts)
 {
     if (programEnding)
         return MailStatus::Failed(QStringLiteral("The mail work was stopped because the program is ending."));
     if (const auto* mine = dynamic_cast<const MailError*>(&e))
         return MailStatus::Failed(mine->message);
+    if (timeouts && timeouts->DeadlinePassed())
+        return MailStatus::Failed(QStringLiteral("The mail server %1 did not finish within %2 seconds.")
+                                      .arg(host)
+                                      .arg(timeouts->OperationSeconds()));
     if (verifier && verifier->Refused())
         return MailStatus::Failed(QStringLiteral("The certificate of the mail server %1 was refused: %2.")
                                       .arg(host, verifier->RefusedReason()));

@@ -9,10 +9,12 @@
 namespace quillet {
 
 class MailCertificateVerifier;
+class MailTimeouts;
 
 // A failure of ours inside the mail work, already worded for the user.
 struct MailError : std::exception {
-    enum Kind { Protocol, Unreachable, WrongPassword, FolderMissing };
+    // Limit: the server sent more than we take; asking again would only bring it again.
+    enum Kind { Protocol, Unreachable, WrongPassword, FolderMissing, Limit };
     explicit MailError(QString text, Kind k = Protocol)
         : message(std::move(text))
         , kind(k)
@@ -25,6 +27,6 @@ struct MailError : std::exception {
 
 // Turns an exception from VMime or the sockets into a text a user can read.
 MailStatus DescribeMailFailure(const std::exception& e, const QString& host, const MailCertificateVerifier* verifier,
-                               bool programEnding);
+                               bool programEnding, const MailTimeouts* timeouts = nullptr);
 
 } // namespace quillet

@@ -2,6 +2,9 @@
 
 #include "mail/MailWorker.h"
 
+#include <vmime/net/tls/TLSProperties.hpp>
+#include <vmime/net/tls/TLSSession.hpp>
+#include <vmime/net/tls/TLSSocket.hpp>
 #include <vmime/security/cert/X509Certificate.hpp>
 #include <vmime/security/cert/certificateChain.hpp>
 #include <vmime/security/cert/certificateNotTrustedException.hpp>
@@ -15,6 +18,7 @@
 #include <gnutls/gnutls.h>
 #include <gnutls/x509.h>
 
+#include <algorithm>
 #include <mutex>
 
 namespace quillet {
@@ -127,29 +131,48 @@ unsigned verifyChain(const std::vector<QByteArray>& ders, const QString& host)
     return status;
 }
 
+qint64 nowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+struct MailTimeouts::State {
+    std::atomic<int> limitMs{10000};
+    std::atomic<int> operationMs{0};
+    std::atomic<qint64> deadline{0}; // steady milliseconds; 0 = none
+    std::atomic<qint64> resumed{0};  // silence counts from here at the earliest
+};
+
+namespace {
+
 class Timeout : public vmime::net::timeoutHandler {
 public:
-    Timeout(std::shared_ptr<std::atomic<bool>> abandoned, std::shared_ptr<std::atomic<int>> limitMs)
+    Timeout(std::shared_ptr<std::atomic<bool>> abandoned, std::shared_ptr<MailTimeouts::State> state)
         : m_abandoned(std::move(abandoned))
-        , m_limitMs(std::move(limitMs))
-        , m_start(std::chrono::steady_clock::now())
+        , m_state(std::move(state))
+        , m_start(nowMs())
     {
     }
     bool isTimeOut() override
     {
         if (m_abandoned->load())
             return true;
-        const auto elapsed =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_start);
-        return elapsed.count() > m_limitMs->load();
+        const qint64 now = nowMs();
+        const qint64 deadline = m_state->deadline.load();
+        return (deadline && now > deadline) ||
+               now - std::max(m_start, m_state->resumed.load()) > m_state->limitMs.load();
     }
-    void resetTimeOut() override { m_start = std::chrono::steady_clock::now(); }
+    // Any byte from the server ends a silence, never the operation's deadline.
+    void resetTimeOut() override { m_start = nowMs(); }
     bool handleTimeOut() override { return false; }
 
 private:
     std::shared_ptr<std::atomic<bool>> m_abandoned;
-    std::shared_ptr<std::atomic<int>> m_limitMs;
-    std::chrono::steady_clock::time_point m_start;
+    std::shared_ptr<MailTimeouts::State> m_state;
+    qint64 m_start;
 };
 
 } // namespace
@@ -166,6 +189,26 @@ void SetExtraTrustAnchors(const QString& pemFile)
     extraAnchors() = pemFile;
 }
 
+QString CertificateQuestionText(const CertificateQuestion& q)
+{
+    if (!q.trustedBefore.isEmpty())
+        return QStringLiteral("The certificate of the mail server %1 (port %2) differs from the one you trusted "
+                              "before, and it is not trusted: %3.\n\n"
+                              "SHA-256 fingerprint now:\n%4\n\n"
+                              "SHA-256 fingerprint trusted before:\n%5\n\n"
+                              "Trust it only if you know the server's certificate was replaced; otherwise someone "
+                              "may be posing as the server.")
+            .arg(q.host)
+            .arg(q.port)
+            .arg(q.reason, q.fingerprint, q.trustedBefore);
+    return QStringLiteral("The certificate of the mail server %1 (port %2) is not trusted: %3.\n\n"
+                          "SHA-256 fingerprint:\n%4\n\n"
+                          "Trust it only if you know this is the server's own certificate.")
+        .arg(q.host)
+        .arg(q.port)
+        .arg(q.reason, q.fingerprint);
+}
+
 bool AskTrustCertificate(const CertificateQuestion& q)
 {
     CertificateResponder responder;
@@ -175,13 +218,7 @@ bool AskTrustCertificate(const CertificateQuestion& q)
     }
     if (responder)
         return responder(q);
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("QuilletMail"),
-                    QStringLiteral("The certificate of the mail server %1 (port %2) is not trusted: %3.\n\n"
-                                   "SHA-256 fingerprint:\n%4\n\n"
-                                   "Trust it only if you know this is the server's own certificate.")
-                        .arg(q.host)
-                        .arg(q.port)
-                        .arg(q.reason, q.fingerprint),
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("QuilletMail"), CertificateQuestionText(q),
                     QMessageBox::NoButton, QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
     QPushButton* trust = box.addButton(QStringLiteral("Trust this certificate"), QMessageBox::AcceptRole);
@@ -192,10 +229,12 @@ bool AskTrustCertificate(const CertificateQuestion& q)
     return box.clickedButton() == trust;
 }
 
-MailCertificateVerifier::MailCertificateVerifier(std::shared_ptr<MailContext> context, QString host, int port)
+MailCertificateVerifier::MailCertificateVerifier(std::shared_ptr<MailContext> context, QString host, int port,
+                                                 std::shared_ptr<MailTimeouts> timeouts)
     : m_context(std::move(context))
     , m_host(std::move(host))
     , m_port(port)
+    , m_timeouts(std::move(timeouts))
 {
 }
 
@@ -214,9 +253,11 @@ void MailCertificateVerifier::verify(std::shared_ptr<vmime::security::cert::cert
     const QString reason = reasonText(status);
     const QString fingerprint = ders.empty() ? QString() : fingerprintOf(ders.front());
     const QString server = m_host.toLower() + QLatin1Char(':') + QString::number(m_port);
+    QString pinned;
     {
         std::lock_guard<std::mutex> lock(m_context->mutex);
-        if (!fingerprint.isEmpty() && m_context->account.pinned.value(server) == fingerprint)
+        pinned = m_context->account.pinned.value(server);
+        if (!fingerprint.isEmpty() && pinned == fingerprint)
             return;
         if (fingerprint.isEmpty() || m_context->refusedFingerprints.contains(fingerprint)) {
             m_refused = true;
@@ -225,8 +266,9 @@ void MailCertificateVerifier::verify(std::shared_ptr<vmime::security::cert::cert
         }
     }
     auto answer = std::make_shared<std::atomic<bool>>(false);
-    const CertificateQuestion question{m_host, m_port, reason, fingerprint};
+    const CertificateQuestion question{m_host, m_port, reason, fingerprint, pinned};
     auto context = m_context;
+    const qint64 askedAt = nowMs();
     const bool asked = MailWorker::AskOnUiThread(context->abandoned, [answer, question, context, server] {
         const bool trusted = AskTrustCertificate(question);
         answer->store(trusted);
@@ -240,6 +282,8 @@ void MailCertificateVerifier::verify(std::shared_ptr<vmime::security::cert::cert
             context->refusedFingerprints.insert(question.fingerprint);
         }
     });
+    if (m_timeouts)
+        m_timeouts->Postpone(nowMs() - askedAt);
     if (asked && answer->load())
         return;
     m_refused = true;
@@ -249,13 +293,54 @@ void MailCertificateVerifier::verify(std::shared_ptr<vmime::security::cert::cert
 
 MailTimeouts::MailTimeouts(std::shared_ptr<std::atomic<bool>> abandoned)
     : m_abandoned(std::move(abandoned))
-    , m_limitMs(std::make_shared<std::atomic<int>>(kConnectMs))
+    , m_state(std::make_shared<State>())
 {
 }
 
 std::shared_ptr<vmime::net::timeoutHandler> MailTimeouts::create()
 {
-    return std::make_shared<Timeout>(m_abandoned, m_limitMs);
+    return std::make_shared<Timeout>(m_abandoned, m_state);
+}
+
+void MailTimeouts::SetLimit(int ms)
+{
+    m_state->limitMs.store(ms);
+}
+
+void MailTimeouts::StartOperation(int ms)
+{
+    m_state->operationMs.store(ms);
+    m_state->deadline.store(nowMs() + ms);
+}
+
+bool MailTimeouts::DeadlinePassed() const
+{
+    const qint64 deadline = m_state->deadline.load();
+    return deadline && nowMs() > deadline;
+}
+
+void MailTimeouts::Postpone(qint64 ms)
+{
+    if (const qint64 deadline = m_state->deadline.load())
+        m_state->deadline.store(deadline + ms);
+    m_state->resumed.store(nowMs());
+}
+
+int MailTimeouts::OperationSeconds() const
+{
+    return (m_state->operationMs.load() + 999) / 1000;
+}
+
+std::shared_ptr<vmime::net::socket> SecureSocket(const std::shared_ptr<vmime::net::socket>& plain,
+                                                 const std::shared_ptr<MailCertificateVerifier>& verifier)
+{
+    auto props = std::make_shared<vmime::net::tls::TLSProperties>();
+    // GnuTLS's defaults still allow TLS 1.0 and 1.1.
+    props->setCipherSuite(std::string("NORMAL:-VERS-ALL:+VERS-TLS1.3:+VERS-TLS1.2"));
+    auto session = vmime::net::tls::TLSSession::create(verifier, props);
+    auto secured = session->getSocket(plain);
+    secured->handshake();
+    return secured;
 }
 
 } // namespace quillet

@@ -14,6 +14,10 @@
 
 class QWidget;
 
+namespace vmime::net {
+class socket;
+}
+
 namespace quillet {
 
 // The question asked when a server's certificate does not verify.
@@ -21,8 +25,12 @@ struct CertificateQuestion {
     QString host;
     int port = 0;
     QString reason;
-    QString fingerprint; // SHA-256 of the server's certificate, hex pairs with colons
+    QString fingerprint;     // SHA-256 of the server's certificate, hex pairs with colons
+    QString trustedBefore{}; // the fingerprint trusted for this server before, when it was another
 };
+
+// The question as the user reads it.
+QString CertificateQuestionText(const CertificateQuestion& question);
 
 // Test seam: answers the certificate question in place of a person (true = trust it).
 using CertificateResponder = std::function<bool(const CertificateQuestion&)>;
@@ -35,9 +43,13 @@ void SetExtraTrustAnchors(const QString& pemFile);
 
 // Checks a server's whole chain against the system's certificate store and the host name the
 // user gave. A failure asks the user once; a trusted certificate is pinned for that server.
+class MailTimeouts;
+
 class MailCertificateVerifier : public vmime::security::cert::certificateVerifier {
 public:
-    MailCertificateVerifier(std::shared_ptr<MailContext> context, QString host, int port);
+    // The time the user takes to answer is given back to timeouts, when there are any.
+    MailCertificateVerifier(std::shared_ptr<MailContext> context, QString host, int port,
+                            std::shared_ptr<MailTimeouts> timeouts = nullptr);
     void verify(std::shared_ptr<vmime::security::cert::certificateChain> chain, const vmime::string& hostname) override;
 
     bool Refused() const { return m_refused; }
@@ -47,24 +59,38 @@ private:
     std::shared_ptr<MailContext> m_context;
     QString m_host;
     int m_port;
+    std::shared_ptr<MailTimeouts> m_timeouts;
     bool m_refused = false;
     QString m_reason;
 };
 
-// Gives up when the server is silent longer than the limit, or at once when the program ends.
+// TLS 1.2 or later over plain, checked by verifier; returns the secured socket, handshake done.
+std::shared_ptr<vmime::net::socket> SecureSocket(const std::shared_ptr<vmime::net::socket>& plain,
+                                                 const std::shared_ptr<MailCertificateVerifier>& verifier);
+
+// Gives up when the server is silent longer than the limit, when the operation under way has
+// run past its deadline (however steadily the server trickles), or at once when the program
+// ends.
 class MailTimeouts : public vmime::net::timeoutHandlerFactory {
 public:
-    static constexpr int kConnectMs = 10000;
-    static constexpr int kCommandMs = 30000;
-
     explicit MailTimeouts(std::shared_ptr<std::atomic<bool>> abandoned);
     std::shared_ptr<vmime::net::timeoutHandler> create() override;
-    // The limit for what follows (connect, or commands).
-    void SetLimit(int ms) { m_limitMs->store(ms); }
+    // The silence limit for what follows (connect, or commands).
+    void SetLimit(int ms);
+    // Starts an operation that must end within ms, whatever is made again in it.
+    void StartOperation(int ms);
+    bool DeadlinePassed() const;
+    // The length of the operation's deadline, for the message that tells of it.
+    int OperationSeconds() const;
+    // Time spent waiting for the user, not the server: it counts against neither the silence
+    // nor the deadline.
+    void Postpone(qint64 ms);
+
+    struct State;
 
 private:
     std::shared_ptr<std::atomic<bool>> m_abandoned;
-    std::shared_ptr<std::atomic<int>> m_limitMs;
+    std::shared_ptr<State> m_state;
 };
 
 } // namespace quillet

@@ -17,9 +17,10 @@ MailStatus SendWithSendmail(const std::string& message, const std::shared_ptr<st
 // Test seam: the program and fixed arguments used in place of /usr/sbin/sendmail -t -oi.
 void SetSendmailCommand(const QStringList& command);
 
-// An SMTP server, over TLS, STARTTLS (never falling back to plain text) or, on this computer
-// only, without security; AUTH with the user's password when a user name is given. The
-// envelope carries every recipient, Bcc included; the message itself has no Bcc line.
+// An SMTP server, spoken by our own small client, over TLS, STARTTLS (never falling back to
+// plain text, EHLO asked again inside it) or, on this computer only, without security; AUTH
+// PLAIN or LOGIN with the user's password when a user name is given. The envelope carries
+// every recipient, Bcc included; the message itself has no Bcc line.
 MailStatus SendWithSmtp(const std::shared_ptr<MailContext>& context, const QString& fromAddress,
                         const QStringList& recipients, const std::string& message);
 

@@ -22,6 +22,8 @@
 #include <QWidget>
 #include <QtTest>
 
+#include <thread>
+
 using namespace quillet;
 using quillet::test::readBytes;
 using quillet::test::writeBytes;
@@ -169,6 +171,38 @@ private Q_SLOTS:
         const MailStatus s = compose.SetAction(2);
         QVERIFY(!s);
         QVERIFY2(s.error.contains(QStringLiteral("no sendmail program")), qPrintable(s.error));
+    }
+
+    // A sendmail that hangs is killed with what it started, not only itself.
+    void hungSendmailIsKilledWithItsChildren()
+    {
+        const QString childPid = home->path(QStringLiteral("child.pid"));
+        writeBytes(standIn, "#!/bin/sh\n"
+                            "sleep 600 &\n"
+                            "echo $! > \"" +
+                                QFile::encodeName(childPid) +
+                                ".tmp\"\n"
+                                "mv \"" +
+                                QFile::encodeName(childPid) + ".tmp\" \"" + QFile::encodeName(childPid) +
+                                "\"\n"
+                                "exec sleep 600\n");
+        auto abandoned = std::make_shared<std::atomic<bool>>(false);
+        MailStatus status;
+        std::thread sender([&] { status = SendWithSendmail("Subject: s\r\n\r\nbody\r\n", abandoned); });
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(childPid), 30000);
+        abandoned->store(true);
+        sender.join();
+        QVERIFY(!status);
+        QVERIFY2(status.error.contains(QStringLiteral("did not finish")), qPrintable(status.error));
+        const QByteArray pid = readBytes(childPid).trimmed();
+        QVERIFY(!pid.isEmpty());
+        // Gone, or a zombie waiting for whoever adopted it.
+        const auto alive = [&] {
+            const QByteArray stat =
+                readBytes(QStringLiteral("/proc/") + QString::fromLatin1(pid) + QStringLiteral("/stat"));
+            return !stat.isEmpty() && !stat.contains(") Z ");
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!alive(), 30000);
     }
 
     void outgoingMimeIsUtf8AndQuotedPrintable()
@@ -324,6 +358,24 @@ private Q_SLOTS:
                     b->click();
         });
         QVERIFY(AskTrustCertificate(q));
+    }
+
+    // A certificate other than the one trusted before for that server is not asked about
+    // as if it were new.
+    void changedCertificateIsToldApart()
+    {
+        CertificateQuestion q{QStringLiteral("mail.example.org"), 993, QStringLiteral("it has expired"),
+                              QStringLiteral("AB:CD:EF")};
+        QVERIFY(!CertificateQuestionText(q).contains(QStringLiteral("trusted before")));
+        q.trustedBefore = QStringLiteral("12:34:56");
+        QString text;
+        onNextDialog([&](QWidget* w) {
+            text = qobject_cast<QMessageBox*>(w)->text();
+            QTest::keyClick(w, Qt::Key_Escape);
+        });
+        QVERIFY(!AskTrustCertificate(q));
+        QVERIFY2(text.contains(QStringLiteral("differs from the one you trusted before")), qPrintable(text));
+        QVERIFY(text.contains(q.fingerprint) && text.contains(q.trustedBefore) && text.contains(q.reason));
     }
 
     void sendDialogKeepsOpenOnAMalformedAddress()

@@ -341,6 +341,7 @@ private Q_SLOTS:
             test::ScriptedMail mail;
             QVERIFY(!signOn(mail, imapAnswer(QStringLiteral("127.0.0.3"), dovecot->imapsPort, MailSecurity::Tls)));
             QCOMPARE(mail.certificatesAsked.size(), 1);
+            QCOMPARE(mail.certificatesAsked.first().trustedBefore, account.pinned.value(key));
         }
     }
 
@@ -399,6 +400,28 @@ private Q_SLOTS:
         QCOMPARE(mailmime::ParseMessage(parsed, false).noteText, body);
         QCOMPARE(mailmime::SummariseHeader(mailmime::HeaderOf(parsed)).subject, QString::fromUtf8("Grüße"));
         QCOMPARE(mailmime::SummariseHeader(mailmime::HeaderOf(parsed)).sender, QString::fromUtf8("Zoë Tester"));
+    }
+
+    // A line of the message that is a single dot, or begins with one, does not end the data.
+    void smtpKeepsLinesThatBeginWithADot()
+    {
+        const int before = smtpPlain->received().size();
+        test::ScriptedMail mail;
+        QVERIFY(signOn(mail, smtpAnswer(smtpPlain->port, MailSecurity::None)));
+        const QString body = QStringLiteral("first\n.\n..two dots\n.one\nlast\n");
+        mail.sends.append(SendAnswer{QStringLiteral("ann@example.org"), {}, {}, QStringLiteral("dots"), body});
+        MAPIMessages compose(&owner);
+        compose.SetMsgIndex(-1);
+        const MailStatus sent = compose.SetAction(2);
+        QVERIFY2(sent, qPrintable(sent.error));
+        const QList<QByteArray> received = smtpPlain->received();
+        QCOMPARE(received.size(), before + 1);
+        QByteArray got;
+        for (const QByteArray& r : received)
+            if (r.contains("Subject: dots"))
+                got = r;
+        QVERIFY(!got.isEmpty());
+        QCOMPARE(mailmime::ParseMessage(std::string(got.constData(), size_t(got.size())), false).noteText, body);
     }
 
     void smtpLogsInWithThePassword_data()
