@@ -155,20 +155,23 @@ public:
         const QString start = message.key;
         if (!runFor(result, [stores, start](Loaded& r) {
                 r.key = start;
-                if (stores->imap) {
-                    r.status = stores->imap->ReadMessage(r.key, r.raw);
-                    if (r.status)
-                        stores->imap->MarkRead(r.key); // a message shown stays shown if marking fails
-                } else {
-                    r.status = stores->maildir->ReadMessage(r.key, r.raw);
-                    if (r.status)
-                        stores->maildir->MarkRead(r.key);
-                }
+                r.status =
+                    stores->imap ? stores->imap->ReadMessage(r.key, r.raw) : stores->maildir->ReadMessage(r.key, r.raw);
+                if (!r.status)
+                    return;
                 // Parsed once with the attachments' contents: parsing a large message is what
                 // costs, and showing the attachment list then needs no second pass.
-                if (r.status)
-                    r.parsed = std::make_shared<const mailmime::ParsedMessage>(mailmime::ParseMessage(r.raw, true));
+                r.parsed = std::make_shared<const mailmime::ParsedMessage>(mailmime::ParseMessage(r.raw, true));
                 r.raw.clear();
+                if (!r.parsed->error.isEmpty()) {
+                    r.status = MailStatus::Failed(r.parsed->error); // not shown, so it stays unread
+                    return;
+                }
+                // A message shown stays shown if marking it read fails.
+                if (stores->imap)
+                    stores->imap->MarkRead(r.key);
+                else
+                    stores->maildir->MarkRead(r.key);
             }))
             return MailStatus::Failed(kEnding);
         if (!result.status)
@@ -232,6 +235,10 @@ public:
                     if (!r.status)
                         return;
                     parsed = std::make_shared<const mailmime::ParsedMessage>(mailmime::ParseMessage(bytes, true));
+                    if (!parsed->error.isEmpty()) {
+                        r.status = MailStatus::Failed(parsed->error);
+                        return;
+                    }
                 }
                 for (const mailmime::AttachmentPart& a : parsed->attachments) {
                     const QString safe = mailmime::SafeFileName(a.name, a.isMessage);

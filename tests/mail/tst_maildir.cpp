@@ -118,6 +118,20 @@ QByteArray attachmentMessage(QByteArray& bigData)
     return m;
 }
 
+// A message whose parts are nested depth times, multipart in multipart, with a text at the
+// bottom (20,000 levels make about 1.4 MB).
+QByteArray nestedMessage(int depth)
+{
+    QByteArray m = "From: deep@example.org\nSubject: Deep\nMIME-Version: 1.0\n";
+    for (int i = 0; i < depth; ++i)
+        m += "Content-Type: multipart/mixed; boundary=\"b" + QByteArray::number(i) + "\"\n\n--b" +
+             QByteArray::number(i) + "\n";
+    m += "Content-Type: text/plain\n\nat the bottom\n";
+    for (int i = depth - 1; i >= 0; --i)
+        m += "--b" + QByteArray::number(i) + "--\n";
+    return m;
+}
+
 void setMtime(const QString& path, qint64 secs)
 {
     struct utimbuf t {
@@ -254,6 +268,42 @@ private Q_SLOTS:
 
         QVERIFY(messages.Fetch());
         QCOMPARE(messages.MsgCount(), 0);
+    }
+
+    void deeplyNestedMessagesOpenOrAreRefused_data()
+    {
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("32 levels") << 32 << true;
+        QTest::newRow("33 levels") << 33 << false;
+        QTest::newRow("2,000 levels") << 2000 << false;
+        QTest::newRow("20,000 levels") << 20000 << false;
+    }
+    void deeplyNestedMessagesOpenOrAreRefused()
+    {
+        QFETCH(int, depth);
+        QFETCH(bool, opens);
+        writeBytes(maildir + QStringLiteral("/new/1800000000.M7P7.mailhost"), nestedMessage(depth));
+        test::ScriptedMail mail;
+        MAPIMessages messages(&owner);
+        QVERIFY(signOn(mail, messages));
+        QVERIFY(messages.Fetch());
+        QCOMPARE(messages.MsgCount(), 4);
+        messages.SetMsgIndex(3);
+        QCOMPARE(messages.MsgSubject(), QStringLiteral("Deep"));
+        const MailStatus s = messages.LoadCurrent();
+        QCOMPARE(bool(s), opens);
+        if (opens) {
+            QCOMPARE(messages.MsgNoteText(), QStringLiteral("at the bottom"));
+            return;
+        }
+        QCOMPARE(s.error,
+                 QStringLiteral("The message cannot be shown: its parts are nested more than 32 levels deep."));
+        // A refused message stays unread, and the mail system stays usable.
+        QVERIFY(QFile::exists(maildir + QStringLiteral("/new/1800000000.M7P7.mailhost")));
+        messages.SetMsgIndex(1);
+        QVERIFY(messages.LoadCurrent());
+        QCOMPARE(messages.MsgNoteText(), QString::fromUtf8("Un café,\ns'il vous plaît.\n"));
     }
 
     void attachmentsSavedPrivatelyUnderSafeNames()
