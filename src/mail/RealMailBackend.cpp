@@ -20,8 +20,10 @@
 #include <cerrno>
 #include <deque>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quillet {
@@ -353,6 +355,9 @@ private:
     // so one whose process is gone is removed (another running Quillet keeps its own).
     static void removeLeftovers(const QString& base)
     {
+        const int baseFd = ::open(QFile::encodeName(base).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (baseFd < 0)
+            return;
         const QStringList names = QDir(base).entryList({QStringLiteral("QuilletMail-attachments-*")}, QDir::Dirs);
         for (const QString& name : names) {
             bool ok = false;
@@ -360,8 +365,36 @@ private:
             if (!ok || pid <= 0 || pid == QCoreApplication::applicationPid())
                 continue;
             if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
-                QDir(base + QLatin1Char('/') + name).removeRecursively();
+                removeLeftover(baseFd, QFile::encodeName(name));
         }
+        ::close(baseFd);
+    }
+
+    // Empties and removes one leftover folder, by names relative to open folders so that
+    // nothing is ever reached through a link: only a real folder this user owns, and only the
+    // files directly inside it (the program never makes folders in it).
+    static void removeLeftover(int baseFd, const QByteArray& name)
+    {
+        const int fd = ::openat(baseFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        struct stat st;
+        if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) {
+            ::close(fd);
+            return;
+        }
+        DIR* dir = ::fdopendir(fd);
+        if (!dir) {
+            ::close(fd);
+            return;
+        }
+        while (const dirent* e = ::readdir(dir)) {
+            struct stat entry;
+            if (::fstatat(fd, e->d_name, &entry, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(entry.st_mode))
+                ::unlinkat(fd, e->d_name, 0);
+        }
+        ::closedir(dir);
+        ::unlinkat(baseFd, name.constData(), AT_REMOVEDIR);
     }
 
     // Keeps the last few messages opened, parsed, so their attachments need no second read.

@@ -16,6 +16,7 @@
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 using namespace quillet;
@@ -375,6 +376,53 @@ private Q_SLOTS:
         // Saved files go with the program's mail system.
         SetMailBackend(nullptr);
         QVERIFY(!QFileInfo::exists(folder));
+    }
+
+    void leftoverFoldersRemovedWithoutFollowingLinks()
+    {
+        const QString cache = home->path(QStringLiteral("cache"));
+        const QString keep = home->path(QStringLiteral("keep"));
+        QVERIFY(QDir().mkpath(keep + QStringLiteral("/inner")));
+        QVERIFY(QDir().mkpath(cache));
+        writeBytes(keep + QStringLiteral("/precious.txt"), "precious");
+        writeBytes(keep + QStringLiteral("/inner/deeper.txt"), "deeper");
+        // A link named like a leftover folder, and a leftover holding a link and a folder.
+        const QString link = cache + QStringLiteral("/QuilletMail-attachments-999999998-linked");
+        QVERIFY(QFile::link(keep, link));
+        const QString leftover = cache + QStringLiteral("/QuilletMail-attachments-999999997-abcdef");
+        QVERIFY(QDir().mkpath(leftover));
+        writeBytes(leftover + QStringLiteral("/old.txt"), "old");
+        QVERIFY(QFile::link(keep + QStringLiteral("/precious.txt"), leftover + QStringLiteral("/link.txt")));
+        const QString nested = cache + QStringLiteral("/QuilletMail-attachments-999999996-nested");
+        QVERIFY(QDir().mkpath(nested));
+        QVERIFY(QFile::link(keep, nested + QStringLiteral("/folder-link")));
+        QVERIFY(QDir().mkpath(nested + QStringLiteral("/made-by-someone")));
+        writeBytes(nested + QStringLiteral("/made-by-someone/theirs.txt"), "theirs");
+        // Another user's folder is not ours to remove (only root can make one to try it).
+        const QString foreign = cache + QStringLiteral("/QuilletMail-attachments-999999995-foreign");
+        const bool root = ::getuid() == 0;
+        if (root) {
+            QVERIFY(QDir().mkpath(foreign));
+            writeBytes(foreign + QStringLiteral("/theirs.txt"), "theirs");
+            QCOMPARE(::chown(QFile::encodeName(foreign).constData(), 65534, 65534), 0);
+        }
+
+        test::ScriptedMail mail;
+        MAPIMessages messages(&owner);
+        QVERIFY(signOn(mail, messages));
+        QVERIFY(messages.Fetch());
+        messages.SetMsgIndex(2);
+        QVERIFY(messages.LoadCurrent());
+        QVERIFY(messages.SaveAttachments());
+
+        QCOMPARE(readBytes(keep + QStringLiteral("/precious.txt")), QByteArray("precious"));
+        QCOMPARE(readBytes(keep + QStringLiteral("/inner/deeper.txt")), QByteArray("deeper"));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QVERIFY(!QFileInfo::exists(leftover));
+        QCOMPARE(readBytes(nested + QStringLiteral("/made-by-someone/theirs.txt")), QByteArray("theirs"));
+        QVERIFY(!QFileInfo(nested + QStringLiteral("/folder-link")).isSymLink());
+        if (root)
+            QCOMPARE(readBytes(foreign + QStringLiteral("/theirs.txt")), QByteArray("theirs"));
     }
 
     void missingFolderFailsSignOn()
