@@ -650,10 +650,41 @@ QString ShownName(const QString& name)
     return s;
 }
 
+namespace {
+
+// The name cut to at most maxBytes of UTF-8, whole characters only, keeping a short
+// extension. One pass, however long the name.
+QString cutToBytes(const QString& name, int maxBytes)
+{
+    if (name.size() * 3 <= maxBytes || name.toUtf8().size() <= maxBytes)
+        return name;
+    const int dot = int(name.lastIndexOf(QLatin1Char('.')));
+    const QString ext = dot > 0 && name.size() - dot <= 10 ? name.mid(dot) : QString();
+    const int room = maxBytes - int(ext.toUtf8().size());
+    int bytes = 0;
+    int keep = 0;
+    const int stemSize = int(name.size() - ext.size());
+    while (keep < stemSize) {
+        const QChar c = name.at(keep);
+        const bool pair = c.isHighSurrogate() && keep + 1 < stemSize && name.at(keep + 1).isLowSurrogate();
+        const int width = pair ? 4 : c.unicode() < 0x80 ? 1 : c.unicode() < 0x800 ? 2 : 3;
+        if (bytes + width > room)
+            break;
+        bytes += width;
+        keep += pair ? 2 : 1;
+    }
+    return name.left(keep) + ext;
+}
+
+} // namespace
+
 QString SafeFileName(const QString& name, bool isMessage)
 {
+    // A file system allows 255 bytes, so a longer name is cut before it is cleaned.
+    const QString capped = cutToBytes(name, 255);
     QString s;
-    for (const QChar c : name) {
+    s.reserve(capped.size());
+    for (const QChar c : capped) {
         const ushort u = c.unicode();
         if (u < 0x20 || u == 0x7F || (u >= 0x80 && u < 0xA0) || c == QLatin1Char('/') || c == QLatin1Char('\\'))
             s += QLatin1Char('_');
@@ -662,19 +693,14 @@ QString SafeFileName(const QString& name, bool isMessage)
     }
     s.replace(QLatin1String(".."), QLatin1String("_"));
     s = s.trimmed();
-    while (s.startsWith(QLatin1Char('.')) || s.startsWith(QLatin1Char('-')))
+    if (s.startsWith(QLatin1Char('.')) || s.startsWith(QLatin1Char('-')))
         s[0] = QLatin1Char('_');
     if (s.isEmpty())
         s = isMessage ? QStringLiteral("message") : QStringLiteral("attachment");
     if (isMessage && !s.endsWith(QLatin1String(".eml"), Qt::CaseInsensitive))
         s += QStringLiteral(".eml");
-    // File names are limited to 255 bytes; keep room for a " (nn)" number and the extension.
-    while (s.toUtf8().size() > 200) {
-        const int dot = s.lastIndexOf(QLatin1Char('.'));
-        const QString ext = dot > 0 && s.size() - dot <= 10 ? s.mid(dot) : QString();
-        s = s.left(s.size() - ext.size() - 1) + ext;
-    }
-    return s;
+    // Room is kept for a " (nn)" number.
+    return cutToBytes(s, 200);
 }
 
 QString FormatReceived(qint64 secsSinceEpoch)

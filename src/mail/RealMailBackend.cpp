@@ -17,6 +17,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cerrno>
 #include <deque>
 
@@ -227,7 +228,9 @@ public:
         } result;
         const QStringList existing = QDir(folder).entryList(QDir::Files | QDir::Hidden);
         if (!runFor(result, [stores, cached, key, folder, existing](Saved& r) {
-                QStringList used = existing;
+                // Numbered in linear time: each name remembers the next number to try.
+                QSet<QString> used(existing.begin(), existing.end());
+                QHash<QString, int> nextNumber;
                 std::shared_ptr<const mailmime::ParsedMessage> parsed = cached;
                 if (!parsed) {
                     std::string bytes;
@@ -245,12 +248,17 @@ public:
                 for (const mailmime::AttachmentPart& a : parsed->attachments) {
                     const QString safe = mailmime::SafeFileName(a.name, a.isMessage);
                     QString name = safe;
-                    const int dot = safe.lastIndexOf(QLatin1Char('.'));
-                    const QString stem = dot > 0 ? safe.left(dot) : safe;
-                    const QString ext = dot > 0 ? safe.mid(dot) : QString();
-                    for (int n = 2; used.contains(name); ++n)
-                        name = QStringLiteral("%1 (%2)%3").arg(stem).arg(n).arg(ext);
-                    used.append(name);
+                    if (used.contains(name)) {
+                        const int dot = int(safe.lastIndexOf(QLatin1Char('.')));
+                        const QString stem = dot > 0 ? safe.left(dot) : safe;
+                        const QString ext = dot > 0 ? safe.mid(dot) : QString();
+                        int& n = nextNumber[safe];
+                        n = std::max(n, 2);
+                        do
+                            name = stem + QStringLiteral(" (") + QString::number(n++) + QLatin1Char(')') + ext;
+                        while (used.contains(name));
+                    }
+                    used.insert(name);
                     const QString path = folder + QLatin1Char('/') + name;
                     if (!writePrivateFile(path, a.data)) {
                         r.status =

@@ -133,6 +133,19 @@ QByteArray nestedMessage(int depth)
     return m;
 }
 
+// A body and count attachments all named a.txt, then one whose name is 1 MB long.
+QByteArray manyAttachmentsMessage(int count)
+{
+    QByteArray m = "From: many@example.org\nSubject: Many\nMIME-Version: 1.0\n"
+                   "Content-Type: multipart/mixed; boundary=B\n\n--B\nContent-Type: text/plain\n\nbody\n";
+    for (int i = 0; i < count; ++i)
+        m += "--B\nContent-Type: text/plain\nContent-Disposition: attachment; filename=a.txt\n\n" +
+             QByteArray::number(i) + "\n";
+    m += "--B\nContent-Type: application/octet-stream\nContent-Disposition: attachment; filename=\"" +
+         QByteArray(1024 * 1024, 'n') + ".bin\"\n\nlong\n--B--\n";
+    return m;
+}
+
 void setMtime(const QString& path, qint64 secs)
 {
     struct utimbuf t {
@@ -423,6 +436,61 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo(nested + QStringLiteral("/folder-link")).isSymLink());
         if (root)
             QCOMPARE(readBytes(foreign + QStringLiteral("/theirs.txt")), QByteArray("theirs"));
+    }
+
+    void manyAttachmentsOfOneNameAndAHugeNameAreSaved()
+    {
+        constexpr int kCount = 10000;
+        writeBytes(maildir + QStringLiteral("/new/1800000000.M7P7.mailhost"), manyAttachmentsMessage(kCount));
+        test::ScriptedMail mail;
+        MAPIMessages messages(&owner);
+        QVERIFY(signOn(mail, messages));
+        QVERIFY(messages.Fetch());
+        messages.SetMsgIndex(3);
+        QVERIFY(messages.LoadCurrent());
+        QCOMPARE(messages.MsgNoteText(), QStringLiteral("body"));
+        QCOMPARE(messages.AttachmentCount(), kCount + 1);
+        QVERIFY(messages.SaveAttachments());
+        for (int i : {0, 1, 2, 9, 99, 1234, kCount - 1}) {
+            messages.SetAttachmentIndex(i);
+            const QFileInfo info(messages.AttachmentPathName());
+            QCOMPARE(info.fileName(), i == 0 ? QStringLiteral("a.txt") : QStringLiteral("a (%1).txt").arg(i + 1));
+            QCOMPARE(readBytes(info.filePath()), QByteArray::number(i));
+        }
+        messages.SetAttachmentIndex(kCount);
+        const QString longName = QFileInfo(messages.AttachmentPathName()).fileName();
+        QVERIFY(QFile::encodeName(longName).size() <= 255);
+        QVERIFY(longName.startsWith(QLatin1String("nnnnnnnnnn")));
+        QVERIFY(longName.endsWith(QLatin1String(".bin")));
+        QCOMPARE(readBytes(messages.AttachmentPathName()), QByteArray("long"));
+        QCOMPARE(QDir(QFileInfo(messages.AttachmentPathName()).absolutePath()).entryList(QDir::Files).size(),
+                 kCount + 1);
+    }
+
+    void safeFileNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("isMessage");
+        QTest::addColumn<QString>("safe");
+        QTest::newRow("plain") << QStringLiteral("report.pdf") << false << QStringLiteral("report.pdf");
+        QTest::newRow("separators and parent")
+            << QStringLiteral("../a\\b/c.txt") << false << QStringLiteral("__a_b_c.txt");
+        QTest::newRow("leading dot") << QStringLiteral(".bashrc") << false << QStringLiteral("_bashrc");
+        QTest::newRow("empty message") << QString() << true << QStringLiteral("message.eml");
+        QTest::newRow("long, extension kept") << QString(300, QLatin1Char('x')) + QStringLiteral(".txt") << false
+                                              << QString(196, QLatin1Char('x')) + QStringLiteral(".txt");
+        QTest::newRow("long UTF-8, whole characters") << QString(300, QChar(0x00E9)) + QStringLiteral(".txt") << false
+                                                      << QString(98, QChar(0x00E9)) + QStringLiteral(".txt");
+        QTest::newRow("long, surrogate pair not split")
+            << QString::fromUcs4(std::u32string(100, U'\U0001F600').c_str(), 100) << false
+            << QString::fromUcs4(std::u32string(50, U'\U0001F600').c_str(), 50);
+    }
+    void safeFileNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, isMessage);
+        QFETCH(QString, safe);
+        QCOMPARE(mailmime::SafeFileName(name, isMessage), safe);
     }
 
     void missingFolderFailsSignOn()
