@@ -481,6 +481,103 @@ bool quickSender(const std::string& raw, QString& out)
     return true;
 }
 
+// Text of a From name or comment: RFC 2047 words decoded, unencoded 8-bit as UTF-8 (else Latin-1).
+QString phraseText(const std::string& raw)
+{
+    if (raw.find("=?") != std::string::npos) {
+        InitVmime();
+        vmime::text t;
+        vmime::text::decodeAndUnfold(raw, &t);
+        return convertedText(t).trimmed();
+    }
+    if (plainAscii(raw))
+        return QString::fromLatin1(raw.data(), int(raw.size())).trimmed();
+    return decodeCharset(raw, vmime::charset(vmime::charsets::UTF_8)).trimmed();
+}
+
+// What the Sender column shows of a From value: the first address's display name; where it
+// has none, a comment that holds one (the old form "bbb@ddd.com (John X. Doe)"); else the
+// address. An empty group shows its name. Read in one pass, comments counted, not recursed.
+QString senderOf(const std::string& v)
+{
+    struct Mailbox {
+        std::string phrase, comment, address;
+        bool angle = false;
+        bool spaced = false; // a blank came before the next word of the phrase
+        QString shown() const
+        {
+            QString s = angle ? phraseText(phrase) : QString();
+            if (s.isEmpty())
+                s = phraseText(comment);
+            if (s.isEmpty())
+                s = phraseText(angle ? address : phrase);
+            return s;
+        }
+    } box;
+    QString group;
+    const size_t n = v.size();
+    auto addWord = [&box](const std::string& word) {
+        if (box.spaced && !box.phrase.empty())
+            box.phrase += ' ';
+        box.phrase += word;
+        box.spaced = false;
+    };
+    for (size_t i = 0; i < n;) {
+        const char c = v[i];
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+            box.spaced = true;
+            ++i;
+        } else if (c == '"') {
+            std::string word;
+            for (++i; i < n && v[i] != '"'; ++i) {
+                if (v[i] == '\\' && i + 1 < n)
+                    ++i;
+                word += v[i];
+            }
+            ++i;
+            addWord(word);
+        } else if (c == '(') {
+            std::string text;
+            int depth = 1;
+            for (++i; i < n && depth > 0; ++i) {
+                if (v[i] == '\\' && i + 1 < n) {
+                    text += v[++i];
+                    continue;
+                }
+                depth += v[i] == '(' ? 1 : v[i] == ')' ? -1 : 0;
+                if (depth > 0)
+                    text += v[i];
+            }
+            if (box.comment.empty())
+                box.comment = text;
+            box.spaced = true;
+        } else if (c == '<') {
+            const size_t close = v.find('>', i + 1);
+            const size_t stop = close == std::string::npos ? n : close;
+            if (!box.angle)
+                box.address = v.substr(i + 1, stop - i - 1);
+            box.angle = true;
+            i = stop + 1;
+        } else if (c == ',' || c == ';') {
+            const QString shown = box.shown();
+            if (!shown.isEmpty())
+                return shown;
+            box = Mailbox();
+            ++i;
+        } else if (c == ':' && !box.angle) {
+            group = phraseText(box.phrase);
+            box = Mailbox();
+            ++i;
+        } else {
+            const size_t stop = v.find_first_of(" \t\r\n\"(<,;:", i + 1); // a word of at least one byte
+            addWord(v.substr(i, (stop == std::string::npos ? n : stop) - i));
+            i = stop == std::string::npos ? n : stop;
+        }
+    }
+    const QString shown = box.shown();
+    return shown.isEmpty() ? group : shown;
+}
+
 } // namespace
 
 HeaderSummary SummariseHeader(const std::string& headerBytes)
@@ -502,18 +599,8 @@ HeaderSummary SummariseHeader(const std::string& headerBytes)
                 s.subject = convertedText(t).trimmed();
             }
         }
-        if (from && !quickSender(*from, s.sender)) {
-            InitVmime();
-            s.sender.clear();
-            vmime::mailboxList list;
-            list.parse(*from);
-            for (size_t i = 0; i < list.getMailboxCount() && s.sender.isEmpty(); ++i) {
-                auto mb = list.getMailboxAt(i);
-                s.sender = convertedText(mb->getName()).trimmed();
-                if (s.sender.isEmpty())
-                    s.sender = utf8(mb->getEmail().toString());
-            }
-        }
+        if (from && !quickSender(*from, s.sender))
+            s.sender = senderOf(*from);
     } catch (const std::exception&) {
     }
     s.sender = ShownName(s.sender);

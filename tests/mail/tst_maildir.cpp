@@ -661,6 +661,56 @@ private Q_SLOTS:
         QCOMPARE(int(m.attachments.size()), attachments);
     }
 
+    void sendersAsListed_data()
+    {
+        QTest::addColumn<QByteArray>("from");
+        QTest::addColumn<QString>("sender");
+        const auto row = [](const char* name, const QByteArray& from, const char* sender) {
+            QTest::newRow(name) << from << QString::fromUtf8(sender);
+        };
+        row("comment form", "bbb@ddd.com (John X. Doe)", "John X. Doe");
+        row("comment form, folded", "bbb@ddd.com\n (John X. Doe)", "John X. Doe");
+        row("comment with an encoded word", "jose@example.org (=?ISO-8859-1?Q?Jos=E9_M=FCller?=)", "José Müller");
+        row("comment in 8-bit", "j@example.org (J\xc3\xb6rg)", "Jörg");
+        row("comment with a comma", "bbb@ddd.com (Doe, John)", "Doe, John");
+        row("nested comment", "bbb@ddd.com (John (Jack) Doe)", "John (Jack) Doe");
+        row("empty comment", "bbb@ddd.com ()", "bbb@ddd.com");
+        row("comment beside angle address", "<bbb@ddd.com> (John X. Doe)", "John X. Doe");
+        row("display name beats comment", "\"John X. Doe\" <bbb@ddd.com> (Sales)", "John X. Doe");
+        row("plain name", "John Doe <j@example.org>", "John Doe");
+        row("quoted name with comma", "\"Doe, John\" <j@example.org>", "Doe, John");
+        row("quoted name with escapes", "\"John \\\"JD\\\" Doe\" <j@example.org>", "John \"JD\" Doe");
+        row("quoted parentheses are no comment", "\"(not a comment)\" <a@example.org>", "(not a comment)");
+        row("encoded name", "=?UTF-8?Q?Zo=C3=AB_Tester?= <zoe@example.org>", "Zoë Tester");
+        row("encoded word in quotes", "\"=?UTF-8?B?Sm9zw6k=?=\" <j@example.org>", "José");
+        row("two encoded words", "=?UTF-8?Q?Ann?= =?UTF-8?Q?_Lee?= <a@example.org>", "Ann Lee");
+        row("address only", "bbb@ddd.com", "bbb@ddd.com");
+        row("angle address only", "<bbb@ddd.com>", "bbb@ddd.com");
+        row("several addresses", "Ann <ann@example.org>, Bob <bob@example.org>", "Ann");
+        row("several, the first without a name", "ann@example.org, Bob <bob@example.org>", "ann@example.org");
+        row("several, comment form", "ann@example.org (Ann Lee), bob@example.org", "Ann Lee");
+        row("group", "Team: Ann <ann@example.org>, Bob <bob@example.org>;", "Ann");
+        row("group in comment form", "Team: ann@example.org (Ann Lee);", "Ann Lee");
+        row("empty group", "undisclosed-recipients:;", "undisclosed-recipients");
+        row("unclosed comment", "bbb@ddd.com (John", "John");
+        row("colon after the address", "Ann <ann@example.org>: x", "Ann");
+    }
+    void sendersAsListed()
+    {
+        QFETCH(QByteArray, from);
+        QFETCH(QString, sender);
+        writeBytes(maildir + QStringLiteral("/new/1800000000.M7P7.mailhost"),
+                   "From: " + from + "\nSubject: Who\n\nbody\n");
+        test::ScriptedMail mail;
+        MAPIMessages messages(&owner);
+        QVERIFY(signOn(mail, messages));
+        QVERIFY(messages.Fetch());
+        QCOMPARE(messages.MsgCount(), 4);
+        messages.SetMsgIndex(3);
+        QCOMPARE(messages.MsgSubject(), QStringLiteral("Who"));
+        QCOMPARE(messages.MsgOrigDisplayName(), sender);
+    }
+
     void messageMovedElsewhereIsFoundAgain()
     {
         test::ScriptedMail mail;
