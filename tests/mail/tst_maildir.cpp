@@ -15,6 +15,7 @@
 #include <QWidget>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
@@ -709,6 +710,42 @@ private Q_SLOTS:
         messages.SetMsgIndex(3);
         QCOMPARE(messages.MsgSubject(), QStringLiteral("Who"));
         QCOMPARE(messages.MsgOrigDisplayName(), sender);
+    }
+
+    void fileNameThatIsNotUtf8Opens()
+    {
+        // Latin-1 "café", and bytes that only look like an escape for them.
+        const QByteArray dir = QFile::encodeName(maildir);
+        const QList<QByteArray> paths{dir + "/new/1750000000.M8P8.caf\xe9", dir + "/new/1750000001.M9P9.\xed\xb3\xa9"};
+        for (int i = 0; i < paths.size(); ++i) {
+            QFile f;
+            const int fd = ::open(paths.at(i).constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+            QVERIFY(fd >= 0);
+            QVERIFY(f.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+            f.write("From: a@example.org\nSubject: Odd name\n\nfile " + QByteArray::number(i) + "\n");
+        }
+        test::ScriptedMail mail;
+        MAPIMessages messages(&owner);
+        QVERIFY(signOn(mail, messages));
+        QVERIFY(messages.Fetch());
+        QCOMPARE(messages.MsgCount(), 5);
+        for (int i = 0; i < paths.size(); ++i) {
+            messages.SetMsgIndex(3 + i);
+            QCOMPARE(messages.MsgSubject(), QStringLiteral("Odd name"));
+            const MailStatus s = messages.LoadCurrent();
+            QVERIFY2(s, qPrintable(s.error));
+            QCOMPARE(messages.MsgNoteText(), QStringLiteral("file %1\n").arg(i));
+        }
+        // Marked read under the same bytes.
+        for (const QByteArray& path : paths) {
+            QByteArray read = path;
+            read.replace("/new/", "/cur/");
+            read += ":2,S";
+            QCOMPARE(::access(path.constData(), F_OK), -1);
+            QCOMPARE(::access(read.constData(), F_OK), 0);
+        }
+        QVERIFY(messages.Fetch());
+        QCOMPARE(messages.MsgCount(), 3);
     }
 
     void messageMovedElsewhereIsFoundAgain()
