@@ -1,6 +1,7 @@
-// Hostile messages opened as a user opens them, from a Maildir: parts nested 1,000 to 20,000
-// deep (refused), a message just within the nesting allowed, and 10,000 attachments of one
-// name with one of a 1 MB name saved to the attachment folder. Prints the time of each.
+// Hostile messages opened as a user opens them, from a Maildir: parts nested 1,000 to 70,000
+// deep (refused), a message just within the nesting allowed, 10,000 attachments of one name
+// with one of a 1 MB name saved to the attachment folder, and 100,000 parts (refused).
+// Prints the time of each.
 #include "mail/MAPIMessages.h"
 #include "mail/MAPISession.h"
 #include "mail/MailBackend.h"
@@ -110,5 +111,6 @@ int main(int argc, char* argv[])
     for (int depth : {1000, 2000, 20000, 70000})
         open(qPrintable(QStringLiteral("%1 levels deep").arg(depth)), nested(depth), maildir, false, mail, owner);
     open("10,000 attachments named a.txt and one of a 1 MB name", manyAttachments(10000), maildir, true, mail, owner);
+    open("100,000 attachments named a.txt", manyAttachments(100000), maildir, false, mail, owner);
     return 0;
 }
