@@ -1,5 +1,6 @@
 #include "mail/MailMime.h"
 
+#include <vmime/contentTypeField.hpp>
 #include <vmime/platforms/posix/posixHandler.hpp>
 #include <vmime/vmime.hpp>
 
@@ -7,6 +8,7 @@
 #include <QHash>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -50,6 +52,11 @@ QString convertedText(const vmime::text& t)
 
 QString convertedWord(const vmime::word& w)
 {
+    // Plain ASCII reads the same in every charset VMime knows; a converter costs more than
+    // the rest of a part's parse.
+    const std::string& b = w.getBuffer();
+    if (std::all_of(b.begin(), b.end(), [](char c) { return c > 0 && static_cast<unsigned char>(c) < 0x80; }))
+        return QString::fromLatin1(b.data(), int(b.size()));
     try {
         return utf8(w.getConvertedText(vmime::charsets::UTF_8));
     } catch (const std::exception&) {
@@ -109,40 +116,243 @@ PartInfo infoOf(const vmime::header& h)
     return info;
 }
 
-std::string decodedBytes(const vmime::body& b)
-{
-    std::string out;
-    vmime::utility::outputStreamStringAdapter os(out);
-    b.getContents()->extract(os);
-    return out;
-}
-
 QString nameOfAttachedMessage(const std::string& raw)
 {
     const HeaderSummary s = SummariseHeader(HeaderOf(raw));
     return s.subject.trimmed().isEmpty() ? QStringLiteral("message.eml") : s.subject.trimmed() + QStringLiteral(".eml");
 }
 
+// Real mail nests a handful of multipart levels; a message nested deeper is hostile.
+constexpr int kMaxNesting = 32;
+// Every part costs a header parse; this many keep a message of a few MB within about a second.
+constexpr size_t kMaxParts = 20000;
+
+// Where the body of the entity in [begin, end) starts: after the first empty line.
+size_t bodyStartOf(const std::string& raw, size_t begin, size_t end)
+{
+    size_t pos = begin;
+    while (pos < end) {
+        if (raw[pos] == '\n')
+            return pos + 1;
+        if (raw[pos] == '\r' && pos + 1 < end && raw[pos + 1] == '\n')
+            return pos + 2;
+        const void* lf = std::memchr(raw.data() + pos, '\n', end - pos);
+        if (!lf)
+            return end;
+        pos = size_t(static_cast<const char*>(lf) - raw.data()) + 1;
+    }
+    return end;
+}
+
+// The boundary of a multipart body: its parameter, else the rest of the first line that
+// starts with "--", as some mailers leave it out.
+std::string boundaryOf(const vmime::header& h, const std::string& raw, size_t begin, size_t end)
+{
+    if (auto ct = vmime::dynamicCast<vmime::contentTypeField>(h.findField(vmime::fields::CONTENT_TYPE))) {
+        if (ct->hasBoundary())
+            return ct->getBoundary();
+    }
+    size_t pos = std::string::npos;
+    if (end - begin >= 2 && raw.compare(begin, 2, "--") == 0) {
+        pos = begin + 2;
+    } else {
+        const size_t found = raw.find("\n--", begin);
+        if (found != std::string::npos && found + 3 < end)
+            pos = found + 3;
+    }
+    if (pos == std::string::npos)
+        return std::string();
+    while (pos < end && (raw[pos] == ' ' || raw[pos] == '\t'))
+        ++pos;
+    size_t stop = pos;
+    while (stop < end && stop - pos < 100 && raw[stop] != '\r' && raw[stop] != '\n')
+        ++stop;
+    while (stop > pos && (raw[stop - 1] == ' ' || raw[stop - 1] == '\t'))
+        --stop;
+    if (stop - pos >= 100)
+        return std::string();
+    return raw.substr(pos, stop - pos);
+}
+
+// Whether the line [begin, end) (without its line break) is "--boundary", or "--boundary--"
+// (closing); blanks may follow.
+bool isDelimiter(const std::string& raw, size_t begin, size_t end, const std::string& boundary, bool& closing)
+{
+    if (end > begin && raw[end - 1] == '\r')
+        --end;
+    if (end - begin < boundary.size() + 2 || raw[begin] != '-' || raw[begin + 1] != '-' ||
+        raw.compare(begin + 2, boundary.size(), boundary) != 0)
+        return false;
+    size_t pos = begin + 2 + boundary.size();
+    closing = end - pos >= 2 && raw[pos] == '-' && raw[pos + 1] == '-';
+    if (closing)
+        return true;
+    for (; pos < end; ++pos)
+        if (raw[pos] != ' ' && raw[pos] != '\t')
+            return false;
+    return true;
+}
+
+struct Range {
+    size_t begin, end;
+};
+
+// The parts of the multipart body [begin, end): each from the line after a delimiter to the
+// line break before the next one. The text before the first delimiter and after the closing
+// one is ignored; a body whose closing delimiter is missing ends its last part.
+std::vector<Range> splitParts(const std::string& raw, size_t begin, size_t end, const std::string& boundary)
+{
+    std::vector<Range> parts;
+    bool open = false;
+    size_t partBegin = 0;
+    size_t line = begin;
+    while (line < end) {
+        const void* lf = std::memchr(raw.data() + line, '\n', end - line);
+        const size_t lineEnd = lf ? size_t(static_cast<const char*>(lf) - raw.data()) : end;
+        bool closing = false;
+        if (raw[line] == '-' && isDelimiter(raw, line, lineEnd, boundary, closing)) {
+            if (open) {
+                size_t partEnd = line;
+                if (partEnd > partBegin && raw[partEnd - 1] == '\n')
+                    --partEnd;
+                if (partEnd > partBegin && raw[partEnd - 1] == '\r')
+                    --partEnd;
+                parts.push_back({partBegin, std::max(partBegin, partEnd)});
+            }
+            if (closing)
+                return parts;
+            open = true;
+            partBegin = std::min(lineEnd + 1, end);
+        }
+        line = lineEnd + 1;
+    }
+    if (open)
+        parts.push_back({partBegin, end});
+    return parts;
+}
+
+vmime::encoding encodingOf(const vmime::header& h)
+{
+    if (auto field = h.findField(vmime::fields::CONTENT_TRANSFER_ENCODING)) {
+        if (auto e = vmime::dynamicCast<const vmime::encoding>(field->getValue()))
+            return *e;
+    }
+    return vmime::encoding(vmime::encodingTypes::SEVEN_BIT);
+}
+
+vmime::charset charsetOf(const vmime::header& h)
+{
+    if (auto ct = vmime::dynamicCast<vmime::contentTypeField>(h.findField(vmime::fields::CONTENT_TYPE))) {
+        if (ct->hasCharset())
+            return ct->getCharset();
+    }
+    return vmime::charset(vmime::charsets::US_ASCII);
+}
+
+// The contents of a body decoded from its transfer encoding; an encoding we cannot decode
+// leaves the bytes as they are.
+std::string decodedBytes(const vmime::header& h, const std::string& raw, Range body)
+{
+    const vmime::encoding enc = encodingOf(h);
+    const std::string& name = enc.getName();
+    if (name == vmime::encodingTypes::SEVEN_BIT || name == vmime::encodingTypes::EIGHT_BIT ||
+        name == vmime::encodingTypes::BINARY)
+        return raw.substr(body.begin, body.end - body.begin);
+    try {
+        std::string out;
+        vmime::utility::outputStreamStringAdapter os(out);
+        // Only the body is handed over: the handler keeps a copy of the string it is given.
+        vmime::stringContentHandler(raw.substr(body.begin, body.end - body.begin), enc).extract(os);
+        return out;
+    } catch (const std::exception&) {
+        return raw.substr(body.begin, body.end - body.begin);
+    }
+}
+
+// The lines of the fields that say what a part is (with their continuation lines): VMime
+// parses only these, since a header can hold thousands of other fields.
+std::string contentFields(const std::string& raw, size_t begin, size_t end)
+{
+    std::string out;
+    bool keep = false;
+    size_t line = begin;
+    while (line < end) {
+        const void* lf = std::memchr(raw.data() + line, '\n', end - line);
+        const size_t next = lf ? size_t(static_cast<const char*>(lf) - raw.data()) + 1 : end;
+        if (raw[line] != ' ' && raw[line] != '\t') {
+            keep = false;
+            for (const char* name : {"content-type:", "content-disposition:", "content-transfer-encoding:"}) {
+                const size_t len = std::strlen(name);
+                keep = keep || (next - line > len && strncasecmp(raw.c_str() + line, name, len) == 0);
+            }
+        }
+        if (keep)
+            out.append(raw, line, next - line);
+        line = next;
+    }
+    return out;
+}
+
+// Walks the message's parts ourselves and gives VMime only headers and bodies to decode: its
+// own parser reads a whole tree of any depth, recursively, before anything can be checked.
+// Work stays linear in the message's size times the nesting allowed.
 struct Walker {
+    Walker(const std::string& message, bool keepData)
+        : raw(message)
+        , withData(keepData)
+    {
+    }
+    const std::string& raw;
     bool withData;
     ParsedMessage result;
     bool haveText = false;
     QString html;
-    int depth = 0;
+    size_t parts = 0;
 
-    void walk(const vmime::header& h, const vmime::body& b)
+    void walk(Range entity, int nesting)
     {
-        const PartInfo info = infoOf(h);
-        if (info.type == QLatin1String("multipart") || b.getPartCount() > 0) {
-            if (++depth > 32) // a message nested this deep is hostile
-                return;
-            for (size_t i = 0; i < b.getPartCount(); ++i) {
-                auto part = b.getPartAt(i);
-                walk(*part->getHeader(), *part->getBody());
-            }
-            --depth;
-            return;
+        const size_t bodyStart = bodyStartOf(raw, entity.begin, entity.end);
+        vmime::header h;
+        try {
+            h.parse(contentFields(raw, entity.begin, bodyStart));
+        } catch (const std::exception&) {
         }
+        PartInfo info = infoOf(h);
+        const Range body{bodyStart, entity.end};
+        if (info.type == QLatin1String("multipart")) {
+            if (nesting >= kMaxNesting) {
+                result.error =
+                    QStringLiteral("The message cannot be shown: its parts are nested more than %1 levels deep.")
+                        .arg(kMaxNesting);
+                return;
+            }
+            const std::string boundary = boundaryOf(h, raw, body.begin, body.end);
+            const std::vector<Range> children =
+                boundary.empty() ? std::vector<Range>() : splitParts(raw, body.begin, body.end, boundary);
+            if (!children.empty()) {
+                // Counted before any is read, so a refused message costs only the splitting.
+                parts += children.size();
+                if (parts > kMaxParts) {
+                    result.error =
+                        QStringLiteral("The message cannot be shown: it has more than %1 parts.").arg(kMaxParts);
+                    return;
+                }
+                for (const Range& child : children) {
+                    walk(child, nesting + 1);
+                    if (!result.error.isEmpty())
+                        return;
+                }
+                return;
+            }
+            // A multipart body without a single delimiter is shown as its text.
+            info.subType = QStringLiteral("plain");
+            info.type = QStringLiteral("text");
+        }
+        leaf(h, info, body);
+    }
+
+    void leaf(const vmime::header& h, const PartInfo& info, Range body)
+    {
         const bool isMessage = info.type == QLatin1String("message") && info.subType == QLatin1String("rfc822");
         const bool isText = info.type == QLatin1String("text");
         const bool attachment =
@@ -152,7 +362,7 @@ struct Walker {
             a.isMessage = isMessage;
             a.name = info.fileName;
             if (withData || (isMessage && a.name.isEmpty()))
-                a.data = decodedBytes(b);
+                a.data = decodedBytes(h, raw, body);
             if (a.name.isEmpty())
                 a.name = isMessage ? nameOfAttachedMessage(a.data) : QStringLiteral("attachment");
             if (!withData)
@@ -163,10 +373,10 @@ struct Walker {
         if (!isText)
             return;
         if (info.subType == QLatin1String("plain") && !haveText) {
-            result.noteText = decodeCharset(decodedBytes(b), b.getCharset());
+            result.noteText = decodeCharset(decodedBytes(h, raw, body), charsetOf(h));
             haveText = true;
         } else if (info.subType == QLatin1String("html") && html.isEmpty()) {
-            html = decodeCharset(decodedBytes(b), b.getCharset());
+            html = decodeCharset(decodedBytes(h, raw, body), charsetOf(h));
         }
     }
 };
@@ -271,6 +481,103 @@ bool quickSender(const std::string& raw, QString& out)
     return true;
 }
 
+// Text of a From name or comment: RFC 2047 words decoded, unencoded 8-bit as UTF-8 (else Latin-1).
+QString phraseText(const std::string& raw)
+{
+    if (raw.find("=?") != std::string::npos) {
+        InitVmime();
+        vmime::text t;
+        vmime::text::decodeAndUnfold(raw, &t);
+        return convertedText(t).trimmed();
+    }
+    if (plainAscii(raw))
+        return QString::fromLatin1(raw.data(), int(raw.size())).trimmed();
+    return decodeCharset(raw, vmime::charset(vmime::charsets::UTF_8)).trimmed();
+}
+
+// What the Sender column shows of a From value: the first address's display name; where it
+// has none, a comment that holds one (the old form "bbb@ddd.com (John X. Doe)"); else the
+// address. An empty group shows its name. Read in one pass, comments counted, not recursed.
+QString senderOf(const std::string& v)
+{
+    struct Mailbox {
+        std::string phrase, comment, address;
+        bool angle = false;
+        bool spaced = false; // a blank came before the next word of the phrase
+        QString shown() const
+        {
+            QString s = angle ? phraseText(phrase) : QString();
+            if (s.isEmpty())
+                s = phraseText(comment);
+            if (s.isEmpty())
+                s = phraseText(angle ? address : phrase);
+            return s;
+        }
+    } box;
+    QString group;
+    const size_t n = v.size();
+    auto addWord = [&box](const std::string& word) {
+        if (box.spaced && !box.phrase.empty())
+            box.phrase += ' ';
+        box.phrase += word;
+        box.spaced = false;
+    };
+    for (size_t i = 0; i < n;) {
+        const char c = v[i];
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+            box.spaced = true;
+            ++i;
+        } else if (c == '"') {
+            std::string word;
+            for (++i; i < n && v[i] != '"'; ++i) {
+                if (v[i] == '\\' && i + 1 < n)
+                    ++i;
+                word += v[i];
+            }
+            ++i;
+            addWord(word);
+        } else if (c == '(') {
+            std::string text;
+            int depth = 1;
+            for (++i; i < n && depth > 0; ++i) {
+                if (v[i] == '\\' && i + 1 < n) {
+                    text += v[++i];
+                    continue;
+                }
+                depth += v[i] == '(' ? 1 : v[i] == ')' ? -1 : 0;
+                if (depth > 0)
+                    text += v[i];
+            }
+            if (box.comment.empty())
+                box.comment = text;
+            box.spaced = true;
+        } else if (c == '<') {
+            const size_t close = v.find('>', i + 1);
+            const size_t stop = close == std::string::npos ? n : close;
+            if (!box.angle)
+                box.address = v.substr(i + 1, stop - i - 1);
+            box.angle = true;
+            i = stop + 1;
+        } else if (c == ',' || c == ';') {
+            const QString shown = box.shown();
+            if (!shown.isEmpty())
+                return shown;
+            box = Mailbox();
+            ++i;
+        } else if (c == ':' && !box.angle) {
+            group = phraseText(box.phrase);
+            box = Mailbox();
+            ++i;
+        } else {
+            const size_t stop = v.find_first_of(" \t\r\n\"(<,;:", i + 1); // a word of at least one byte
+            addWord(v.substr(i, (stop == std::string::npos ? n : stop) - i));
+            i = stop == std::string::npos ? n : stop;
+        }
+    }
+    const QString shown = box.shown();
+    return shown.isEmpty() ? group : shown;
+}
+
 } // namespace
 
 HeaderSummary SummariseHeader(const std::string& headerBytes)
@@ -292,18 +599,8 @@ HeaderSummary SummariseHeader(const std::string& headerBytes)
                 s.subject = convertedText(t).trimmed();
             }
         }
-        if (from && !quickSender(*from, s.sender)) {
-            InitVmime();
-            s.sender.clear();
-            vmime::mailboxList list;
-            list.parse(*from);
-            for (size_t i = 0; i < list.getMailboxCount() && s.sender.isEmpty(); ++i) {
-                auto mb = list.getMailboxAt(i);
-                s.sender = convertedText(mb->getName()).trimmed();
-                if (s.sender.isEmpty())
-                    s.sender = utf8(mb->getEmail().toString());
-            }
-        }
+        if (from && !quickSender(*from, s.sender))
+            s.sender = senderOf(*from);
     } catch (const std::exception&) {
     }
     s.sender = ShownName(s.sender);
@@ -314,14 +611,13 @@ HeaderSummary SummariseHeader(const std::string& headerBytes)
 ParsedMessage ParseMessage(const std::string& raw, bool withData)
 {
     InitVmime();
-    Walker w;
-    w.withData = withData;
+    Walker w(raw, withData);
     try {
-        vmime::message m;
-        m.parse(raw);
-        w.walk(*m.getHeader(), *m.getBody());
+        w.walk(Range{0, raw.size()}, 0);
     } catch (const std::exception&) {
     }
+    if (!w.result.error.isEmpty())
+        return ParsedMessage{{}, {}, w.result.error};
     if (!w.haveText && !w.html.isEmpty())
         w.result.noteText = HtmlToPlainText(w.html);
     w.result.noteText = normaliseLineEnds(w.result.noteText);
@@ -441,10 +737,41 @@ QString ShownName(const QString& name)
     return s;
 }
 
+namespace {
+
+// The name cut to at most maxBytes of UTF-8, whole characters only, keeping a short
+// extension. One pass, however long the name.
+QString cutToBytes(const QString& name, int maxBytes)
+{
+    if (name.size() * 3 <= maxBytes || name.toUtf8().size() <= maxBytes)
+        return name;
+    const int dot = int(name.lastIndexOf(QLatin1Char('.')));
+    const QString ext = dot > 0 && name.size() - dot <= 10 ? name.mid(dot) : QString();
+    const int room = maxBytes - int(ext.toUtf8().size());
+    int bytes = 0;
+    int keep = 0;
+    const int stemSize = int(name.size() - ext.size());
+    while (keep < stemSize) {
+        const QChar c = name.at(keep);
+        const bool pair = c.isHighSurrogate() && keep + 1 < stemSize && name.at(keep + 1).isLowSurrogate();
+        const int width = pair ? 4 : c.unicode() < 0x80 ? 1 : c.unicode() < 0x800 ? 2 : 3;
+        if (bytes + width > room)
+            break;
+        bytes += width;
+        keep += pair ? 2 : 1;
+    }
+    return name.left(keep) + ext;
+}
+
+} // namespace
+
 QString SafeFileName(const QString& name, bool isMessage)
 {
+    // A file system allows 255 bytes, so a longer name is cut before it is cleaned.
+    const QString capped = cutToBytes(name, 255);
     QString s;
-    for (const QChar c : name) {
+    s.reserve(capped.size());
+    for (const QChar c : capped) {
         const ushort u = c.unicode();
         if (u < 0x20 || u == 0x7F || (u >= 0x80 && u < 0xA0) || c == QLatin1Char('/') || c == QLatin1Char('\\'))
             s += QLatin1Char('_');
@@ -453,19 +780,14 @@ QString SafeFileName(const QString& name, bool isMessage)
     }
     s.replace(QLatin1String(".."), QLatin1String("_"));
     s = s.trimmed();
-    while (s.startsWith(QLatin1Char('.')) || s.startsWith(QLatin1Char('-')))
+    if (s.startsWith(QLatin1Char('.')) || s.startsWith(QLatin1Char('-')))
         s[0] = QLatin1Char('_');
     if (s.isEmpty())
         s = isMessage ? QStringLiteral("message") : QStringLiteral("attachment");
     if (isMessage && !s.endsWith(QLatin1String(".eml"), Qt::CaseInsensitive))
         s += QStringLiteral(".eml");
-    // File names are limited to 255 bytes; keep room for a " (nn)" number and the extension.
-    while (s.toUtf8().size() > 200) {
-        const int dot = s.lastIndexOf(QLatin1Char('.'));
-        const QString ext = dot > 0 && s.size() - dot <= 10 ? s.mid(dot) : QString();
-        s = s.left(s.size() - ext.size() - 1) + ext;
-    }
-    return s;
+    // Room is kept for a " (nn)" number.
+    return cutToBytes(s, 200);
 }
 
 QString FormatReceived(qint64 secsSinceEpoch)

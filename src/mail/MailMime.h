@@ -27,6 +27,7 @@ struct AttachmentPart {
 struct ParsedMessage {
     QString noteText; // first text/plain part, else the first HTML part as plain text
     std::vector<AttachmentPart> attachments;
+    QString error; // why the message cannot be shown (nested too deep, too many parts); empty when it can
 };
 // Parses a whole message. With withData the attachments' decoded bytes are kept too.
 ParsedMessage ParseMessage(const std::string& raw, bool withData);

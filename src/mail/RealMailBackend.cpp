@@ -17,11 +17,14 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cerrno>
 #include <deque>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quillet {
@@ -155,20 +158,23 @@ public:
         const QString start = message.key;
         if (!runFor(result, [stores, start](Loaded& r) {
                 r.key = start;
-                if (stores->imap) {
-                    r.status = stores->imap->ReadMessage(r.key, r.raw);
-                    if (r.status)
-                        stores->imap->MarkRead(r.key); // a message shown stays shown if marking fails
-                } else {
-                    r.status = stores->maildir->ReadMessage(r.key, r.raw);
-                    if (r.status)
-                        stores->maildir->MarkRead(r.key);
-                }
+                r.status =
+                    stores->imap ? stores->imap->ReadMessage(r.key, r.raw) : stores->maildir->ReadMessage(r.key, r.raw);
+                if (!r.status)
+                    return;
                 // Parsed once with the attachments' contents: parsing a large message is what
                 // costs, and showing the attachment list then needs no second pass.
-                if (r.status)
-                    r.parsed = std::make_shared<const mailmime::ParsedMessage>(mailmime::ParseMessage(r.raw, true));
+                r.parsed = std::make_shared<const mailmime::ParsedMessage>(mailmime::ParseMessage(r.raw, true));
                 r.raw.clear();
+                if (!r.parsed->error.isEmpty()) {
+                    r.status = MailStatus::Failed(r.parsed->error); // not shown, so it stays unread
+                    return;
+                }
+                // A message shown stays shown if marking it read fails.
+                if (stores->imap)
+                    stores->imap->MarkRead(r.key);
+                else
+                    stores->maildir->MarkRead(r.key);
             }))
             return MailStatus::Failed(kEnding);
         if (!result.status)
@@ -222,7 +228,9 @@ public:
         } result;
         const QStringList existing = QDir(folder).entryList(QDir::Files | QDir::Hidden);
         if (!runFor(result, [stores, cached, key, folder, existing](Saved& r) {
-                QStringList used = existing;
+                // Numbered in linear time: each name remembers the next number to try.
+                QSet<QString> used(existing.begin(), existing.end());
+                QHash<QString, int> nextNumber;
                 std::shared_ptr<const mailmime::ParsedMessage> parsed = cached;
                 if (!parsed) {
                     std::string bytes;
@@ -232,16 +240,25 @@ public:
                     if (!r.status)
                         return;
                     parsed = std::make_shared<const mailmime::ParsedMessage>(mailmime::ParseMessage(bytes, true));
+                    if (!parsed->error.isEmpty()) {
+                        r.status = MailStatus::Failed(parsed->error);
+                        return;
+                    }
                 }
                 for (const mailmime::AttachmentPart& a : parsed->attachments) {
                     const QString safe = mailmime::SafeFileName(a.name, a.isMessage);
                     QString name = safe;
-                    const int dot = safe.lastIndexOf(QLatin1Char('.'));
-                    const QString stem = dot > 0 ? safe.left(dot) : safe;
-                    const QString ext = dot > 0 ? safe.mid(dot) : QString();
-                    for (int n = 2; used.contains(name); ++n)
-                        name = QStringLiteral("%1 (%2)%3").arg(stem).arg(n).arg(ext);
-                    used.append(name);
+                    if (used.contains(name)) {
+                        const int dot = int(safe.lastIndexOf(QLatin1Char('.')));
+                        const QString stem = dot > 0 ? safe.left(dot) : safe;
+                        const QString ext = dot > 0 ? safe.mid(dot) : QString();
+                        int& n = nextNumber[safe];
+                        n = std::max(n, 2);
+                        do
+                            name = stem + QStringLiteral(" (") + QString::number(n++) + QLatin1Char(')') + ext;
+                        while (used.contains(name));
+                    }
+                    used.insert(name);
                     const QString path = folder + QLatin1Char('/') + name;
                     if (!writePrivateFile(path, a.data)) {
                         r.status =
@@ -346,6 +363,9 @@ private:
     // so one whose process is gone is removed (another running Quillet keeps its own).
     static void removeLeftovers(const QString& base)
     {
+        const int baseFd = ::open(QFile::encodeName(base).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (baseFd < 0)
+            return;
         const QStringList names = QDir(base).entryList({QStringLiteral("QuilletMail-attachments-*")}, QDir::Dirs);
         for (const QString& name : names) {
             bool ok = false;
@@ -353,8 +373,36 @@ private:
             if (!ok || pid <= 0 || pid == QCoreApplication::applicationPid())
                 continue;
             if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
-                QDir(base + QLatin1Char('/') + name).removeRecursively();
+                removeLeftover(baseFd, QFile::encodeName(name));
         }
+        ::close(baseFd);
+    }
+
+    // Empties and removes one leftover folder, by names relative to open folders so that
+    // nothing is ever reached through a link: only a real folder this user owns, and only the
+    // files directly inside it (the program never makes folders in it).
+    static void removeLeftover(int baseFd, const QByteArray& name)
+    {
+        const int fd = ::openat(baseFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        struct stat st;
+        if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) {
+            ::close(fd);
+            return;
+        }
+        DIR* dir = ::fdopendir(fd);
+        if (!dir) {
+            ::close(fd);
+            return;
+        }
+        while (const dirent* e = ::readdir(dir)) {
+            struct stat entry;
+            if (::fstatat(fd, e->d_name, &entry, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(entry.st_mode))
+                ::unlinkat(fd, e->d_name, 0);
+        }
+        ::closedir(dir);
+        ::unlinkat(baseFd, name.constData(), AT_REMOVEDIR);
     }
 
     // Keeps the last few messages opened, parsed, so their attachments need no second read.

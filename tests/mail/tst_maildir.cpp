@@ -15,7 +15,9 @@
 #include <QWidget>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 using namespace quillet;
@@ -115,6 +117,33 @@ QByteArray attachmentMessage(QByteArray& bigData)
                    "\r\n"
                    "inner body\r\n"
                    "--XX--\r\n";
+    return m;
+}
+
+// A message whose parts are nested depth times, multipart in multipart, with a text at the
+// bottom (20,000 levels make about 1.4 MB).
+QByteArray nestedMessage(int depth)
+{
+    QByteArray m = "From: deep@example.org\nSubject: Deep\nMIME-Version: 1.0\n";
+    for (int i = 0; i < depth; ++i)
+        m += "Content-Type: multipart/mixed; boundary=\"b" + QByteArray::number(i) + "\"\n\n--b" +
+             QByteArray::number(i) + "\n";
+    m += "Content-Type: text/plain\n\nat the bottom\n";
+    for (int i = depth - 1; i >= 0; --i)
+        m += "--b" + QByteArray::number(i) + "--\n";
+    return m;
+}
+
+// A body and count attachments all named a.txt, then one whose name is 1 MB long.
+QByteArray manyAttachmentsMessage(int count)
+{
+    QByteArray m = "From: many@example.org\nSubject: Many\nMIME-Version: 1.0\n"
+                   "Content-Type: multipart/mixed; boundary=B\n\n--B\nContent-Type: text/plain\n\nbody\n";
+    for (int i = 0; i < count; ++i)
+        m += "--B\nContent-Type: text/plain\nContent-Disposition: attachment; filename=a.txt\n\n" +
+             QByteArray::number(i) + "\n";
+    m += "--B\nContent-Type: application/octet-stream\nContent-Disposition: attachment; filename=\"" +
+         QByteArray(1024 * 1024, 'n') + ".bin\"\n\nlong\n--B--\n";
     return m;
 }
 
@@ -256,6 +285,42 @@ private Q_SLOTS:
         QCOMPARE(messages.MsgCount(), 0);
     }
 
+    void deeplyNestedMessagesOpenOrAreRefused_data()
+    {
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("32 levels") << 32 << true;
+        QTest::newRow("33 levels") << 33 << false;
+        QTest::newRow("2,000 levels") << 2000 << false;
+        QTest::newRow("20,000 levels") << 20000 << false;
+    }
+    void deeplyNestedMessagesOpenOrAreRefused()
+    {
+        QFETCH(int, depth);
+        QFETCH(bool, opens);
+        writeBytes(maildir + QStringLiteral("/new/1800000000.M7P7.mailhost"), nestedMessage(depth));
+        test::ScriptedMail mail;
+        MAPIMessages messages(&owner);
+        QVERIFY(signOn(mail, messages));
+        QVERIFY(messages.Fetch());
+        QCOMPARE(messages.MsgCount(), 4);
+        messages.SetMsgIndex(3);
+        QCOMPARE(messages.MsgSubject(), QStringLiteral("Deep"));
+        const MailStatus s = messages.LoadCurrent();
+        QCOMPARE(bool(s), opens);
+        if (opens) {
+            QCOMPARE(messages.MsgNoteText(), QStringLiteral("at the bottom"));
+            return;
+        }
+        QCOMPARE(s.error,
+                 QStringLiteral("The message cannot be shown: its parts are nested more than 32 levels deep."));
+        // A refused message stays unread, and the mail system stays usable.
+        QVERIFY(QFile::exists(maildir + QStringLiteral("/new/1800000000.M7P7.mailhost")));
+        messages.SetMsgIndex(1);
+        QVERIFY(messages.LoadCurrent());
+        QCOMPARE(messages.MsgNoteText(), QString::fromUtf8("Un café,\ns'il vous plaît.\n"));
+    }
+
     void attachmentsSavedPrivatelyUnderSafeNames()
     {
         test::ScriptedMail mail;
@@ -325,6 +390,108 @@ private Q_SLOTS:
         // Saved files go with the program's mail system.
         SetMailBackend(nullptr);
         QVERIFY(!QFileInfo::exists(folder));
+    }
+
+    void leftoverFoldersRemovedWithoutFollowingLinks()
+    {
+        const QString cache = home->path(QStringLiteral("cache"));
+        const QString keep = home->path(QStringLiteral("keep"));
+        QVERIFY(QDir().mkpath(keep + QStringLiteral("/inner")));
+        QVERIFY(QDir().mkpath(cache));
+        writeBytes(keep + QStringLiteral("/precious.txt"), "precious");
+        writeBytes(keep + QStringLiteral("/inner/deeper.txt"), "deeper");
+        // A link named like a leftover folder, and a leftover holding a link and a folder.
+        const QString link = cache + QStringLiteral("/QuilletMail-attachments-999999998-linked");
+        QVERIFY(QFile::link(keep, link));
+        const QString leftover = cache + QStringLiteral("/QuilletMail-attachments-999999997-abcdef");
+        QVERIFY(QDir().mkpath(leftover));
+        writeBytes(leftover + QStringLiteral("/old.txt"), "old");
+        QVERIFY(QFile::link(keep + QStringLiteral("/precious.txt"), leftover + QStringLiteral("/link.txt")));
+        const QString nested = cache + QStringLiteral("/QuilletMail-attachments-999999996-nested");
+        QVERIFY(QDir().mkpath(nested));
+        QVERIFY(QFile::link(keep, nested + QStringLiteral("/folder-link")));
+        QVERIFY(QDir().mkpath(nested + QStringLiteral("/made-by-someone")));
+        writeBytes(nested + QStringLiteral("/made-by-someone/theirs.txt"), "theirs");
+        // Another user's folder is not ours to remove (only root can make one to try it).
+        const QString foreign = cache + QStringLiteral("/QuilletMail-attachments-999999995-foreign");
+        const bool root = ::getuid() == 0;
+        if (root) {
+            QVERIFY(QDir().mkpath(foreign));
+            writeBytes(foreign + QStringLiteral("/theirs.txt"), "theirs");
+            QCOMPARE(::chown(QFile::encodeName(foreign).constData(), 65534, 65534), 0);
+        }
+
+        test::ScriptedMail mail;
+        MAPIMessages messages(&owner);
+        QVERIFY(signOn(mail, messages));
+        QVERIFY(messages.Fetch());
+        messages.SetMsgIndex(2);
+        QVERIFY(messages.LoadCurrent());
+        QVERIFY(messages.SaveAttachments());
+
+        QCOMPARE(readBytes(keep + QStringLiteral("/precious.txt")), QByteArray("precious"));
+        QCOMPARE(readBytes(keep + QStringLiteral("/inner/deeper.txt")), QByteArray("deeper"));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QVERIFY(!QFileInfo::exists(leftover));
+        QCOMPARE(readBytes(nested + QStringLiteral("/made-by-someone/theirs.txt")), QByteArray("theirs"));
+        QVERIFY(!QFileInfo(nested + QStringLiteral("/folder-link")).isSymLink());
+        if (root)
+            QCOMPARE(readBytes(foreign + QStringLiteral("/theirs.txt")), QByteArray("theirs"));
+    }
+
+    void manyAttachmentsOfOneNameAndAHugeNameAreSaved()
+    {
+        constexpr int kCount = 10000;
+        writeBytes(maildir + QStringLiteral("/new/1800000000.M7P7.mailhost"), manyAttachmentsMessage(kCount));
+        test::ScriptedMail mail;
+        MAPIMessages messages(&owner);
+        QVERIFY(signOn(mail, messages));
+        QVERIFY(messages.Fetch());
+        messages.SetMsgIndex(3);
+        QVERIFY(messages.LoadCurrent());
+        QCOMPARE(messages.MsgNoteText(), QStringLiteral("body"));
+        QCOMPARE(messages.AttachmentCount(), kCount + 1);
+        QVERIFY(messages.SaveAttachments());
+        for (int i : {0, 1, 2, 9, 99, 1234, kCount - 1}) {
+            messages.SetAttachmentIndex(i);
+            const QFileInfo info(messages.AttachmentPathName());
+            QCOMPARE(info.fileName(), i == 0 ? QStringLiteral("a.txt") : QStringLiteral("a (%1).txt").arg(i + 1));
+            QCOMPARE(readBytes(info.filePath()), QByteArray::number(i));
+        }
+        messages.SetAttachmentIndex(kCount);
+        const QString longName = QFileInfo(messages.AttachmentPathName()).fileName();
+        QVERIFY(QFile::encodeName(longName).size() <= 255);
+        QVERIFY(longName.startsWith(QLatin1String("nnnnnnnnnn")));
+        QVERIFY(longName.endsWith(QLatin1String(".bin")));
+        QCOMPARE(readBytes(messages.AttachmentPathName()), QByteArray("long"));
+        QCOMPARE(QDir(QFileInfo(messages.AttachmentPathName()).absolutePath()).entryList(QDir::Files).size(),
+                 kCount + 1);
+    }
+
+    void safeFileNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("isMessage");
+        QTest::addColumn<QString>("safe");
+        QTest::newRow("plain") << QStringLiteral("report.pdf") << false << QStringLiteral("report.pdf");
+        QTest::newRow("separators and parent")
+            << QStringLiteral("../a\\b/c.txt") << false << QStringLiteral("__a_b_c.txt");
+        QTest::newRow("leading dot") << QStringLiteral(".bashrc") << false << QStringLiteral("_bashrc");
+        QTest::newRow("empty message") << QString() << true << QStringLiteral("message.eml");
+        QTest::newRow("long, extension kept") << QString(300, QLatin1Char('x')) + QStringLiteral(".txt") << false
+                                              << QString(196, QLatin1Char('x')) + QStringLiteral(".txt");
+        QTest::newRow("long UTF-8, whole characters") << QString(300, QChar(0x00E9)) + QStringLiteral(".txt") << false
+                                                      << QString(98, QChar(0x00E9)) + QStringLiteral(".txt");
+        QTest::newRow("long, surrogate pair not split")
+            << QString::fromUcs4(std::u32string(100, U'\U0001F600').c_str(), 100) << false
+            << QString::fromUcs4(std::u32string(50, U'\U0001F600').c_str(), 50);
+    }
+    void safeFileNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, isMessage);
+        QFETCH(QString, safe);
+        QCOMPARE(mailmime::SafeFileName(name, isMessage), safe);
     }
 
     void missingFolderFailsSignOn()
@@ -493,6 +660,92 @@ private Q_SLOTS:
         const mailmime::ParsedMessage m = mailmime::ParseMessage(bytes, false);
         QCOMPARE(m.noteText, body);
         QCOMPARE(int(m.attachments.size()), attachments);
+    }
+
+    void sendersAsListed_data()
+    {
+        QTest::addColumn<QByteArray>("from");
+        QTest::addColumn<QString>("sender");
+        const auto row = [](const char* name, const QByteArray& from, const char* sender) {
+            QTest::newRow(name) << from << QString::fromUtf8(sender);
+        };
+        row("comment form", "bbb@ddd.com (John X. Doe)", "John X. Doe");
+        row("comment form, folded", "bbb@ddd.com\n (John X. Doe)", "John X. Doe");
+        row("comment with an encoded word", "jose@example.org (=?ISO-8859-1?Q?Jos=E9_M=FCller?=)", "José Müller");
+        row("comment in 8-bit", "j@example.org (J\xc3\xb6rg)", "Jörg");
+        row("comment with a comma", "bbb@ddd.com (Doe, John)", "Doe, John");
+        row("nested comment", "bbb@ddd.com (John (Jack) Doe)", "John (Jack) Doe");
+        row("empty comment", "bbb@ddd.com ()", "bbb@ddd.com");
+        row("comment beside angle address", "<bbb@ddd.com> (John X. Doe)", "John X. Doe");
+        row("display name beats comment", "\"John X. Doe\" <bbb@ddd.com> (Sales)", "John X. Doe");
+        row("plain name", "John Doe <j@example.org>", "John Doe");
+        row("quoted name with comma", "\"Doe, John\" <j@example.org>", "Doe, John");
+        row("quoted name with escapes", "\"John \\\"JD\\\" Doe\" <j@example.org>", "John \"JD\" Doe");
+        row("quoted parentheses are no comment", "\"(not a comment)\" <a@example.org>", "(not a comment)");
+        row("encoded name", "=?UTF-8?Q?Zo=C3=AB_Tester?= <zoe@example.org>", "Zoë Tester");
+        row("encoded word in quotes", "\"=?UTF-8?B?Sm9zw6k=?=\" <j@example.org>", "José");
+        row("two encoded words", "=?UTF-8?Q?Ann?= =?UTF-8?Q?_Lee?= <a@example.org>", "Ann Lee");
+        row("address only", "bbb@ddd.com", "bbb@ddd.com");
+        row("angle address only", "<bbb@ddd.com>", "bbb@ddd.com");
+        row("several addresses", "Ann <ann@example.org>, Bob <bob@example.org>", "Ann");
+        row("several, the first without a name", "ann@example.org, Bob <bob@example.org>", "ann@example.org");
+        row("several, comment form", "ann@example.org (Ann Lee), bob@example.org", "Ann Lee");
+        row("group", "Team: Ann <ann@example.org>, Bob <bob@example.org>;", "Ann");
+        row("group in comment form", "Team: ann@example.org (Ann Lee);", "Ann Lee");
+        row("empty group", "undisclosed-recipients:;", "undisclosed-recipients");
+        row("unclosed comment", "bbb@ddd.com (John", "John");
+        row("colon after the address", "Ann <ann@example.org>: x", "Ann");
+    }
+    void sendersAsListed()
+    {
+        QFETCH(QByteArray, from);
+        QFETCH(QString, sender);
+        writeBytes(maildir + QStringLiteral("/new/1800000000.M7P7.mailhost"),
+                   "From: " + from + "\nSubject: Who\n\nbody\n");
+        test::ScriptedMail mail;
+        MAPIMessages messages(&owner);
+        QVERIFY(signOn(mail, messages));
+        QVERIFY(messages.Fetch());
+        QCOMPARE(messages.MsgCount(), 4);
+        messages.SetMsgIndex(3);
+        QCOMPARE(messages.MsgSubject(), QStringLiteral("Who"));
+        QCOMPARE(messages.MsgOrigDisplayName(), sender);
+    }
+
+    void fileNameThatIsNotUtf8Opens()
+    {
+        // Latin-1 "café", and bytes that only look like an escape for them.
+        const QByteArray dir = QFile::encodeName(maildir);
+        const QList<QByteArray> paths{dir + "/new/1750000000.M8P8.caf\xe9", dir + "/new/1750000001.M9P9.\xed\xb3\xa9"};
+        for (int i = 0; i < paths.size(); ++i) {
+            QFile f;
+            const int fd = ::open(paths.at(i).constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+            QVERIFY(fd >= 0);
+            QVERIFY(f.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+            f.write("From: a@example.org\nSubject: Odd name\n\nfile " + QByteArray::number(i) + "\n");
+        }
+        test::ScriptedMail mail;
+        MAPIMessages messages(&owner);
+        QVERIFY(signOn(mail, messages));
+        QVERIFY(messages.Fetch());
+        QCOMPARE(messages.MsgCount(), 5);
+        for (int i = 0; i < paths.size(); ++i) {
+            messages.SetMsgIndex(3 + i);
+            QCOMPARE(messages.MsgSubject(), QStringLiteral("Odd name"));
+            const MailStatus s = messages.LoadCurrent();
+            QVERIFY2(s, qPrintable(s.error));
+            QCOMPARE(messages.MsgNoteText(), QStringLiteral("file %1\n").arg(i));
+        }
+        // Marked read under the same bytes.
+        for (const QByteArray& path : paths) {
+            QByteArray read = path;
+            read.replace("/new/", "/cur/");
+            read += ":2,S";
+            QCOMPARE(::access(path.constData(), F_OK), -1);
+            QCOMPARE(::access(read.constData(), F_OK), 0);
+        }
+        QVERIFY(messages.Fetch());
+        QCOMPARE(messages.MsgCount(), 3);
     }
 
     void messageMovedElsewhereIsFoundAgain()

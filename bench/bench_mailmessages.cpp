@@ -1,0 +1,116 @@
+// Hostile messages opened as a user opens them, from a Maildir: parts nested 1,000 to 70,000
+// deep (refused), a message just within the nesting allowed, 10,000 attachments of one name
+// with one of a 1 MB name saved to the attachment folder, and 100,000 parts (refused).
+// Prints the time of each.
+#include "mail/MAPIMessages.h"
+#include "mail/MAPISession.h"
+#include "mail/MailBackend.h"
+#include "mail/MailMime.h"
+
+#include "MailFixtures.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QWidget>
+
+#include <cstdio>
+
+using namespace quillet;
+
+namespace {
+
+QByteArray nested(int depth)
+{
+    QByteArray m = "From: deep@example.org\nSubject: Deep\nMIME-Version: 1.0\n";
+    for (int i = 0; i < depth; ++i)
+        m += "Content-Type: multipart/mixed; boundary=\"b" + QByteArray::number(i) + "\"\n\n--b" +
+             QByteArray::number(i) + "\n";
+    m += "Content-Type: text/plain\n\nat the bottom\n";
+    for (int i = depth - 1; i >= 0; --i)
+        m += "--b" + QByteArray::number(i) + "--\n";
+    return m;
+}
+
+QByteArray manyAttachments(int count)
+{
+    QByteArray m = "From: many@example.org\nSubject: Many\nMIME-Version: 1.0\n"
+                   "Content-Type: multipart/mixed; boundary=B\n\n--B\nContent-Type: text/plain\n\nbody\n";
+    for (int i = 0; i < count; ++i)
+        m += "--B\nContent-Type: text/plain\nContent-Disposition: attachment; filename=a.txt\n\nx\n";
+    m += "--B\nContent-Type: application/octet-stream\nContent-Disposition: attachment; filename=\"" +
+         QByteArray(1024 * 1024, 'n') + ".bin\"\n\ny\n--B--\n";
+    return m;
+}
+
+// Signs on to the Maildir holding only this message, lists it and opens it; prints the time
+// of the opening (reading, parsing, and the refusal or the body) and, when asked, of saving
+// the attachments.
+void open(const char* what, const QByteArray& message, const QString& maildir, bool save, test::ScriptedMail& mail,
+          QWidget& owner)
+{
+    QDir(maildir + QStringLiteral("/new")).removeRecursively();
+    QDir(maildir + QStringLiteral("/cur")).removeRecursively();
+    for (const char* sub : {"new", "cur"})
+        QDir().mkpath(maildir + QLatin1Char('/') + QLatin1String(sub));
+    QFile f(maildir + QStringLiteral("/new/1700000000.M1.bench"));
+    f.open(QIODevice::WriteOnly);
+    f.write(message);
+    f.close();
+
+    SetMailBackend(MakeRealMailBackend());
+    LogonAnswer local;
+    local.account = MailAccount::Defaults();
+    local.account.maildirPath = maildir;
+    mail.logons.append(local);
+    MAPISession session(&owner);
+    session.LogonUI = true;
+    MAPIMessages messages(&owner);
+    if (!session.SetAction(1) || (messages.SetSessionID(session.SessionID()), !messages.Fetch()) ||
+        messages.MsgCount() != 1) {
+        std::printf("%s: the message could not be listed\n", what);
+        SetMailBackend(nullptr);
+        return;
+    }
+    messages.SetMsgIndex(0);
+    QElapsedTimer t;
+    t.start();
+    const mailmime::ParsedMessage parsed =
+        mailmime::ParseMessage(std::string(message.constData(), size_t(message.size())), true);
+    std::printf("%s: parsed in %.1f ms\n", what, t.nsecsElapsed() / 1e6);
+    t.restart();
+    const MailStatus s = messages.LoadCurrent();
+    const double ms = t.nsecsElapsed() / 1e6;
+    std::printf("%s (%.1f MB): opened in %.1f ms: %s\n", what, message.size() / 1048576.0, ms,
+                s ? qPrintable(QStringLiteral("shown, %1 attachments").arg(messages.AttachmentCount()))
+                  : qPrintable(s.error));
+    if (s && save) {
+        t.restart();
+        const MailStatus saved = messages.SaveAttachments();
+        std::printf("%s: attachments saved in %.1f ms%s\n", what, t.nsecsElapsed() / 1e6,
+                    saved ? "" : qPrintable(QStringLiteral(": ") + saved.error));
+    }
+    SetMailBackend(nullptr);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    QTemporaryDir scratch;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(scratch.filePath(QStringLiteral("config"))));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(scratch.filePath(QStringLiteral("cache"))));
+    QWidget owner;
+    test::ScriptedMail mail;
+    const QString maildir = scratch.filePath(QStringLiteral("Maildir"));
+
+    open("32 levels deep", nested(32), maildir, false, mail, owner);
+    for (int depth : {1000, 2000, 20000, 70000})
+        open(qPrintable(QStringLiteral("%1 levels deep").arg(depth)), nested(depth), maildir, false, mail, owner);
+    open("10,000 attachments named a.txt and one of a 1 MB name", manyAttachments(10000), maildir, true, mail, owner);
+    open("100,000 attachments named a.txt", manyAttachments(100000), maildir, false, mail, owner);
+    return 0;
+}
