@@ -110,7 +110,8 @@ private:
     bool ExtendLast(int node, qsizetype start, qsizetype length);
     qsizetype Append(QStringView text, bool* extendable);
     int Insert(int left, QStringView text);
-    void Heal(qsizetype at);
+    void Heal(int& root, qsizetype at);
+    QChar CharIn(int root, qsizetype offset) const;
     void AppendRange(int node, qsizetype from, qsizetype to, QString& out) const;
 
     Buffer original_;
