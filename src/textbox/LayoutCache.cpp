@@ -148,6 +148,14 @@ void LayoutCache::SetPreedit(qsizetype at, const QString& text, const QList<QTex
     preeditFormats_ = formats;
 }
 
+qsizetype LayoutCache::TextPos(const Unit& unit, qsizetype layoutPos) const
+{
+    const qsizetype pos = unit.start + layoutPos;
+    if (preedit_.isEmpty() || preeditAt_ < unit.start || preeditAt_ > unit.end || pos <= preeditAt_)
+        return pos;
+    return std::max(preeditAt_, pos - preedit_.size());
+}
+
 void LayoutCache::Edited(qsizetype at, qsizetype removed, qsizetype added)
 {
     const qsizetype delta = added - removed;

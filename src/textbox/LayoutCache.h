@@ -48,6 +48,9 @@ public:
     void SetPreedit(qsizetype at, const QString& text, const QList<QTextLayout::FormatRange>& formats);
     qsizetype PreeditAt() const { return preeditAt_; }
     const QString& Preedit() const { return preedit_; }
+    // The text offset of a position in the unit's layout: the preedit, when the layout holds
+    // it, is no part of the text, and a position inside it is the preedit's place.
+    qsizetype TextPos(const Unit& unit, qsizetype layoutPos) const;
 
     // After [at, at + removed) became `added` characters.
     void Edited(qsizetype at, qsizetype removed, qsizetype added);

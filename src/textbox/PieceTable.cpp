@@ -272,11 +272,19 @@ void PieceTable::Heal(int& root, qsizetype at)
     root = Merge(left, right);
 }
 
+void PieceTable::ClampRange(qsizetype total, qsizetype& at, qsizetype& length)
+{
+    const qsizetype from = std::clamp<qsizetype>(at, 0, total);
+    qsizetype to = from;
+    if (length > 0)
+        to = at < 0 ? std::clamp<qsizetype>(at + length, 0, total) : length >= total - at ? total : at + length;
+    at = from;
+    length = std::max(to, from) - from;
+}
+
 PieceTable::Edit PieceTable::Replace(qsizetype at, qsizetype length, QStringView text)
 {
-    const qsizetype total = Length();
-    at = std::clamp<qsizetype>(at, 0, total);
-    length = std::clamp<qsizetype>(length, 0, total - at);
+    ClampRange(Length(), at, length);
     Edit edit;
     edit.at = at;
     edit.removed.owner = this;

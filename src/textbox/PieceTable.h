@@ -67,7 +67,11 @@ public:
         qsizetype RemovedLength() const;
     };
 
-    // Replaces [at, at + length) with `text`.
+    // Narrows [at, at + length) to the part inside a text of `total` characters: both ends
+    // are clamped, so a range that begins before the text loses only what lies outside.
+    static void ClampRange(qsizetype total, qsizetype& at, qsizetype& length);
+
+    // Replaces [at, at + length) with `text`; the range is clamped to the text.
     Edit Replace(qsizetype at, qsizetype length, QStringView text);
     // Puts back what an edit removed; `edit` becomes the edit that redoes it.
     void Revert(Edit& edit);

@@ -273,7 +273,7 @@ QString TextAccessible::attributes(int offset, int* startOffset, int* endOffset)
 void TextAccessible::deleteText(int startOffset, int endOffset)
 {
     if (!View()->isReadOnly() && endOffset > startOffset)
-        View()->Replace(startOffset, endOffset - startOffset, QString());
+        View()->Replace(startOffset, qsizetype(endOffset) - startOffset, QString());
 }
 
 void TextAccessible::insertText(int offset, const QString& text)
@@ -285,7 +285,7 @@ void TextAccessible::insertText(int offset, const QString& text)
 void TextAccessible::replaceText(int startOffset, int endOffset, const QString& text)
 {
     if (!View()->isReadOnly())
-        View()->Replace(startOffset, std::max(0, endOffset - startOffset), text);
+        View()->Replace(startOffset, std::max<qsizetype>(0, qsizetype(endOffset) - startOffset), text);
 }
 
 } // namespace quillet::textbox

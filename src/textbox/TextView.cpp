@@ -159,13 +159,13 @@ void Announce(QObject* object, qsizetype at, const QString& removed, qsizetype r
 
 qsizetype TextView::Row::Start() const
 {
-    return unit.start + layout->lineAt(row).textStart();
+    return cache->TextPos(unit, layout->lineAt(row).textStart());
 }
 
 qsizetype TextView::Row::End() const
 {
     const QTextLine line = layout->lineAt(row);
-    return unit.start + line.textStart() + line.textLength();
+    return cache->TextPos(unit, line.textStart() + line.textLength());
 }
 
 TextView::TextView(QWidget* parent)
@@ -315,8 +315,7 @@ void TextView::Replace(qsizetype at, qsizetype length, const QString& text, Edit
 {
     if (loading_)
         return;
-    at = std::clamp<qsizetype>(at, 0, doc_.Length());
-    length = std::clamp<qsizetype>(length, 0, doc_.Length() - at);
+    PieceTable::ClampRange(doc_.Length(), at, length);
     if (length == 0 && text.isEmpty())
         return;
     const QString removedText = QAccessible::isActive() && length <= kAnnounceLimit ? doc_.Mid(at, length) : QString();
@@ -461,6 +460,7 @@ qsizetype TextView::LayoutPos(const Unit& unit, qsizetype pos) const
 TextView::Row TextView::RowOf(qsizetype pos) const
 {
     Row r;
+    r.cache = &layout_;
     r.unit = layout_.UnitAt(pos);
     r.layout = layout_.Layout(r.unit);
     const QTextLine line = r.layout->lineForTextPosition(int(LayoutPos(r.unit, pos)));

@@ -46,7 +46,7 @@ public:
     void Select(qsizetype anchor, qsizetype caret, bool ensureVisible = true);
 
     enum class EditKind { Command, Typing, Backspace, Delete };
-    // Replaces [at, at + length) with `text` as one undo step (typing and deleting runs of
+    // Replaces [at, at + length) (clamped to the text) with `text` as one undo step (typing and deleting runs of
     // the same kind join the step before). The caret goes after the new text when
     // `moveCaret`, else keeps its place in the text.
     void Replace(qsizetype at, qsizetype length, const QString& text, EditKind kind = EditKind::Command,
@@ -117,6 +117,7 @@ private:
         Unit unit;
         std::shared_ptr<QTextLayout> layout;
         int row = 0;
+        const LayoutCache* cache = nullptr; // knows the preedit the layout may hold
         qsizetype Start() const;
         qsizetype End() const;
     };

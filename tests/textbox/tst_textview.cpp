@@ -56,6 +56,9 @@ private Q_SLOTS:
     void badInput();
     void accessibleTextAndCaret();
     void loadIsOneAccessibleChange();
+    void preeditStaysInsideTheText();
+    void outOfRangeEditsClampBothEnds_data();
+    void outOfRangeEditsClampBothEnds();
 };
 
 void TstTextView::hitTestingRoundTripsAtWrapPoints()
@@ -380,6 +383,61 @@ void TstTextView::loadIsOneAccessibleChange()
     QCOMPARE(g_texts, QStringList{QStringLiteral("w")});
     QVERIFY(g_events.contains(QAccessible::TextCaretMoved));
     QAccessible::installUpdateHandler(previous);
+}
+
+// Text being composed is laid out in place but is no part of the text: rows inside or after
+// it still start at offsets of the text.
+void TstTextView::preeditStaysInsideTheText()
+{
+    TextView view;
+    const QString text = QStringLiteral("alpha beta gamma delta epsilon zeta eta"); // two rows
+    Prepare(view, text, 220, 50); // a box of two rows
+    view.setFocus();
+    view.Select(20, 20);
+    QInputMethodEvent compose(QString(60, u'k'), {});
+    QCoreApplication::sendEvent(&view, &compose);
+    QWheelEvent wheel(QPointF(10, 10), view.mapToGlobal(QPointF(10, 10)), {}, QPoint(0, -120), Qt::NoButton, {},
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(view.viewport(), &wheel);
+    QVERIFY2(view.TopOffset() <= view.Document().Length(), qPrintable(QString::number(view.TopOffset())));
+    QVERIFY(view.TopOffset() <= 20 || view.TopOffset() == view.Document().LineStart(0));
+    view.grab();
+    QCOMPARE(view.Document().Text(), text);
+}
+
+void TstTextView::outOfRangeEditsClampBothEnds_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("end");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("delete from before the start") << "delete" << -5 << 3 << QStringLiteral("3456789");
+    QTest::newRow("replace from before the start") << "replace" << -4 << 2 << QStringLiteral("X23456789");
+    QTest::newRow("delete past the end") << "delete" << 8 << 20 << QStringLiteral("01234567");
+    QTest::newRow("replace wholly past the end") << "replace" << 12 << 15 << QStringLiteral("0123456789X");
+    QTest::newRow("delete wholly before the start") << "delete" << -9 << -2 << QStringLiteral("0123456789");
+    QTest::newRow("engine replace from before the start") << "engine" << -5 << 3 << QStringLiteral("X3456789");
+}
+
+// A screen reader's edit, or an engine call, that reaches outside the text touches only the
+// part of its range inside it.
+void TstTextView::outOfRangeEditsClampBothEnds()
+{
+    QFETCH(QString, call);
+    QFETCH(int, start);
+    QFETCH(int, end);
+    QFETCH(QString, expected);
+    TextView view;
+    Prepare(view, QStringLiteral("0123456789"));
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&view);
+    QVERIFY(iface && iface->editableTextInterface());
+    if (call == QLatin1String("delete"))
+        iface->editableTextInterface()->deleteText(start, end);
+    else if (call == QLatin1String("replace"))
+        iface->editableTextInterface()->replaceText(start, end, QStringLiteral("X"));
+    else
+        view.Replace(start, end - start, QStringLiteral("X"));
+    QCOMPARE(view.Document().Text(), expected);
 }
 
 QTEST_MAIN(TstTextView)
