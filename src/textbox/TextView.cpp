@@ -218,12 +218,8 @@ void TextView::Select(qsizetype anchor, qsizetype caret, bool ensureVisible)
     if (moved) {
         viewport()->update();
         CaretMoved();
-        if (QAccessible::isActive() && (hadSelection || HasSelection())) {
-            QAccessibleTextSelectionEvent event(this, int(std::min<qsizetype>(SelectionStart(), INT_MAX)),
-                                                int(std::min<qsizetype>(SelectionEnd(), INT_MAX)));
-            event.setCursorPosition(int(std::min<qsizetype>(caret_, INT_MAX)));
-            QAccessible::updateAccessibility(&event);
-        }
+        if (hadSelection || HasSelection())
+            AnnounceSelection();
     }
     if (ensureVisible)
         EnsureVisible(caret_);
@@ -236,6 +232,16 @@ void TextView::CaretMoved()
         QAccessibleTextCursorEvent event(this, int(std::min<qsizetype>(caret_, INT_MAX)));
         QAccessible::updateAccessibility(&event);
     }
+}
+
+void TextView::AnnounceSelection()
+{
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleTextSelectionEvent event(this, int(std::min<qsizetype>(SelectionStart(), INT_MAX)),
+                                        int(std::min<qsizetype>(SelectionEnd(), INT_MAX)));
+    event.setCursorPosition(int(std::min<qsizetype>(caret_, INT_MAX)));
+    QAccessible::updateAccessibility(&event);
 }
 
 void TextView::Assign(const QString& text, const std::function<void(int)>& progress)
@@ -318,6 +324,7 @@ void TextView::Replace(qsizetype at, qsizetype length, const QString& text, Edit
     PieceTable::ClampRange(doc_.Length(), at, length);
     if (length == 0 && text.isEmpty())
         return;
+    const qsizetype oldStart = SelectionStart(), oldEnd = SelectionEnd();
     const QString removedText = QAccessible::isActive() && length <= kAnnounceLimit ? doc_.Mid(at, length) : QString();
     if (wrap_ != QTextOption::WrapAnywhere && HasLongUnbrokenRun(text)) {
         wrap_ = QTextOption::WrapAnywhere;
@@ -340,6 +347,9 @@ void TextView::Replace(qsizetype at, qsizetype length, const QString& text, Edit
     }
     Changed(at, length, removedText, text.size());
     Announce(this, at, removedText, length, text, text.size());
+    // A selection that the edit removed or moved is a change of the selection too.
+    if (oldStart != oldEnd && (SelectionStart() != oldStart || SelectionEnd() != oldEnd))
+        AnnounceSelection();
     if (moveCaret) {
         goalX_ = -1;
         CaretMoved();
@@ -382,6 +392,7 @@ void TextView::Undo()
         return;
     PieceTable::Edit& edit = undo_->edit;
     const qsizetype at = edit.at, removed = edit.insertedLength;
+    const bool hadSelection = HasSelection();
     const QString removedText =
         QAccessible::isActive() && removed <= kAnnounceLimit ? doc_.Mid(at, removed) : QString();
     doc_.Revert(edit);
@@ -392,6 +403,8 @@ void TextView::Undo()
     Changed(at, removed, removedText, added);
     Announce(this, at, removedText, removed,
              QAccessible::isActive() && added <= kAnnounceLimit ? doc_.Mid(at, added) : QString(), added);
+    if (hadSelection)
+        AnnounceSelection();
     goalX_ = -1;
     CaretMoved();
     EnsureVisible(caret_);
@@ -466,6 +479,20 @@ TextView::Row TextView::RowOf(qsizetype pos) const
     const QTextLine line = r.layout->lineForTextPosition(int(LayoutPos(r.unit, pos)));
     r.row = line.isValid() ? line.lineNumber() : r.layout->lineCount() - 1;
     return r;
+}
+
+void TextView::RowRange(qsizetype pos, qsizetype* start, qsizetype* next) const
+{
+    Row r = RowOf(Normalized(pos));
+    *start = r.Start();
+    if (r.row + 1 < r.layout->lineCount()) {
+        ++r.row;
+        *next = r.Start();
+    } else if (r.unit.end < doc_.LineEnd(r.unit.line)) {
+        *next = r.unit.end; // the line's next segment
+    } else {
+        *next = r.unit.line + 1 < doc_.LineCount() ? doc_.LineStart(r.unit.line + 1) : doc_.Length();
+    }
 }
 
 bool TextView::Step(Row& row, int direction) const

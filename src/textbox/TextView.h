@@ -77,6 +77,9 @@ public:
     // The position nearest to a point of the viewport.
     qsizetype PositionAt(const QPoint& point) const;
     void EnsureVisible(qsizetype pos);
+    // The row of the box that `pos` lies in: its first offset, and where the next row begins
+    // (after the line break when the row ends its line).
+    void RowRange(qsizetype pos, qsizetype* start, qsizetype* next) const;
     // The offset of the first character of the top row.
     qsizetype TopOffset() const { return top_; }
     int VisibleRows() const;
@@ -147,6 +150,7 @@ private:
 
     void ResetBlink();
     void CaretMoved();
+    void AnnounceSelection();
     void Changed(qsizetype at, qsizetype removed, const QString& removedText, qsizetype added);
 
     PieceTable doc_;

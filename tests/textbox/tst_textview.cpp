@@ -57,6 +57,10 @@ private Q_SLOTS:
     void accessibleTextAndCaret();
     void loadIsOneAccessibleChange();
     void preeditStaysInsideTheText();
+    void accessibleLinesAreRows();
+    void accessibleSentencesAndWords_data();
+    void accessibleSentencesAndWords();
+    void deletingASelectionIsAnnounced();
     void outOfRangeEditsClampBothEnds_data();
     void outOfRangeEditsClampBothEnds();
 };
@@ -382,6 +386,108 @@ void TstTextView::loadIsOneAccessibleChange()
     QCOMPARE(textEvents(), 1);
     QCOMPARE(g_texts, QStringList{QStringLiteral("w")});
     QVERIFY(g_events.contains(QAccessible::TextCaretMoved));
+    QAccessible::installUpdateHandler(previous);
+}
+
+// A screen reader's line is a row of the box: a wrapped paragraph is read row by row.
+void TstTextView::accessibleLinesAreRows()
+{
+    TextView view;
+    const QString text = QStringLiteral("alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu "
+                                        "nu xi omicron pi rho sigma tau\r\nnext");
+    Prepare(view, text, 220, 300);
+    QAccessibleTextInterface* t = QAccessible::queryAccessibleInterface(&view)->textInterface();
+    QVERIFY(t);
+    int rows = 0;
+    for (int pos = 0; pos < text.indexOf(u'\r');) {
+        int s = -1, e = -1;
+        const QString row = t->textAtOffset(pos, QAccessible::LineBoundary, &s, &e);
+        QCOMPARE(s, pos);
+        QCOMPARE(row, text.mid(s, e - s));
+        // Every character of the row is shown on the same row of the box, and the next
+        // character on the next one.
+        for (int i = s; i < e - 1; ++i)
+            QCOMPARE(RowY(view, i), RowY(view, s));
+        QVERIFY(RowY(view, e) > RowY(view, s));
+        // The middle of the row gives the same row; before and after give the neighbours.
+        QCOMPARE(t->textAtOffset((s + e) / 2, QAccessible::LineBoundary, &s, &e), row);
+        int ns = -1, ne = -1;
+        const QString after = t->textAfterOffset(pos, QAccessible::LineBoundary, &ns, &ne);
+        QCOMPARE(ns, e);
+        QCOMPARE(after, text.mid(ns, ne - ns));
+        if (pos > 0) {
+            int ps = -1, pe = -1;
+            t->textBeforeOffset(pos, QAccessible::LineBoundary, &ps, &pe);
+            QCOMPARE(pe, pos);
+        }
+        pos = e;
+        ++rows;
+    }
+    QVERIFY(rows >= 4);
+    int s = -1, e = -1;
+    QCOMPARE(t->textAtOffset(text.indexOf(u'\r') + 3, QAccessible::LineBoundary, &s, &e), QStringLiteral("next"));
+    QCOMPARE(t->textAtOffset(10, QAccessible::ParagraphBoundary, &s, &e), text.left(text.indexOf(u'\n') + 1));
+}
+
+void TstTextView::accessibleSentencesAndWords_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("boundary");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QString>("expected");
+    const QString sentences = QStringLiteral("One two three. Four five? Six\r\nSeven.");
+    QTest::newRow("first sentence") << sentences << int(QAccessible::SentenceBoundary) << 4
+                                    << QStringLiteral("One two three. ");
+    QTest::newRow("second sentence") << sentences << int(QAccessible::SentenceBoundary) << 20
+                                     << QStringLiteral("Four five? ");
+    QTest::newRow("sentence ends the line") << sentences << int(QAccessible::SentenceBoundary) << 27
+                                            << QStringLiteral("Six\r\n");
+    QTest::newRow("next line's sentence") << sentences << int(QAccessible::SentenceBoundary) << 33
+                                          << QStringLiteral("Seven.");
+    const QString words = QStringLiteral("  lead words  trail  \r\nx");
+    QTest::newRow("word") << words << int(QAccessible::WordBoundary) << 8 << QStringLiteral("words  ");
+    QTest::newRow("blank after a word") << words << int(QAccessible::WordBoundary) << 12 << QStringLiteral("words  ");
+    QTest::newRow("trailing blank") << words << int(QAccessible::WordBoundary) << 20 << QStringLiteral("trail  ");
+    QTest::newRow("blanks that begin the line") << words << int(QAccessible::WordBoundary) << 1
+                                                << QStringLiteral("  ");
+}
+
+void TstTextView::accessibleSentencesAndWords()
+{
+    QFETCH(QString, text);
+    QFETCH(int, boundary);
+    QFETCH(int, offset);
+    QFETCH(QString, expected);
+    TextView view;
+    Prepare(view, text, 600);
+    QAccessibleTextInterface* t = QAccessible::queryAccessibleInterface(&view)->textInterface();
+    int s = -1, e = -1;
+    QCOMPARE(t->textAtOffset(offset, QAccessible::TextBoundaryType(boundary), &s, &e), expected);
+    QCOMPARE(text.mid(s, e - s), expected);
+}
+
+// Deleting the selected text ends the selection, and screen readers hear of it.
+void TstTextView::deletingASelectionIsAnnounced()
+{
+    TextView view;
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        QSKIP("no accessibility bus");
+    Prepare(view, QStringLiteral("one two three"));
+    QTRY_VERIFY_WITH_TIMEOUT(QAccessible::isActive(), 10000);
+    view.setFocus();
+    view.Select(4, 8);
+    g_events.clear();
+    const QAccessible::UpdateHandler previous = QAccessible::installUpdateHandler(RecordEvent);
+    QTest::keyClick(&view, Qt::Key_Delete);
+    QCOMPARE(view.Document().Text(), QStringLiteral("one three"));
+    QVERIFY(g_events.contains(QAccessible::TextSelectionChanged));
+    // Undo ends a selection as well.
+    g_events.clear();
+    view.Select(0, 3);
+    QVERIFY(g_events.contains(QAccessible::TextSelectionChanged));
+    g_events.clear();
+    view.Undo();
+    QVERIFY(g_events.contains(QAccessible::TextSelectionChanged));
     QAccessible::installUpdateHandler(previous);
 }
 
