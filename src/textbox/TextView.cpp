@@ -279,6 +279,7 @@ void TextView::Assign(const QString& text, const std::function<void(int)>& progr
     caret_ = anchor_ = 0;
     top_ = 0;
     maxTop_ = -1;
+    shown_ = -1;
     goalX_ = -1;
     UpdateScrollBar();
     viewport()->update();
@@ -380,8 +381,13 @@ void TextView::Changed(qsizetype at, qsizetype removed, const QString&, qsizetyp
     else if (at < top)
         top = at;
     top = std::clamp<qsizetype>(top, 0, doc_.Length());
+    const qsizetype oldTop = top_;
     top_ = RowOf(top).Start();
     top_ = std::min(top_, MaxTop());
+    if (top_ != oldTop + (at + removed <= oldTop ? delta : 0))
+        shown_ = -1;
+    else if (shown_ >= 0 && at + removed > top_ && at <= top_ + shown_)
+        shown_ = std::max<qsizetype>(1, shown_ + delta);
     UpdateScrollBar();
     viewport()->update();
 }
@@ -546,6 +552,7 @@ void TextView::SetTop(qsizetype offset)
     const qsizetype top = RowOf(offset).Start();
     if (top != top_) {
         top_ = top;
+        shown_ = -1;
         viewport()->update();
     }
     UpdateScrollBar();
@@ -561,18 +568,29 @@ void TextView::ScrollRows(qsizetype rows)
     SetTop(r.Start());
 }
 
+qsizetype TextView::ShownLength() const
+{
+    Row r = RowOf(top_);
+    for (int i = VisibleRows() - 1; i > 0 && Step(r, 1); --i) {
+    }
+    return std::max<qsizetype>(1, r.End() - top_);
+}
+
 void TextView::UpdateScrollBar()
 {
     QScrollBar* bar = verticalScrollBar();
     const qsizetype maxTop = MaxTop();
     constexpr qsizetype kRange = qsizetype(1) << 30;
     scrollScale_ = maxTop > kRange ? double(kRange) / double(maxTop) : 1.0;
-    const qsizetype lines = doc_.LineCount();
-    const double perRow = std::max<double>(1, double(doc_.Length()) / double(lines));
+    // The page is the text shown, so the thumb is to the trough as the text shown is to the
+    // whole text, and dragging it is proportional however long the lines are.
+    if (shown_ < 0)
+        shown_ = ShownLength();
+    const double page = double(shown_) * scrollScale_;
     settingScroll_ = true;
     bar->setRange(0, int(std::llround(double(maxTop) * scrollScale_)));
-    bar->setPageStep(std::max(1, int(std::min<double>(INT_MAX / 2, perRow * VisibleRows() * scrollScale_))));
-    bar->setSingleStep(std::max(1, int(perRow * scrollScale_)));
+    bar->setPageStep(std::max(1, int(std::min<double>(INT_MAX / 2, page))));
+    bar->setSingleStep(std::max(1, int(page / VisibleRows())));
     bar->setValue(int(std::llround(double(top_) * scrollScale_)));
     settingScroll_ = false;
 }
@@ -617,6 +635,7 @@ void TextView::ApplyFormat()
     layout_.SetFormat(font(), width, wrap_);
     if (oldFont != layout_.Font() || oldWidth != layout_.Width() || before != layout_.RowHeight()) {
         maxTop_ = -1;
+        shown_ = -1;
         top_ = std::min(RowOf(top_).Start(), MaxTop());
     }
 }
@@ -734,6 +753,7 @@ void TextView::resizeEvent(QResizeEvent* event)
     QAbstractScrollArea::resizeEvent(event);
     ApplyFormat();
     maxTop_ = -1;
+    shown_ = -1;
     top_ = std::min(top_, MaxTop());
     UpdateScrollBar();
 }

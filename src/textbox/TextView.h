@@ -131,6 +131,7 @@ private:
     void ScrollRows(qsizetype rows);
     void SetTop(qsizetype offset);
     qsizetype MaxTop() const;
+    qsizetype ShownLength() const;
     void UpdateGeometry();
     void UpdateScrollBar();
     void OnScrollAction(int action);
@@ -168,6 +169,7 @@ private:
     qsizetype top_ = 0;
     mutable qsizetype maxTop_ = -1; // -1: to be found again
     mutable qsizetype maxTopUnit_ = 0;
+    qsizetype shown_ = -1; // characters from the top row to the end of the last one shown; -1: to be found
     int wheelRemainder_ = 0;
     qreal goalX_ = -1; // kept through Up and Down
     QString newLine_ = QStringLiteral("\r\n");

@@ -51,6 +51,8 @@ private Q_SLOTS:
     void graphemesAndBreaks_data();
     void graphemesAndBreaks();
     void scrollingReachesEveryRow();
+    void scrollThumbIsTheShareShown_data();
+    void scrollThumbIsTheShareShown();
     void editsKeepLayoutsRight();
     void badInput_data();
     void badInput();
@@ -227,6 +229,45 @@ void TstTextView::scrollingReachesEveryRow()
                       Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(view.viewport(), &wheel);
     QCOMPARE(view.TopOffset(), view.Document().LineStart(QApplication::wheelScrollLines()));
+}
+
+void TstTextView::scrollThumbIsTheShareShown_data()
+{
+    QTest::addColumn<QString>("text");
+    QString words;
+    for (int i = 0; i < 200000; ++i)
+        words += QStringLiteral("w%1 ").arg(i % 997, 3, 10, QLatin1Char('0'));
+    QTest::newRow("one long line") << words;
+    QString paragraphs;
+    for (int i = 0; i < 2000; ++i)
+        paragraphs += words.mid(i * 5, 1000) + QStringLiteral("\r\n");
+    QTest::newRow("paragraphs of 1000 characters") << paragraphs;
+    QString lines;
+    for (int i = 0; i < 20000; ++i)
+        lines += QStringLiteral("line %1\r\n").arg(i);
+    QTest::newRow("short lines") << lines;
+}
+
+// The scroll bar's thumb is to its trough as the text shown is to the whole text, so a drag
+// moves through the text in proportion, whatever the lengths of its lines.
+void TstTextView::scrollThumbIsTheShareShown()
+{
+    QFETCH(QString, text);
+    TextView view;
+    Prepare(view, text, 300, 300);
+    QScrollBar* bar = view.verticalScrollBar();
+    for (int place : {0, 1, 2}) {
+        bar->setValue(bar->maximum() * place / 2);
+        const qsizetype top = view.TopOffset();
+        const qsizetype shown = view.PositionAt(QPoint(view.viewport()->width() - 1, view.viewport()->height() - 1)) - top;
+        QVERIFY(shown > 0);
+        const double textShare = double(shown) / double(text.size());
+        const double thumbShare = double(bar->pageStep()) / double(bar->maximum() - bar->minimum() + bar->pageStep());
+        QVERIFY2(thumbShare < 2 * textShare && thumbShare > textShare / 2,
+                 qPrintable(QStringLiteral("thumb %1, text shown %2").arg(thumbShare).arg(textShare)));
+        // Where the thumb is, so is the text.
+        QVERIFY(qAbs(double(top) / double(text.size()) - place / 2.0) < 0.02);
+    }
 }
 
 // Layouts kept across edits must match a view that lays the same text out afresh, in a line
