@@ -729,6 +729,11 @@ void TextView::paintEvent(QPaintEvent* event)
             selections.append(range);
         }
         p.setPen(pal.color(QPalette::Text));
+        // A paragraph scrolled into has rows above the top one: none of them, not even their
+        // descenders or selection, shows in the margin.
+        const bool cut = unitTop < kMargin;
+        if (cut)
+            p.setClipRect(QRectF(0, kMargin, viewport()->width(), bottom - kMargin));
         r.layout->draw(&p, QPointF(kMargin, unitTop), selections, clip);
         if (drawCaret && caret_ >= r.unit.start && caret_ <= r.unit.end && layout_.UnitAt(caret_) == r.unit) {
             int at = int(LayoutPos(r.unit, caret_));
@@ -736,6 +741,8 @@ void TextView::paintEvent(QPaintEvent* event)
                 at += preeditCursor_;
             r.layout->drawCursor(&p, QPointF(kMargin, unitTop), at, 1);
         }
+        if (cut)
+            p.setClipping(false);
         y = unitTop + r.layout->lineCount() * h;
         if (y >= bottom)
             break;

@@ -53,6 +53,7 @@ private Q_SLOTS:
     void scrollingReachesEveryRow();
     void scrollThumbIsTheShareShown_data();
     void scrollThumbIsTheShareShown();
+    void rowsAboveTheTopAreNotDrawn();
     void editsKeepLayoutsRight();
     void badInput_data();
     void badInput();
@@ -268,6 +269,29 @@ void TstTextView::scrollThumbIsTheShareShown()
         // Where the thumb is, so is the text.
         QVERIFY(qAbs(double(top) / double(text.size()) - place / 2.0) < 0.02);
     }
+}
+
+// Scrolled into a wrapped paragraph, nothing of the row above the top one shows in the margin:
+// neither its descenders nor its selection.
+void TstTextView::rowsAboveTheTopAreNotDrawn()
+{
+    TextView view;
+    Prepare(view, QStringLiteral("gjpqy ").repeated(60));
+    view.Select(0, view.Document().Length());
+    view.verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    QVERIFY(view.TopOffset() > 0);
+    const int margin = view.PositionRect(view.TopOffset()).y();
+    QVERIFY(margin > 0);
+    const QImage shot = view.viewport()->grab().toImage();
+    const QRgb background = shot.pixel(0, 0);
+    for (int y = 0; y < margin; ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            QVERIFY2(shot.pixel(x, y) == background, qPrintable(QStringLiteral("%1, %2").arg(x).arg(y)));
+    // The top row itself is drawn.
+    bool drawn = false;
+    for (int x = 0; x < shot.width() && !drawn; ++x)
+        drawn = shot.pixel(x, margin + 2) != background;
+    QVERIFY(drawn);
 }
 
 // Layouts kept across edits must match a view that lays the same text out afresh, in a line
