@@ -331,6 +331,11 @@ void TextView::Replace(qsizetype at, qsizetype length, const QString& text, Edit
         wrap_ = QTextOption::WrapAnywhere;
         ApplyFormat();
     }
+    // Typing and deleting at the caret repaint only the rows they change.
+    const bool atCaret = oldStart == oldEnd && (caret_ == at || caret_ == at + length);
+    const Unit oldUnit = atCaret ? layout_.UnitAt(at) : Unit();
+    const int oldRows = atCaret ? layout_.CachedRows(oldUnit) : -1;
+    const qsizetype oldTop = top_;
     PieceTable::Edit edit = doc_.Replace(at, length, text);
     const bool joined =
         undo_ && undo_->open && kind != EditKind::Command && undo_->kind == kind && doc_.Combine(undo_->edit, edit);
@@ -347,6 +352,10 @@ void TextView::Replace(qsizetype at, qsizetype length, const QString& text, Edit
         anchor_ = adjust(anchor_);
     }
     Changed(at, length, removedText, text.size());
+    if (oldRows < 0 || top_ != oldTop || at < top_)
+        viewport()->update();
+    else
+        UpdateEditedRows(oldUnit, oldRows, at, delta);
     Announce(this, at, removedText, length, text, text.size());
     // A selection that the edit removed or moved is a change of the selection too.
     if (oldStart != oldEnd && (SelectionStart() != oldStart || SelectionEnd() != oldEnd))
@@ -389,7 +398,32 @@ void TextView::Changed(qsizetype at, qsizetype removed, const QString&, qsizetyp
     else if (shown_ >= 0 && at + removed > top_ && at <= top_ + shown_)
         shown_ = std::max<qsizetype>(1, shown_ + delta);
     UpdateScrollBar();
-    viewport()->update();
+}
+
+// After an edit at `at` of a unit that had `oldRows` rows when it was `old`: the rows from the
+// one above the edit (a word may move up) to the end of the unit when it keeps its rows and
+// the lines after it stay where they were, else to the bottom of the box.
+void TextView::UpdateEditedRows(const Unit& old, int oldRows, qsizetype at, qsizetype delta)
+{
+    const Unit edited = layout_.UnitAt(at);
+    const qreal h = layout_.RowHeight();
+    const qreal bottom = viewport()->height();
+    Row r = RowOf(top_);
+    qreal unitTop = kMargin - r.row * h;
+    Unit u = r.unit;
+    std::shared_ptr<QTextLayout> layout = r.layout;
+    while (u != edited) {
+        unitTop += layout->lineCount() * h;
+        if (unitTop >= bottom || !layout_.Next(u))
+            return; // below what is shown
+        layout = layout_.Layout(u);
+    }
+    const QTextLine line = layout->lineForTextPosition(int(LayoutPos(u, at)));
+    const int row = line.isValid() ? line.lineNumber() : layout->lineCount() - 1;
+    const qreal from = std::max<qreal>(0, unitTop + std::max(0, row - 1) * h);
+    const bool sameRows = edited.start == old.start && edited.end == old.end + delta && layout->lineCount() == oldRows;
+    const qreal to = sameRows ? std::min(bottom, unitTop + layout->lineCount() * h + 1) : bottom;
+    viewport()->update(QRectF(0, from, viewport()->width(), to - from).toAlignedRect());
 }
 
 void TextView::Undo()
@@ -407,6 +441,7 @@ void TextView::Undo()
     const qsizetype added = edit.insertedLength;
     caret_ = anchor_ = Normalized(at + added);
     Changed(at, removed, removedText, added);
+    viewport()->update();
     Announce(this, at, removedText, removed,
              QAccessible::isActive() && added <= kAnnounceLimit ? doc_.Mid(at, added) : QString(), added);
     if (hadSelection)
@@ -587,11 +622,20 @@ void TextView::UpdateScrollBar()
     if (shown_ < 0)
         shown_ = ShownLength();
     const double page = double(shown_) * scrollScale_;
+    const int maximum = int(std::llround(double(maxTop) * scrollScale_));
+    const int pageStep = std::max(1, int(std::min<double>(INT_MAX / 2, page)));
+    const int value = int(std::llround(double(top_) * scrollScale_));
+    // A keystroke in a large document changes the range by less than the thumb can show:
+    // the bar is left as it is rather than painted again.
+    const double unseen = (double(bar->maximum()) + bar->pageStep()) / 4096;
+    if (value == bar->value() && std::abs(maximum - bar->maximum()) < unseen &&
+        std::abs(pageStep - bar->pageStep()) < unseen)
+        return;
     settingScroll_ = true;
-    bar->setRange(0, int(std::llround(double(maxTop) * scrollScale_)));
-    bar->setPageStep(std::max(1, int(std::min<double>(INT_MAX / 2, page))));
+    bar->setRange(0, maximum);
+    bar->setPageStep(pageStep);
     bar->setSingleStep(std::max(1, int(page / VisibleRows())));
-    bar->setValue(int(std::llround(double(top_) * scrollScale_)));
+    bar->setValue(value);
     settingScroll_ = false;
 }
 
@@ -728,14 +772,18 @@ void TextView::paintEvent(QPaintEvent* event)
             range.format = selected;
             selections.append(range);
         }
+        if (unitTop > clip.bottom())
+            break; // below the part being painted
+        const bool inClip = unitTop + r.layout->lineCount() * h >= clip.top();
         p.setPen(pal.color(QPalette::Text));
         // A paragraph scrolled into has rows above the top one: none of them, not even their
         // descenders or selection, shows in the margin.
-        const bool cut = unitTop < kMargin;
+        const bool cut = inClip && unitTop < kMargin;
         if (cut)
             p.setClipRect(QRectF(0, kMargin, viewport()->width(), bottom - kMargin));
-        r.layout->draw(&p, QPointF(kMargin, unitTop), selections, clip);
-        if (drawCaret && caret_ >= r.unit.start && caret_ <= r.unit.end && layout_.UnitAt(caret_) == r.unit) {
+        if (inClip)
+            r.layout->draw(&p, QPointF(kMargin, unitTop), selections, clip);
+        if (inClip && drawCaret && caret_ >= r.unit.start && caret_ <= r.unit.end && layout_.UnitAt(caret_) == r.unit) {
             int at = int(LayoutPos(r.unit, caret_));
             if (layout_.PreeditAt() == caret_)
                 at += preeditCursor_;

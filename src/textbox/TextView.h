@@ -153,6 +153,7 @@ private:
     void CaretMoved();
     void AnnounceSelection();
     void Changed(qsizetype at, qsizetype removed, const QString& removedText, qsizetype added);
+    void UpdateEditedRows(const Unit& old, int oldRows, qsizetype at, qsizetype delta);
 
     PieceTable doc_;
     // The one undo step. Kept after doc_ so that it goes first.

@@ -54,6 +54,7 @@ private Q_SLOTS:
     void scrollThumbIsTheShareShown_data();
     void scrollThumbIsTheShareShown();
     void rowsAboveTheTopAreNotDrawn();
+    void keystrokesRepaintWhatChanged();
     void editsKeepLayoutsRight();
     void badInput_data();
     void badInput();
@@ -292,6 +293,34 @@ void TstTextView::rowsAboveTheTopAreNotDrawn()
     for (int x = 0; x < shot.width() && !drawn; ++x)
         drawn = shot.pixel(x, margin + 2) != background;
     QVERIFY(drawn);
+}
+
+// A keystroke repaints only the rows it changed; what reaches the screen must still be the
+// whole box as it is now, however the paragraph wrapped again.
+void TstTextView::keystrokesRepaintWhatChanged()
+{
+    TextView view;
+    const QString paragraph = QStringLiteral("alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu");
+    Prepare(view, paragraph + QStringLiteral("\r\n") + paragraph + QStringLiteral("\r\nlast"), 220, 300);
+    view.setFocus();
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    const auto shown = [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        return view.screen()->grabWindow(view.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const auto fresh = [&] { return view.grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    shown();
+    view.Select(20, 20);
+    const QList<QPair<int, QString>> keys{{Qt::Key_W, "w"},         {Qt::Key_W, "w"},     {Qt::Key_Space, " "},
+                                          {Qt::Key_Backspace, ""},  {Qt::Key_Backspace, ""}, {Qt::Key_Return, ""},
+                                          {Qt::Key_Backspace, ""},  {Qt::Key_End, ""},  {Qt::Key_Delete, ""},
+                                          {Qt::Key_Delete, ""},     {Qt::Key_X, "x"}};
+    for (const auto& [key, text] : keys) {
+        QTest::keyClick(&view, Qt::Key(key));
+        const QImage screen = shown();
+        QCOMPARE(screen.size(), fresh().size());
+        QVERIFY2(screen == fresh(), qPrintable(QStringLiteral("after %1 at %2").arg(key).arg(view.Caret())));
+    }
 }
 
 // Layouts kept across edits must match a view that lays the same text out afresh, in a line
