@@ -141,12 +141,12 @@ std::shared_ptr<QTextLayout> LayoutCache::Layout(const Unit& unit)
     return layout;
 }
 
-int LayoutCache::CachedRows(const Unit& unit) const
+std::shared_ptr<QTextLayout> LayoutCache::Cached(const Unit& unit) const
 {
     const auto found = cache_.constFind(unit.start);
     if (found == cache_.constEnd() || found->length != unit.end - unit.start)
-        return -1;
-    return found->layout->lineCount();
+        return nullptr;
+    return found->layout;
 }
 
 void LayoutCache::SetPreedit(qsizetype at, const QString& text, const QList<QTextLayout::FormatRange>& formats)

@@ -43,8 +43,8 @@ public:
 
     // The unit's layout, rows placed RowHeight() apart from y = 0.
     std::shared_ptr<QTextLayout> Layout(const Unit& unit);
-    // The rows of the unit's layout when it is kept, else -1.
-    int CachedRows(const Unit& unit) const;
+    // The unit's layout when it is kept, else null.
+    std::shared_ptr<QTextLayout> Cached(const Unit& unit) const;
 
     // Text being composed by an input method, shown at `at` without being part of the text.
     void SetPreedit(qsizetype at, const QString& text, const QList<QTextLayout::FormatRange>& formats);

@@ -333,8 +333,12 @@ void TextView::Replace(qsizetype at, qsizetype length, const QString& text, Edit
     }
     // Typing and deleting at the caret repaint only the rows they change.
     const bool atCaret = oldStart == oldEnd && (caret_ == at || caret_ == at + length);
-    const Unit oldUnit = atCaret ? layout_.UnitAt(at) : Unit();
-    const int oldRows = atCaret ? layout_.CachedRows(oldUnit) : -1;
+    Before before;
+    if (atCaret && layout_.Preedit().isEmpty()) {
+        before.unit = layout_.UnitAt(at);
+        before.layout = layout_.Cached(before.unit);
+        before.caret = caret_;
+    }
     const qsizetype oldTop = top_;
     PieceTable::Edit edit = doc_.Replace(at, length, text);
     const bool joined =
@@ -352,10 +356,10 @@ void TextView::Replace(qsizetype at, qsizetype length, const QString& text, Edit
         anchor_ = adjust(anchor_);
     }
     Changed(at, length, removedText, text.size());
-    if (oldRows < 0 || top_ != oldTop || at < top_)
+    if (!before.layout || top_ != oldTop || at < top_)
         viewport()->update();
     else
-        UpdateEditedRows(oldUnit, oldRows, at, delta);
+        UpdateEditedRows(before, at, delta);
     Announce(this, at, removedText, length, text, text.size());
     // A selection that the edit removed or moved is a change of the selection too.
     if (oldStart != oldEnd && (SelectionStart() != oldStart || SelectionEnd() != oldEnd))
@@ -400,10 +404,12 @@ void TextView::Changed(qsizetype at, qsizetype removed, const QString&, qsizetyp
     UpdateScrollBar();
 }
 
-// After an edit at `at` of a unit that had `oldRows` rows when it was `old`: the rows from the
-// one above the edit (a word may move up) to the end of the unit when it keeps its rows and
-// the lines after it stay where they were, else to the bottom of the box.
-void TextView::UpdateEditedRows(const Unit& old, int oldRows, qsizetype at, qsizetype delta)
+// After an edit at `at`, with the edited unit's layout as it was before: repaints the rows
+// that changed. They run from the edit's row (and the row above it when the edit touched the
+// row's first word, which may now fit there) to the first row that starts where it started
+// before (greedy wrapping lays out the rest the same), or to the bottom of the box when the
+// rows or lines after the unit moved; the caret's old and new rows are among them.
+void TextView::UpdateEditedRows(const Before& before, qsizetype at, qsizetype delta)
 {
     const Unit edited = layout_.UnitAt(at);
     const qreal h = layout_.RowHeight();
@@ -418,11 +424,40 @@ void TextView::UpdateEditedRows(const Unit& old, int oldRows, qsizetype at, qsiz
             return; // below what is shown
         layout = layout_.Layout(u);
     }
-    const QTextLine line = layout->lineForTextPosition(int(LayoutPos(u, at)));
-    const int row = line.isValid() ? line.lineNumber() : layout->lineCount() - 1;
-    const qreal from = std::max<qreal>(0, unitTop + std::max(0, row - 1) * h);
-    const bool sameRows = edited.start == old.start && edited.end == old.end + delta && layout->lineCount() == oldRows;
-    const qreal to = sameRows ? std::min(bottom, unitTop + layout->lineCount() * h + 1) : bottom;
+    auto rowOf = [](const QTextLayout& l, qsizetype pos) {
+        const QTextLine line = l.lineForTextPosition(int(pos));
+        return line.isValid() ? line.lineNumber() : l.lineCount() - 1;
+    };
+    const int row = rowOf(*layout, at - u.start);
+    int first = row;
+    if (row > 0) {
+        const qsizetype rowStart = u.start + layout->lineAt(row).textStart();
+        const QString lead = doc_.Mid(rowStart, at - rowStart);
+        if (!lead.contains(u' ') && !lead.contains(u'\t'))
+            first = row - 1;
+    }
+    int last = layout->lineCount(); // rows [first, last) change; lineCount: to the bottom
+    const QTextLayout& old = *before.layout;
+    if (edited.start == before.unit.start && edited.end == before.unit.end + delta) {
+        last = layout->lineCount() - 1;
+        for (int k = row + 1; k < layout->lineCount() && k < old.lineCount(); ++k) {
+            if (layout->lineAt(k).textStart() == old.lineAt(k).textStart() + delta) {
+                last = k - 1;
+                break;
+            }
+        }
+        if (layout->lineCount() != old.lineCount() && last == layout->lineCount() - 1)
+            last = layout->lineCount(); // the lines below move
+    }
+    const int oldCaretRow = before.caret >= before.unit.start && before.caret <= before.unit.end
+                                ? rowOf(old, before.caret - before.unit.start)
+                                : row;
+    const int caretRow = caret_ >= u.start && caret_ <= u.end ? rowOf(*layout, caret_ - u.start) : row;
+    first = std::min({first, oldCaretRow, caretRow});
+    const qreal from = std::max<qreal>(0, unitTop + first * h);
+    const qreal to = last >= layout->lineCount()
+                         ? bottom
+                         : std::min(bottom, unitTop + (std::max({last, oldCaretRow, caretRow}) + 1) * h + 1);
     viewport()->update(QRectF(0, from, viewport()->width(), to - from).toAlignedRect());
 }
 

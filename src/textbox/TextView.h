@@ -153,7 +153,12 @@ private:
     void CaretMoved();
     void AnnounceSelection();
     void Changed(qsizetype at, qsizetype removed, const QString& removedText, qsizetype added);
-    void UpdateEditedRows(const Unit& old, int oldRows, qsizetype at, qsizetype delta);
+    struct Before {
+        Unit unit;
+        std::shared_ptr<QTextLayout> layout;
+        qsizetype caret = 0;
+    };
+    void UpdateEditedRows(const Before& before, qsizetype at, qsizetype delta);
 
     PieceTable doc_;
     // The one undo step. Kept after doc_ so that it goes first.

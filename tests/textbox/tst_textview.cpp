@@ -315,11 +315,23 @@ void TstTextView::keystrokesRepaintWhatChanged()
                                           {Qt::Key_Backspace, ""},  {Qt::Key_Backspace, ""}, {Qt::Key_Return, ""},
                                           {Qt::Key_Backspace, ""},  {Qt::Key_End, ""},  {Qt::Key_Delete, ""},
                                           {Qt::Key_Delete, ""},     {Qt::Key_X, "x"}};
-    for (const auto& [key, text] : keys) {
+    auto check = [&](int key) {
         QTest::keyClick(&view, Qt::Key(key));
         const QImage screen = shown();
         QCOMPARE(screen.size(), fresh().size());
         QVERIFY2(screen == fresh(), qPrintable(QStringLiteral("after %1 at %2").arg(key).arg(view.Caret())));
+    };
+    for (const auto& [key, text] : keys)
+        check(key);
+    // At the start of a wrapped row: its first word may move up to the row above, or down.
+    const QList<int> rowStartKeys{Qt::Key_I, Qt::Key_Space, Qt::Key_Backspace, Qt::Key_Backspace, Qt::Key_Backspace,
+                                  Qt::Key_Delete, Qt::Key_Space, Qt::Key_Left, Qt::Key_Delete};
+    for (int key : rowStartKeys) {
+        qsizetype start, next;
+        view.RowRange(5, &start, &next);
+        if (key == Qt::Key_I)
+            view.Select(next + 1, next + 1);
+        check(key);
     }
 }
 
