@@ -22,8 +22,12 @@ LayoutCache::LayoutCache(const PieceTable& doc)
     option_.setTextDirection(Qt::LayoutDirectionAuto);
 }
 
-void LayoutCache::SetFormat(const QFont& font, qreal width, QTextOption::WrapMode wrap)
+void LayoutCache::SetFormat(const QFont& given, qreal width, QTextOption::WrapMode wrap)
 {
+    // Text is drawn as a Windows edit box draws it, without kerning or ligatures where the
+    // script does not need them; that also spares shaping when a line is laid out again.
+    QFont font = given;
+    font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
     const qreal tab = 8 * QFontMetricsF(font).averageCharWidth();
     if (font == font_ && width == width_ && wrap == option_.wrapMode() && tab == option_.tabStopDistance())
         return;

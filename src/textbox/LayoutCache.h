@@ -26,7 +26,7 @@ struct Unit {
 // a change of font or width, or the cache's size limit drops them.
 class LayoutCache {
 public:
-    static constexpr qsizetype kMaxUnit = 2048;
+    static constexpr qsizetype kMaxUnit = 1024;
 
     explicit LayoutCache(const PieceTable& doc);
 
