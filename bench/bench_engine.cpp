@@ -209,9 +209,10 @@ Figures RunEngine(Quillet& window, const QString& path, bool print)
         std::printf(
             "  open to editable %.0f ms = %.2fx read+decode (%.0f ms); longest wait of the event loop %.0f ms\n",
             f.open, f.open / f.floor, f.floor, wait);
-        std::printf("  keystroke in the middle: %.3f ms own work, %.3f ms to the repainted box = %.2fx one full repaint "
-                    "of the box (%.3f ms)\n",
-                    f.key, f.keyPaint, f.keyPaint / f.fullPaint, f.fullPaint);
+        std::printf(
+            "  keystroke in the middle: %.3f ms own work, %.3f ms to the repainted box = %.2fx one full repaint "
+            "of the box (%.3f ms)\n",
+            f.key, f.keyPaint, f.keyPaint / f.fullPaint, f.fullPaint);
         std::printf("  Ctrl+End %.2f ms, jump to the middle %.2f ms, PageDown %.2f ms, scroll-bar step %.2f ms\n",
                     f.ctrlEnd, f.middle, f.page, drag);
     }

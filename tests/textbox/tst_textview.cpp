@@ -261,7 +261,8 @@ void TstTextView::scrollThumbIsTheShareShown()
     for (int place : {0, 1, 2}) {
         bar->setValue(bar->maximum() * place / 2);
         const qsizetype top = view.TopOffset();
-        const qsizetype shown = view.PositionAt(QPoint(view.viewport()->width() - 1, view.viewport()->height() - 1)) - top;
+        const qsizetype shown =
+            view.PositionAt(QPoint(view.viewport()->width() - 1, view.viewport()->height() - 1)) - top;
         QVERIFY(shown > 0);
         const double textShare = double(shown) / double(text.size());
         const double thumbShare = double(bar->pageStep()) / double(bar->maximum() - bar->minimum() + bar->pageStep());
@@ -311,21 +312,22 @@ void TstTextView::keystrokesRepaintWhatChanged()
     const auto fresh = [&] { return view.grab().toImage().convertToFormat(QImage::Format_RGB32); };
     shown();
     view.Select(20, 20);
-    const QList<QPair<int, QString>> keys{{Qt::Key_W, "w"},         {Qt::Key_W, "w"},     {Qt::Key_Space, " "},
-                                          {Qt::Key_Backspace, ""},  {Qt::Key_Backspace, ""}, {Qt::Key_Return, ""},
-                                          {Qt::Key_Backspace, ""},  {Qt::Key_End, ""},  {Qt::Key_Delete, ""},
-                                          {Qt::Key_Delete, ""},     {Qt::Key_X, "x"}};
+    // Typing and deleting inside a row, a line split and joined again, deleting at a line's end.
+    const QList<int> keys{Qt::Key_W,         Qt::Key_W,      Qt::Key_Space,     Qt::Key_Backspace,
+                          Qt::Key_Backspace, Qt::Key_Return, Qt::Key_Backspace, Qt::Key_End,
+                          Qt::Key_Delete,    Qt::Key_Delete, Qt::Key_X};
     auto check = [&](int key) {
         QTest::keyClick(&view, Qt::Key(key));
         const QImage screen = shown();
         QCOMPARE(screen.size(), fresh().size());
         QVERIFY2(screen == fresh(), qPrintable(QStringLiteral("after %1 at %2").arg(key).arg(view.Caret())));
     };
-    for (const auto& [key, text] : keys)
+    for (int key : keys)
         check(key);
     // At the start of a wrapped row: its first word may move up to the row above, or down.
-    const QList<int> rowStartKeys{Qt::Key_I, Qt::Key_Space, Qt::Key_Backspace, Qt::Key_Backspace, Qt::Key_Backspace,
-                                  Qt::Key_Delete, Qt::Key_Space, Qt::Key_Left, Qt::Key_Delete};
+    const QList<int> rowStartKeys{Qt::Key_I,         Qt::Key_Space,     Qt::Key_Backspace,
+                                  Qt::Key_Backspace, Qt::Key_Backspace, Qt::Key_Delete,
+                                  Qt::Key_Space,     Qt::Key_Left,      Qt::Key_Delete};
     for (int key : rowStartKeys) {
         qsizetype start, next;
         view.RowRange(5, &start, &next);
@@ -546,16 +548,15 @@ void TstTextView::accessibleSentencesAndWords_data()
                                     << QStringLiteral("One two three. ");
     QTest::newRow("second sentence") << sentences << int(QAccessible::SentenceBoundary) << 20
                                      << QStringLiteral("Four five? ");
-    QTest::newRow("sentence ends the line") << sentences << int(QAccessible::SentenceBoundary) << 27
-                                            << QStringLiteral("Six\r\n");
-    QTest::newRow("next line's sentence") << sentences << int(QAccessible::SentenceBoundary) << 33
-                                          << QStringLiteral("Seven.");
+    QTest::newRow("sentence ends the line")
+        << sentences << int(QAccessible::SentenceBoundary) << 27 << QStringLiteral("Six\r\n");
+    QTest::newRow("next line's sentence")
+        << sentences << int(QAccessible::SentenceBoundary) << 33 << QStringLiteral("Seven.");
     const QString words = QStringLiteral("  lead words  trail  \r\nx");
     QTest::newRow("word") << words << int(QAccessible::WordBoundary) << 8 << QStringLiteral("words  ");
     QTest::newRow("blank after a word") << words << int(QAccessible::WordBoundary) << 12 << QStringLiteral("words  ");
     QTest::newRow("trailing blank") << words << int(QAccessible::WordBoundary) << 20 << QStringLiteral("trail  ");
-    QTest::newRow("blanks that begin the line") << words << int(QAccessible::WordBoundary) << 1
-                                                << QStringLiteral("  ");
+    QTest::newRow("blanks that begin the line") << words << int(QAccessible::WordBoundary) << 1 << QStringLiteral("  ");
 }
 
 void TstTextView::accessibleSentencesAndWords()
@@ -602,8 +603,10 @@ void TstTextView::deletingASelectionIsAnnounced()
 void TstTextView::preeditStaysInsideTheText()
 {
     TextView view;
-    const QString text = QStringLiteral("alpha beta gamma delta epsilon zeta eta"); // two rows
-    Prepare(view, text, 220, 50); // a box of two rows
+    // 39 characters in two rows, in a box of one row.
+    const QString text = QStringLiteral("alpha beta gamma delta epsilon zeta eta");
+    Prepare(view, text, 220, 30);
+    QCOMPARE(view.VisibleRows(), 1);
     view.setFocus();
     view.Select(20, 20);
     QInputMethodEvent compose(QString(60, u'k'), {});
@@ -612,7 +615,7 @@ void TstTextView::preeditStaysInsideTheText()
                       Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(view.viewport(), &wheel);
     QVERIFY2(view.TopOffset() <= view.Document().Length(), qPrintable(QString::number(view.TopOffset())));
-    QVERIFY(view.TopOffset() <= 20 || view.TopOffset() == view.Document().LineStart(0));
+    QVERIFY(view.TopOffset() <= 20); // at most the place of the composed text
     view.grab();
     QCOMPARE(view.Document().Text(), text);
 }
