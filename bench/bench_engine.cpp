@@ -5,6 +5,9 @@
 // the QPlainTextEdit box the program used before runs beside it for comparison.
 //
 // Usage: bench_engine [--no-legacy] [megabytes ...]   (default: 1 10 100)
+//        (a keystroke to the screen is set against one full repaint of the same box; the 50 MB
+//        line's keystroke against the last document's; under the accessibility bus, open and
+//        save with the bridge against without, in fresh programs taking turns)
 //        bench_engine --keys N   (N keystrokes into a 10 MB document, for a profiler)
 // Under a private accessibility bus (bench/with-accessibility-bus) the same figures are
 // measured with a screen reader's bridge active.
@@ -29,6 +32,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -148,8 +152,14 @@ template <typename F> double Average(int times, F f)
 }
 
 struct Figures {
-    double open = 0, floor = 0, key = 0, keyPaint = 0, ctrlEnd = 0, middle = 0, page = 0;
+    double open = 0, floor = 0, key = 0, keyPaint = 0, fullPaint = 0, ctrlEnd = 0, middle = 0, page = 0;
 };
+
+// What the event loop does next after an input event: paints what the event made dirty.
+void PaintPending()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+}
 
 Figures RunEngine(Quillet& window, const QString& path, bool print)
 {
@@ -170,10 +180,13 @@ Figures RunEngine(Quillet& window, const QString& path, bool print)
     // Our own work for a keystroke: the edit, its undo step, the view's bookkeeping and the
     // window's change handling; then the same with the repainted box.
     f.key = Average(200, [&] { box->ReplaceSelection(QStringLiteral("x"), textbox::TextView::EditKind::Typing); });
+    PaintPending();
     f.keyPaint = Average(200, [&] {
         QTest::keyClick(box, Qt::Key_Y);
-        box->viewport()->repaint();
+        PaintPending();
     });
+    // One repaint of the whole box, the same box at the same place.
+    f.fullPaint = Average(50, [&] { box->viewport()->repaint(); });
     f.ctrlEnd = Average(1, [&] {
         QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
         box->viewport()->repaint();
@@ -196,7 +209,10 @@ Figures RunEngine(Quillet& window, const QString& path, bool print)
         std::printf(
             "  open to editable %.0f ms = %.2fx read+decode (%.0f ms); longest wait of the event loop %.0f ms\n",
             f.open, f.open / f.floor, f.floor, wait);
-        std::printf("  keystroke in the middle: %.3f ms own work, %.3f ms to the repainted box\n", f.key, f.keyPaint);
+        std::printf(
+            "  keystroke in the middle: %.3f ms own work, %.3f ms to the repainted box = %.2fx one full repaint "
+            "of the box (%.3f ms)\n",
+            f.key, f.keyPaint, f.keyPaint / f.fullPaint, f.fullPaint);
         std::printf("  Ctrl+End %.2f ms, jump to the middle %.2f ms, PageDown %.2f ms, scroll-bar step %.2f ms\n",
                     f.ctrlEnd, f.middle, f.page, drag);
     }
@@ -273,6 +289,62 @@ int MemoryChild(const QString& path, bool legacyEngine)
     return 0;
 }
 
+// Opens and saves `path` in a fresh program, printing both times.
+int OpenSaveChild(const QString& path)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON") && !QAccessible::isActive() &&
+           waited.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    Quillet window;
+    Q_EMIT window.welcome()->SSCommand1->Click();
+    window.show();
+    QApplication::processEvents();
+    QElapsedTimer t;
+    t.start();
+    ReadDocumentFile(window, path);
+    QApplication::processEvents();
+    const double open = Ms(t);
+    t.start();
+    QuickSave(window, path);
+    std::printf("%.1f %.1f %d\n", open, Ms(t), QAccessible::isActive() ? 1 : 0);
+    return 0;
+}
+
+// Open and save of the same file with the screen reader's bridge on and off, in turns, in
+// fresh programs on the same accessibility bus: medians of three.
+void CompareAccessibility(const QString& self, const QString& path)
+{
+    QList<double> open[2], save[2];
+    for (int round = 0; round < 3; ++round) {
+        for (int on = 0; on < 2; ++on) {
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            if (on)
+                env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+            else
+                env.remove(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"));
+            child.setProcessEnvironment(env);
+            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            child.start(self, {QStringLiteral("--open-save"), path});
+            child.waitForFinished(600000);
+            const QList<QByteArray> parts = child.readAllStandardOutput().trimmed().split(' ');
+            if (parts.size() < 3 || parts[2].toInt() != on) {
+                std::printf("  (the bridge could not be switched %s in a child)\n", on ? "on" : "off");
+                return;
+            }
+            open[on].append(parts[0].toDouble());
+            save[on].append(parts[1].toDouble());
+        }
+    }
+    for (auto* list : {&open[0], &open[1], &save[0], &save[1]})
+        std::sort(list->begin(), list->end());
+    std::printf("  with the screen reader's bridge: open %.0f ms = %.2fx without (%.0f ms), save %.0f ms = %.2fx "
+                "without (%.0f ms)\n",
+                open[1][1], open[1][1] / open[0][1], open[0][1], save[1][1], save[1][1] / save[0][1], save[0][1]);
+}
+
 QString MemoryOf(const QString& self, const QString& path, bool legacyEngine)
 {
     QProcess child;
@@ -318,6 +390,8 @@ int main(int argc, char* argv[])
                     }));
         return 0;
     }
+    if (args.value(0) == QLatin1String("--open-save"))
+        return OpenSaveChild(args.value(1));
     if (args.value(0) == QLatin1String("--memory-child"))
         return MemoryChild(args.value(1), args.value(2) == QLatin1String("legacy"));
 
@@ -344,12 +418,13 @@ int main(int argc, char* argv[])
     window.show();
     QApplication::processEvents();
     int run = 0;
+    Figures normal;
     for (int megabytes : sizes) {
         const QString path = dir.filePath(QStringLiteral("doc%1.Txt").arg(++run));
         const qint64 bytes = qint64(megabytes) * 1000 * 1000;
         WriteDocument(path, bytes, false);
         std::printf("--- %d MB, %lld lines\n", megabytes, static_cast<long long>(bytes / 70));
-        RunEngine(window, path, true);
+        normal = RunEngine(window, path, true);
         QElapsedTimer t;
         t.start();
         QuickSave(window, path);
@@ -358,6 +433,8 @@ int main(int argc, char* argv[])
         std::printf("  save %.0f ms = %.2fx plain write+fsync (%.0f ms)\n", save, save / floor, floor);
         if (megabytes >= 100)
             std::printf("  memory: %s\n", qPrintable(MemoryOf(app.applicationFilePath(), path, false)));
+        if (QAccessible::isActive())
+            CompareAccessibility(app.applicationFilePath(), path);
         if (legacy) {
             RunLegacy(path);
             if (megabytes >= 100)
@@ -370,7 +447,9 @@ int main(int argc, char* argv[])
     const QString line = dir.filePath(QStringLiteral("line.Txt"));
     WriteDocument(line, 50 * 1000 * 1000, true);
     std::printf("--- a 50 MB single line\n");
-    RunEngine(window, line, true);
+    const Figures longLine = RunEngine(window, line, true);
+    std::printf("  keystroke against the lines of %d MB: own work %.2fx, to the repainted box %.2fx\n", sizes.last(),
+                longLine.key / normal.key, longLine.keyPaint / normal.keyPaint);
     // The QPlainTextEdit box lays such a line out whole: it had not opened it after five
     // minutes, so it is left out here.
     return 0;

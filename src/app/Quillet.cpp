@@ -178,6 +178,8 @@ void Quillet::buildControls()
 
     Text1 = new TextBox(m_client);
     Text1->setObjectName(QStringLiteral("Text1"));
+    // What a screen reader says when the box takes the focus.
+    Text1->setAccessibleName(QStringLiteral("Document text"));
     Text1->setGeometry(TwipsRect(120, 1080, 11775, 5775));
     Text1->SetFontName(QStringLiteral("Times New Roman"));
     Text1->SetFontSize(12);

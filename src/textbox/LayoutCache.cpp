@@ -22,8 +22,12 @@ LayoutCache::LayoutCache(const PieceTable& doc)
     option_.setTextDirection(Qt::LayoutDirectionAuto);
 }
 
-void LayoutCache::SetFormat(const QFont& font, qreal width, QTextOption::WrapMode wrap)
+void LayoutCache::SetFormat(const QFont& given, qreal width, QTextOption::WrapMode wrap)
 {
+    // Text is drawn as a Windows edit box draws it, without kerning or ligatures where the
+    // script does not need them; that also spares shaping when a line is laid out again.
+    QFont font = given;
+    font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
     const qreal tab = 8 * QFontMetricsF(font).averageCharWidth();
     if (font == font_ && width == width_ && wrap == option_.wrapMode() && tab == option_.tabStopDistance())
         return;
@@ -141,11 +145,27 @@ std::shared_ptr<QTextLayout> LayoutCache::Layout(const Unit& unit)
     return layout;
 }
 
+std::shared_ptr<QTextLayout> LayoutCache::Cached(const Unit& unit) const
+{
+    const auto found = cache_.constFind(unit.start);
+    if (found == cache_.constEnd() || found->length != unit.end - unit.start)
+        return nullptr;
+    return found->layout;
+}
+
 void LayoutCache::SetPreedit(qsizetype at, const QString& text, const QList<QTextLayout::FormatRange>& formats)
 {
     preeditAt_ = text.isEmpty() ? -1 : at;
     preedit_ = text;
     preeditFormats_ = formats;
+}
+
+qsizetype LayoutCache::TextPos(const Unit& unit, qsizetype layoutPos) const
+{
+    const qsizetype pos = unit.start + layoutPos;
+    if (preedit_.isEmpty() || preeditAt_ < unit.start || preeditAt_ > unit.end || pos <= preeditAt_)
+        return pos;
+    return std::max(preeditAt_, pos - preedit_.size());
 }
 
 void LayoutCache::Edited(qsizetype at, qsizetype removed, qsizetype added)

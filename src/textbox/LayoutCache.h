@@ -26,7 +26,7 @@ struct Unit {
 // a change of font or width, or the cache's size limit drops them.
 class LayoutCache {
 public:
-    static constexpr qsizetype kMaxUnit = 2048;
+    static constexpr qsizetype kMaxUnit = 1024;
 
     explicit LayoutCache(const PieceTable& doc);
 
@@ -43,11 +43,16 @@ public:
 
     // The unit's layout, rows placed RowHeight() apart from y = 0.
     std::shared_ptr<QTextLayout> Layout(const Unit& unit);
+    // The unit's layout when it is kept, else null.
+    std::shared_ptr<QTextLayout> Cached(const Unit& unit) const;
 
     // Text being composed by an input method, shown at `at` without being part of the text.
     void SetPreedit(qsizetype at, const QString& text, const QList<QTextLayout::FormatRange>& formats);
     qsizetype PreeditAt() const { return preeditAt_; }
     const QString& Preedit() const { return preedit_; }
+    // The text offset of a position in the unit's layout: the preedit, when the layout holds
+    // it, is no part of the text, and a position inside it is the preedit's place.
+    qsizetype TextPos(const Unit& unit, qsizetype layoutPos) const;
 
     // After [at, at + removed) became `added` characters.
     void Edited(qsizetype at, qsizetype removed, qsizetype added);

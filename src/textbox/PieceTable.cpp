@@ -257,25 +257,34 @@ int PieceTable::Insert(int left, QStringView text)
     return Merge(left, NewNode(true, start, text.size()));
 }
 
-// Where a CR and an LF meet at a piece boundary, they are put into one new piece, so that
-// each piece's own count of breaks stays right.
-void PieceTable::Heal(qsizetype at)
+// Where a CR and an LF meet at a piece boundary of the tree under `root` (the text, or a
+// removed stretch), they are put into one new piece, so that each piece's own count of
+// breaks stays right.
+void PieceTable::Heal(int& root, qsizetype at)
 {
-    if (at <= 0 || at >= Length() || At(at - 1) != u'\r' || At(at) != u'\n')
+    if (at <= 0 || at >= SumLength(root) || CharIn(root, at - 1) != u'\r' || CharIn(root, at) != u'\n')
         return;
     int left, middle, right;
-    Split(root_, at - 1, left, right);
+    Split(root, at - 1, left, right);
     Split(right, 2, middle, right);
     Free(middle);
     left = Insert(left, u"\r\n");
-    root_ = Merge(left, right);
+    root = Merge(left, right);
+}
+
+void PieceTable::ClampRange(qsizetype total, qsizetype& at, qsizetype& length)
+{
+    const qsizetype from = std::clamp<qsizetype>(at, 0, total);
+    qsizetype to = from;
+    if (length > 0)
+        to = at < 0 ? std::clamp<qsizetype>(at + length, 0, total) : length >= total - at ? total : at + length;
+    at = from;
+    length = std::max(to, from) - from;
 }
 
 PieceTable::Edit PieceTable::Replace(qsizetype at, qsizetype length, QStringView text)
 {
-    const qsizetype total = Length();
-    at = std::clamp<qsizetype>(at, 0, total);
-    length = std::clamp<qsizetype>(length, 0, total - at);
+    ClampRange(Length(), at, length);
     Edit edit;
     edit.at = at;
     edit.removed.owner = this;
@@ -288,8 +297,8 @@ PieceTable::Edit PieceTable::Replace(qsizetype at, qsizetype length, QStringView
     edit.removed.owner = this;
     edit.removed.root = middle;
     root_ = Merge(Insert(left, text), right);
-    Heal(at);
-    Heal(at + text.size());
+    Heal(root_, at);
+    Heal(root_, at + text.size());
     return edit;
 }
 
@@ -303,8 +312,8 @@ void PieceTable::Revert(Edit& edit)
     edit.removed.owner = this;
     edit.removed.root = middle;
     root_ = Merge(Merge(left, restored), right);
-    Heal(edit.at);
-    Heal(edit.at + edit.insertedLength);
+    Heal(root_, edit.at);
+    Heal(root_, edit.at + edit.insertedLength);
 }
 
 bool PieceTable::Combine(Edit& earlier, Edit& later)
@@ -318,11 +327,16 @@ bool PieceTable::Combine(Edit& earlier, Edit& later)
     }
     if (earlier.insertedLength != 0 || later.insertedLength != 0)
         return false;
+    // The two removed stretches become one; where they meet, a CR of one and an LF of the
+    // other must share a piece, as in the text.
     if (later.at + laterRemoved == earlier.at) {
         earlier.removed.root = Merge(later.removed.root, earlier.removed.root);
         earlier.at = later.at;
+        Heal(earlier.removed.root, laterRemoved);
     } else if (later.at == earlier.at) {
+        const qsizetype earlierRemoved = SumLength(earlier.removed.root);
         earlier.removed.root = Merge(earlier.removed.root, later.removed.root);
+        Heal(earlier.removed.root, earlierRemoved);
     } else {
         return false;
     }
@@ -405,7 +419,12 @@ qsizetype PieceTable::LineOf(qsizetype offset) const
 
 QChar PieceTable::At(qsizetype offset) const
 {
-    int id = root_;
+    return CharIn(root_, offset);
+}
+
+QChar PieceTable::CharIn(int root, qsizetype offset) const
+{
+    int id = root;
     while (id >= 0) {
         const Node& n = nodes_[size_t(id)];
         const qsizetype leftLength = SumLength(n.left);

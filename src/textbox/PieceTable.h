@@ -67,7 +67,11 @@ public:
         qsizetype RemovedLength() const;
     };
 
-    // Replaces [at, at + length) with `text`.
+    // Narrows [at, at + length) to the part inside a text of `total` characters: both ends
+    // are clamped, so a range that begins before the text loses only what lies outside.
+    static void ClampRange(qsizetype total, qsizetype& at, qsizetype& length);
+
+    // Replaces [at, at + length) with `text`; the range is clamped to the text.
     Edit Replace(qsizetype at, qsizetype length, QStringView text);
     // Puts back what an edit removed; `edit` becomes the edit that redoes it.
     void Revert(Edit& edit);
@@ -110,7 +114,8 @@ private:
     bool ExtendLast(int node, qsizetype start, qsizetype length);
     qsizetype Append(QStringView text, bool* extendable);
     int Insert(int left, QStringView text);
-    void Heal(qsizetype at);
+    void Heal(int& root, qsizetype at);
+    QChar CharIn(int root, qsizetype offset) const;
     void AppendRange(int node, qsizetype from, qsizetype to, QString& out) const;
 
     Buffer original_;

@@ -2,6 +2,8 @@
 
 #include "textbox/TextView.h"
 
+#include <QTextBoundaryFinder>
+
 #include <algorithm>
 
 namespace quillet::textbox {
@@ -12,6 +14,8 @@ namespace {
 // documents through the text interface, a piece at a time.
 constexpr qsizetype kValueLimit = 1 << 20;
 constexpr qsizetype kWordWindow = 256;
+// How far a sentence is looked for in a line of no full stops.
+constexpr qsizetype kSentenceWindow = 4096;
 
 bool IsWordChar(QChar c)
 {
@@ -158,26 +162,53 @@ void TextAccessible::Range(int offset, QAccessible::TextBoundaryType type, qsize
             *end = std::min(n, at + 1);
             return;
         }
+        // A word runs from its first character to the next word's: its blanks go with it, so
+        // a blank after a word belongs to that word.
         qsizetype a = i, b = i;
-        if (IsWordChar(s[i])) {
+        while (a > 0 && IsBlank(s[a]))
+            --a;
+        if (IsBlank(s[a])) {
+            b = a; // blanks that begin the line: a word of their own
+        } else if (IsWordChar(s[a])) {
             while (a > 0 && IsWordChar(s[a - 1]))
                 --a;
+            b = a;
             while (b < s.size() && IsWordChar(s[b]))
                 ++b;
-        } else if (!IsBlank(s[i])) {
-            ++b;
+        } else {
+            b = a + 1;
         }
         while (b < s.size() && IsBlank(s[b]))
             ++b;
-        while (a > 0 && IsBlank(s[a - 1]) && b == a)
-            --a;
         *start = from + a;
         *end = from + std::max(b, a + 1);
         return;
     }
-    case QAccessible::SentenceBoundary:
-    case QAccessible::ParagraphBoundary:
-    case QAccessible::LineBoundary: {
+    case QAccessible::LineBoundary:
+        // Lines are the rows on the screen, as a screen reader reads them with Up and Down.
+        View()->RowRange(at, start, end);
+        return;
+    case QAccessible::SentenceBoundary: {
+        const qsizetype line = doc.LineOf(at);
+        const qsizetype ls = doc.LineStart(line);
+        const qsizetype next = line + 1 < doc.LineCount() ? doc.LineStart(line + 1) : n;
+        const qsizetype from = std::max(ls, at - kSentenceWindow), to = std::min(next, at + kSentenceWindow);
+        const QString s = doc.Mid(from, to - from);
+        const qsizetype i = at - from;
+        if (s.isEmpty()) {
+            *start = *end = at;
+            return;
+        }
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Sentence, s);
+        finder.setPosition(i);
+        qsizetype a = i < s.size() && finder.isAtBoundary() ? i : finder.toPreviousBoundary();
+        finder.setPosition(i);
+        qsizetype b = i < s.size() ? finder.toNextBoundary() : s.size();
+        *start = from + std::max<qsizetype>(a, 0);
+        *end = from + (b < 0 ? s.size() : b);
+        return;
+    }
+    case QAccessible::ParagraphBoundary: {
         const qsizetype line = doc.LineOf(at);
         *start = doc.LineStart(line);
         *end = line + 1 < doc.LineCount() ? doc.LineStart(line + 1) : n;
@@ -273,7 +304,7 @@ QString TextAccessible::attributes(int offset, int* startOffset, int* endOffset)
 void TextAccessible::deleteText(int startOffset, int endOffset)
 {
     if (!View()->isReadOnly() && endOffset > startOffset)
-        View()->Replace(startOffset, endOffset - startOffset, QString());
+        View()->Replace(startOffset, qsizetype(endOffset) - startOffset, QString());
 }
 
 void TextAccessible::insertText(int offset, const QString& text)
@@ -285,7 +316,7 @@ void TextAccessible::insertText(int offset, const QString& text)
 void TextAccessible::replaceText(int startOffset, int endOffset, const QString& text)
 {
     if (!View()->isReadOnly())
-        View()->Replace(startOffset, std::max(0, endOffset - startOffset), text);
+        View()->Replace(startOffset, std::max<qsizetype>(0, qsizetype(endOffset) - startOffset), text);
 }
 
 } // namespace quillet::textbox

@@ -194,13 +194,13 @@ void Announce(QObject* object, qsizetype at, const QString& removed, qsizetype r
 
 qsizetype TextView::Row::Start() const
 {
-    return unit.start + layout->lineAt(row).textStart();
+    return cache->TextPos(unit, layout->lineAt(row).textStart());
 }
 
 qsizetype TextView::Row::End() const
 {
     const QTextLine line = layout->lineAt(row);
-    return unit.start + line.textStart() + line.textLength();
+    return cache->TextPos(unit, line.textStart() + line.textLength());
 }
 
 TextView::TextView(QWidget* parent)
@@ -279,12 +279,8 @@ void TextView::Select(qsizetype anchor, qsizetype caret, bool ensureVisible)
         viewport()->update();
         OfferPrimary();
         CaretMoved();
-        if (QAccessible::isActive() && (hadSelection || HasSelection())) {
-            QAccessibleTextSelectionEvent event(this, int(std::min<qsizetype>(SelectionStart(), INT_MAX)),
-                                                int(std::min<qsizetype>(SelectionEnd(), INT_MAX)));
-            event.setCursorPosition(int(std::min<qsizetype>(caret_, INT_MAX)));
-            QAccessible::updateAccessibility(&event);
-        }
+        if (hadSelection || HasSelection())
+            AnnounceSelection();
     }
     if (ensureVisible)
         EnsureVisible(caret_);
@@ -297,6 +293,16 @@ void TextView::CaretMoved()
         QAccessibleTextCursorEvent event(this, int(std::min<qsizetype>(caret_, INT_MAX)));
         QAccessible::updateAccessibility(&event);
     }
+}
+
+void TextView::AnnounceSelection()
+{
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleTextSelectionEvent event(this, int(std::min<qsizetype>(SelectionStart(), INT_MAX)),
+                                        int(std::min<qsizetype>(SelectionEnd(), INT_MAX)));
+    event.setCursorPosition(int(std::min<qsizetype>(caret_, INT_MAX)));
+    QAccessible::updateAccessibility(&event);
 }
 
 void TextView::Assign(const QString& text, const std::function<void(int)>& progress)
@@ -334,6 +340,7 @@ void TextView::Assign(const QString& text, const std::function<void(int)>& progr
     caret_ = anchor_ = 0;
     top_ = 0;
     maxTop_ = -1;
+    shown_ = -1;
     goalX_ = -1;
     UpdateScrollBar();
     viewport()->update();
@@ -376,16 +383,25 @@ void TextView::Replace(qsizetype at, qsizetype length, const QString& text, Edit
 {
     if (loading_)
         return;
-    at = std::clamp<qsizetype>(at, 0, doc_.Length());
-    length = std::clamp<qsizetype>(length, 0, doc_.Length() - at);
+    PieceTable::ClampRange(doc_.Length(), at, length);
     if (length == 0 && text.isEmpty())
         return;
     WholeCharacters(at, length);
+    const qsizetype oldStart = SelectionStart(), oldEnd = SelectionEnd();
     const QString removedText = QAccessible::isActive() && length <= kAnnounceLimit ? doc_.Mid(at, length) : QString();
     if (wrap_ != QTextOption::WrapAnywhere && HasLongUnbrokenRun(text)) {
         wrap_ = QTextOption::WrapAnywhere;
         ApplyFormat();
     }
+    // Typing and deleting at the caret repaint only the rows they change.
+    const bool atCaret = oldStart == oldEnd && (caret_ == at || caret_ == at + length);
+    Before before;
+    if (atCaret && layout_.Preedit().isEmpty()) {
+        before.unit = layout_.UnitAt(at);
+        before.layout = layout_.Cached(before.unit);
+        before.caret = caret_;
+    }
+    const qsizetype oldTop = top_;
     PieceTable::Edit edit = doc_.Replace(at, length, text);
     const bool joined =
         undo_ && undo_->open && kind != EditKind::Command && undo_->kind == kind && doc_.Combine(undo_->edit, edit);
@@ -402,7 +418,14 @@ void TextView::Replace(qsizetype at, qsizetype length, const QString& text, Edit
         anchor_ = adjust(anchor_);
     }
     Changed(at, length, removedText, text.size());
+    if (!before.layout || top_ != oldTop || at < top_)
+        viewport()->update();
+    else
+        UpdateEditedRows(before, at, delta);
     Announce(this, at, removedText, length, text, text.size());
+    // A selection that the edit removed or moved is a change of the selection too.
+    if (oldStart != oldEnd && (SelectionStart() != oldStart || SelectionEnd() != oldEnd))
+        AnnounceSelection();
     if (moveCaret) {
         goalX_ = -1;
         CaretMoved();
@@ -449,10 +472,71 @@ void TextView::Changed(qsizetype at, qsizetype removed, const QString&, qsizetyp
     else if (at < top)
         top = at;
     top = std::clamp<qsizetype>(top, 0, doc_.Length());
+    const qsizetype oldTop = top_;
     top_ = RowOf(top).Start();
     top_ = std::min(top_, MaxTop());
+    if (top_ != oldTop + (at + removed <= oldTop ? delta : 0))
+        shown_ = -1;
+    else if (shown_ >= 0 && at + removed > top_ && at <= top_ + shown_)
+        shown_ = std::max<qsizetype>(1, shown_ + delta);
     UpdateScrollBar();
-    viewport()->update();
+}
+
+// After an edit at `at`, with the edited unit's layout as it was before: repaints the rows
+// that changed. They run from the edit's row (and the row above it when the edit touched the
+// row's first word, which may now fit there) to the first row that starts where it started
+// before (greedy wrapping lays out the rest the same), or to the bottom of the box when the
+// rows or lines after the unit moved; the caret's old and new rows are among them.
+void TextView::UpdateEditedRows(const Before& before, qsizetype at, qsizetype delta)
+{
+    const Unit edited = layout_.UnitAt(at);
+    const qreal h = layout_.RowHeight();
+    const qreal bottom = viewport()->height();
+    Row r = RowOf(top_);
+    qreal unitTop = kMargin - r.row * h;
+    Unit u = r.unit;
+    std::shared_ptr<QTextLayout> layout = r.layout;
+    while (u != edited) {
+        unitTop += layout->lineCount() * h;
+        if (unitTop >= bottom || !layout_.Next(u))
+            return; // below what is shown
+        layout = layout_.Layout(u);
+    }
+    auto rowOf = [](const QTextLayout& l, qsizetype pos) {
+        const QTextLine line = l.lineForTextPosition(int(pos));
+        return line.isValid() ? line.lineNumber() : l.lineCount() - 1;
+    };
+    const int row = rowOf(*layout, at - u.start);
+    int first = row;
+    if (row > 0) {
+        const qsizetype rowStart = u.start + layout->lineAt(row).textStart();
+        const QString lead = doc_.Mid(rowStart, at - rowStart);
+        if (!lead.contains(u' ') && !lead.contains(u'\t'))
+            first = row - 1;
+    }
+    int last = layout->lineCount(); // rows [first, last) change; lineCount: to the bottom
+    const QTextLayout& old = *before.layout;
+    if (edited.start == before.unit.start && edited.end == before.unit.end + delta) {
+        last = layout->lineCount() - 1;
+        for (int k = row + 1; k < layout->lineCount() && k < old.lineCount(); ++k) {
+            if (layout->lineAt(k).textStart() == old.lineAt(k).textStart() + delta) {
+                last = k - 1;
+                break;
+            }
+        }
+        if (layout->lineCount() != old.lineCount() && last == layout->lineCount() - 1)
+            last = layout->lineCount(); // the lines below move
+    }
+    const int oldCaretRow = before.caret >= before.unit.start && before.caret <= before.unit.end
+                                ? rowOf(old, before.caret - before.unit.start)
+                                : row;
+    const int caretRow = caret_ >= u.start && caret_ <= u.end ? rowOf(*layout, caret_ - u.start) : row;
+    first = std::min({first, oldCaretRow, caretRow});
+    const qreal from = std::max<qreal>(0, unitTop + first * h);
+    const qreal to = last >= layout->lineCount()
+                         ? bottom
+                         : std::min(bottom, unitTop + (std::max({last, oldCaretRow, caretRow}) + 1) * h + 1);
+    viewport()->update(QRectF(0, from, viewport()->width(), to - from).toAlignedRect());
 }
 
 void TextView::Undo()
@@ -461,6 +545,7 @@ void TextView::Undo()
         return;
     PieceTable::Edit& edit = undo_->edit;
     const qsizetype at = edit.at, removed = edit.insertedLength;
+    const bool hadSelection = HasSelection();
     const QString removedText =
         QAccessible::isActive() && removed <= kAnnounceLimit ? doc_.Mid(at, removed) : QString();
     doc_.Revert(edit);
@@ -469,8 +554,11 @@ void TextView::Undo()
     const qsizetype added = edit.insertedLength;
     caret_ = anchor_ = Normalized(at + added);
     Changed(at, removed, removedText, added);
+    viewport()->update();
     Announce(this, at, removedText, removed,
              QAccessible::isActive() && added <= kAnnounceLimit ? doc_.Mid(at, added) : QString(), added);
+    if (hadSelection)
+        AnnounceSelection();
     goalX_ = -1;
     CaretMoved();
     EnsureVisible(caret_);
@@ -545,11 +633,26 @@ qsizetype TextView::LayoutPos(const Unit& unit, qsizetype pos) const
 TextView::Row TextView::RowOf(qsizetype pos) const
 {
     Row r;
+    r.cache = &layout_;
     r.unit = layout_.UnitAt(pos);
     r.layout = layout_.Layout(r.unit);
     const QTextLine line = r.layout->lineForTextPosition(int(LayoutPos(r.unit, pos)));
     r.row = line.isValid() ? line.lineNumber() : r.layout->lineCount() - 1;
     return r;
+}
+
+void TextView::RowRange(qsizetype pos, qsizetype* start, qsizetype* next) const
+{
+    Row r = RowOf(Normalized(pos));
+    *start = r.Start();
+    if (r.row + 1 < r.layout->lineCount()) {
+        ++r.row;
+        *next = r.Start();
+    } else if (r.unit.end < doc_.LineEnd(r.unit.line)) {
+        *next = r.unit.end; // the line's next segment
+    } else {
+        *next = r.unit.line + 1 < doc_.LineCount() ? doc_.LineStart(r.unit.line + 1) : doc_.Length();
+    }
 }
 
 bool TextView::Step(Row& row, int direction) const
@@ -603,6 +706,7 @@ void TextView::SetTop(qsizetype offset)
     const qsizetype top = RowOf(offset).Start();
     if (top != top_) {
         top_ = top;
+        shown_ = -1;
         viewport()->update();
     }
     UpdateScrollBar();
@@ -618,19 +722,39 @@ void TextView::ScrollRows(qsizetype rows)
     SetTop(r.Start());
 }
 
+qsizetype TextView::ShownLength() const
+{
+    Row r = RowOf(top_);
+    for (int i = VisibleRows() - 1; i > 0 && Step(r, 1); --i) {
+    }
+    return std::max<qsizetype>(1, r.End() - top_);
+}
+
 void TextView::UpdateScrollBar()
 {
     QScrollBar* bar = verticalScrollBar();
     const qsizetype maxTop = MaxTop();
     constexpr qsizetype kRange = qsizetype(1) << 30;
     scrollScale_ = maxTop > kRange ? double(kRange) / double(maxTop) : 1.0;
-    const qsizetype lines = doc_.LineCount();
-    const double perRow = std::max<double>(1, double(doc_.Length()) / double(lines));
+    // The page is the text shown, so the thumb is to the trough as the text shown is to the
+    // whole text, and dragging it is proportional however long the lines are.
+    if (shown_ < 0)
+        shown_ = ShownLength();
+    const double page = double(shown_) * scrollScale_;
+    const int maximum = int(std::llround(double(maxTop) * scrollScale_));
+    const int pageStep = std::max(1, int(std::min<double>(INT_MAX / 2, page)));
+    const int value = int(std::llround(double(top_) * scrollScale_));
+    // A keystroke in a large document changes the range by less than the thumb can show:
+    // the bar is left as it is rather than painted again.
+    const double unseen = (double(bar->maximum()) + bar->pageStep()) / 4096;
+    if (value == bar->value() && std::abs(maximum - bar->maximum()) < unseen &&
+        std::abs(pageStep - bar->pageStep()) < unseen)
+        return;
     settingScroll_ = true;
-    bar->setRange(0, int(std::llround(double(maxTop) * scrollScale_)));
-    bar->setPageStep(std::max(1, int(std::min<double>(INT_MAX / 2, perRow * VisibleRows() * scrollScale_))));
-    bar->setSingleStep(std::max(1, int(perRow * scrollScale_)));
-    bar->setValue(int(std::llround(double(top_) * scrollScale_)));
+    bar->setRange(0, maximum);
+    bar->setPageStep(pageStep);
+    bar->setSingleStep(std::max(1, int(page / VisibleRows())));
+    bar->setValue(value);
     settingScroll_ = false;
 }
 
@@ -674,6 +798,7 @@ void TextView::ApplyFormat()
     layout_.SetFormat(font(), width, wrap_);
     if (oldFont != layout_.Font() || oldWidth != layout_.Width() || before != layout_.RowHeight()) {
         maxTop_ = -1;
+        shown_ = -1;
         top_ = std::min(RowOf(top_).Start(), MaxTop());
     }
 }
@@ -766,14 +891,25 @@ void TextView::paintEvent(QPaintEvent* event)
             range.format = selected;
             selections.append(range);
         }
+        if (unitTop > clip.bottom())
+            break; // below the part being painted
+        const bool inClip = unitTop + r.layout->lineCount() * h >= clip.top();
         p.setPen(pal.color(QPalette::Text));
-        r.layout->draw(&p, QPointF(kMargin, unitTop), selections, clip);
-        if (drawCaret && caret_ >= r.unit.start && caret_ <= r.unit.end && layout_.UnitAt(caret_) == r.unit) {
+        // A paragraph scrolled into has rows above the top one: none of them, not even their
+        // descenders or selection, shows in the margin.
+        const bool cut = inClip && unitTop < kMargin;
+        if (cut)
+            p.setClipRect(QRectF(0, kMargin, viewport()->width(), bottom - kMargin));
+        if (inClip)
+            r.layout->draw(&p, QPointF(kMargin, unitTop), selections, clip);
+        if (inClip && drawCaret && caret_ >= r.unit.start && caret_ <= r.unit.end && layout_.UnitAt(caret_) == r.unit) {
             int at = int(LayoutPos(r.unit, caret_));
             if (layout_.PreeditAt() == caret_)
                 at += preeditCursor_;
             r.layout->drawCursor(&p, QPointF(kMargin, unitTop), at, 1);
         }
+        if (cut)
+            p.setClipping(false);
         y = unitTop + r.layout->lineCount() * h;
         if (y >= bottom)
             break;
@@ -791,6 +927,7 @@ void TextView::resizeEvent(QResizeEvent* event)
     QAbstractScrollArea::resizeEvent(event);
     ApplyFormat();
     maxTop_ = -1;
+    shown_ = -1;
     top_ = std::min(top_, MaxTop());
     UpdateScrollBar();
 }

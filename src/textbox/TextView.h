@@ -51,7 +51,7 @@ public:
     void Select(qsizetype anchor, qsizetype caret, bool ensureVisible = true);
 
     enum class EditKind { Command, Typing, Backspace, Delete };
-    // Replaces [at, at + length) with `text` as one undo step (typing and deleting runs of
+    // Replaces [at, at + length) (clamped to the text) with `text` as one undo step (typing and deleting runs of
     // the same kind join the step before). The caret goes after the new text when
     // `moveCaret`, else keeps its place in the text.
     void Replace(qsizetype at, qsizetype length, const QString& text, EditKind kind = EditKind::Command,
@@ -87,6 +87,9 @@ public:
     // The position nearest to a point of the viewport.
     qsizetype PositionAt(const QPoint& point) const;
     void EnsureVisible(qsizetype pos);
+    // The row of the box that `pos` lies in: its first offset, and where the next row begins
+    // (after the line break when the row ends its line).
+    void RowRange(qsizetype pos, qsizetype* start, qsizetype* next) const;
     // The offset of the first character of the top row.
     qsizetype TopOffset() const { return top_; }
     int VisibleRows() const;
@@ -128,6 +131,7 @@ private:
         Unit unit;
         std::shared_ptr<QTextLayout> layout;
         int row = 0;
+        const LayoutCache* cache = nullptr; // knows the preedit the layout may hold
         qsizetype Start() const;
         qsizetype End() const;
     };
@@ -138,6 +142,7 @@ private:
     void ScrollRows(qsizetype rows);
     void SetTop(qsizetype offset);
     qsizetype MaxTop() const;
+    qsizetype ShownLength() const;
     void UpdateGeometry();
     void UpdateScrollBar();
     void OnScrollAction(int action);
@@ -166,7 +171,14 @@ private:
 
     void ResetBlink();
     void CaretMoved();
+    void AnnounceSelection();
     void Changed(qsizetype at, qsizetype removed, const QString& removedText, qsizetype added);
+    struct Before {
+        Unit unit;
+        std::shared_ptr<QTextLayout> layout;
+        qsizetype caret = 0;
+    };
+    void UpdateEditedRows(const Before& before, qsizetype at, qsizetype delta);
 
     PieceTable doc_;
     // The one undo step. Kept after doc_ so that it goes first.
@@ -183,6 +195,7 @@ private:
     qsizetype top_ = 0;
     mutable qsizetype maxTop_ = -1; // -1: to be found again
     mutable qsizetype maxTopUnit_ = 0;
+    qsizetype shown_ = -1; // characters from the top row to the end of the last one shown; -1: to be found
     int wheelRemainder_ = 0;
     qreal goalX_ = -1; // kept through Up and Down
     QString newLine_ = QStringLiteral("\r\n");

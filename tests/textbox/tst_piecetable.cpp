@@ -53,6 +53,10 @@ private Q_SLOTS:
     void randomScripts();
     void midAcrossPieces();
     void loadInChunksKeepsCrLf();
+    void combinedDeletionsKeepCrLf_data();
+    void combinedDeletionsKeepCrLf();
+    void randomCombinedDeletions_data();
+    void randomCombinedDeletions();
 };
 
 // A script is a list of steps "r at length text" (replace), "u" (undo the last edit: revert),
@@ -173,6 +177,101 @@ void TstPieceTable::loadInChunksKeepsCrLf()
         3);
     QVERIFY(calls > 2);
     CheckAgainst(table, text);
+}
+
+// Deleting "at length" one after another and folding each into the first edit, then undoing
+// and redoing the whole run.
+void TstPieceTable::combinedDeletionsKeepCrLf_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QList<int>>("steps"); // pairs of at, length
+    QTest::newRow("cr then lf") << QStringLiteral("a\r\nb") << QList<int>{1, 1, 1, 1};
+    QTest::newRow("lf then cr, backwards") << QStringLiteral("a\r\nb") << QList<int>{2, 1, 1, 1};
+    QTest::newRow("across two breaks") << QStringLiteral("x\r\n\r\ny") << QList<int>{2, 1, 1, 1, 1, 2};
+    QTest::newRow("cr ends a longer run") << QStringLiteral("abc\r\ndef") << QList<int>{1, 2, 1, 1, 1, 2};
+}
+
+void TstPieceTable::combinedDeletionsKeepCrLf()
+{
+    QFETCH(QString, start);
+    QFETCH(QList<int>, steps);
+    PieceTable table;
+    table.Reset(start);
+    QString model = start;
+    PieceTable::Edit run;
+    for (qsizetype i = 0; i + 1 < steps.size(); i += 2) {
+        model.remove(steps[i], steps[i + 1]);
+        PieceTable::Edit edit = table.Replace(steps[i], steps[i + 1], u"");
+        if (i == 0)
+            run = std::move(edit);
+        else
+            QVERIFY(table.Combine(run, edit));
+        CheckAgainst(table, model);
+    }
+    table.Revert(run);
+    CheckAgainst(table, start);
+    table.Revert(run);
+    CheckAgainst(table, model);
+    table.Revert(run);
+    CheckAgainst(table, start);
+}
+
+void TstPieceTable::randomCombinedDeletions_data()
+{
+    QTest::addColumn<quint32>("seed");
+    for (quint32 seed = 1; seed <= 40; ++seed)
+        QTest::addRow("seed %u", seed) << seed;
+}
+
+// Runs of deletions of any length next to each other, as a caller that deletes words or
+// halves of line breaks would make them, folded into one edit and undone and redone.
+void TstPieceTable::randomCombinedDeletions()
+{
+    QFETCH(quint32, seed);
+    QRandomGenerator rng(seed);
+    const QString alphabet = QStringLiteral("ab\r\n\r\n\r\u00e9");
+    QString start;
+    for (int i = 0, n = 10 + rng.bounded(40); i < n; ++i)
+        start += alphabet[rng.bounded(int(alphabet.size()))];
+    PieceTable table;
+    table.Reset(start, {}, 5);
+    QString model = start;
+    for (int round = 0; round < 8 && !model.isEmpty(); ++round) {
+        const QString before = model;
+        qsizetype at = rng.bounded(int(model.size()));
+        PieceTable::Edit run;
+        for (int step = 0; step < 6 && !model.isEmpty(); ++step) {
+            // Forward (Delete) keeps the place; backward (Backspace) ends where the run began.
+            const bool backward = step > 0 && rng.bounded(2) == 0 && at > 0;
+            qsizetype length = 1 + rng.bounded(3);
+            qsizetype from = at;
+            if (backward) {
+                length = std::min(length, at);
+                from = at - length;
+            } else {
+                length = std::min(length, model.size() - at);
+            }
+            if (length == 0)
+                break;
+            model.remove(from, length);
+            PieceTable::Edit edit = table.Replace(from, length, u"");
+            at = from;
+            if (step == 0)
+                run = std::move(edit);
+            else
+                QVERIFY(table.Combine(run, edit));
+            CheckAgainst(table, model);
+        }
+        table.Revert(run);
+        CheckAgainst(table, before);
+        table.Revert(run);
+        CheckAgainst(table, model);
+        if (rng.bounded(2)) {
+            table.Revert(run);
+            model = before;
+            CheckAgainst(table, model);
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TstPieceTable)

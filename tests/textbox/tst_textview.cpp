@@ -63,6 +63,10 @@ private Q_SLOTS:
     void graphemesAndBreaks_data();
     void graphemesAndBreaks();
     void scrollingReachesEveryRow();
+    void scrollThumbIsTheShareShown_data();
+    void scrollThumbIsTheShareShown();
+    void rowsAboveTheTopAreNotDrawn();
+    void keystrokesRepaintWhatChanged();
     void editsKeepLayoutsRight();
     void badInput_data();
     void badInput();
@@ -75,6 +79,13 @@ private Q_SLOTS:
     void clickEndsComposition();
     void dragShowsTheDropPlace();
     void selectionCoversWrapSpacesAndEmptyLines();
+    void preeditStaysInsideTheText();
+    void accessibleLinesAreRows();
+    void accessibleSentencesAndWords_data();
+    void accessibleSentencesAndWords();
+    void deletingASelectionIsAnnounced();
+    void outOfRangeEditsClampBothEnds_data();
+    void outOfRangeEditsClampBothEnds();
 };
 
 void TstTextView::hitTestingRoundTripsAtWrapPoints()
@@ -239,6 +250,110 @@ void TstTextView::scrollingReachesEveryRow()
                       Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(view.viewport(), &wheel);
     QCOMPARE(view.TopOffset(), view.Document().LineStart(QApplication::wheelScrollLines()));
+}
+
+void TstTextView::scrollThumbIsTheShareShown_data()
+{
+    QTest::addColumn<QString>("text");
+    QString words;
+    for (int i = 0; i < 200000; ++i)
+        words += QStringLiteral("w%1 ").arg(i % 997, 3, 10, QLatin1Char('0'));
+    QTest::newRow("one long line") << words;
+    QString paragraphs;
+    for (int i = 0; i < 2000; ++i)
+        paragraphs += words.mid(i * 5, 1000) + QStringLiteral("\r\n");
+    QTest::newRow("paragraphs of 1000 characters") << paragraphs;
+    QString lines;
+    for (int i = 0; i < 20000; ++i)
+        lines += QStringLiteral("line %1\r\n").arg(i);
+    QTest::newRow("short lines") << lines;
+}
+
+// The scroll bar's thumb is to its trough as the text shown is to the whole text, so a drag
+// moves through the text in proportion, whatever the lengths of its lines.
+void TstTextView::scrollThumbIsTheShareShown()
+{
+    QFETCH(QString, text);
+    TextView view;
+    Prepare(view, text, 300, 300);
+    QScrollBar* bar = view.verticalScrollBar();
+    for (int place : {0, 1, 2}) {
+        bar->setValue(bar->maximum() * place / 2);
+        const qsizetype top = view.TopOffset();
+        const qsizetype shown =
+            view.PositionAt(QPoint(view.viewport()->width() - 1, view.viewport()->height() - 1)) - top;
+        QVERIFY(shown > 0);
+        const double textShare = double(shown) / double(text.size());
+        const double thumbShare = double(bar->pageStep()) / double(bar->maximum() - bar->minimum() + bar->pageStep());
+        QVERIFY2(thumbShare < 2 * textShare && thumbShare > textShare / 2,
+                 qPrintable(QStringLiteral("thumb %1, text shown %2").arg(thumbShare).arg(textShare)));
+        // Where the thumb is, so is the text.
+        QVERIFY(qAbs(double(top) / double(text.size()) - place / 2.0) < 0.02);
+    }
+}
+
+// Scrolled into a wrapped paragraph, nothing of the row above the top one shows in the margin:
+// neither its descenders nor its selection.
+void TstTextView::rowsAboveTheTopAreNotDrawn()
+{
+    TextView view;
+    Prepare(view, QStringLiteral("gjpqy ").repeated(60));
+    view.Select(0, view.Document().Length());
+    view.verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    QVERIFY(view.TopOffset() > 0);
+    const int margin = view.PositionRect(view.TopOffset()).y();
+    QVERIFY(margin > 0);
+    const QImage shot = view.viewport()->grab().toImage();
+    const QRgb background = shot.pixel(0, 0);
+    for (int y = 0; y < margin; ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            QVERIFY2(shot.pixel(x, y) == background, qPrintable(QStringLiteral("%1, %2").arg(x).arg(y)));
+    // The top row itself is drawn.
+    bool drawn = false;
+    for (int x = 0; x < shot.width() && !drawn; ++x)
+        drawn = shot.pixel(x, margin + 2) != background;
+    QVERIFY(drawn);
+}
+
+// A keystroke repaints only the rows it changed; what reaches the screen must still be the
+// whole box as it is now, however the paragraph wrapped again.
+void TstTextView::keystrokesRepaintWhatChanged()
+{
+    TextView view;
+    const QString paragraph = QStringLiteral("alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu");
+    Prepare(view, paragraph + QStringLiteral("\r\n") + paragraph + QStringLiteral("\r\nlast"), 220, 300);
+    view.setFocus();
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    const auto shown = [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        return view.screen()->grabWindow(view.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const auto fresh = [&] { return view.grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    shown();
+    view.Select(20, 20);
+    // Typing and deleting inside a row, a line split and joined again, deleting at a line's end.
+    const QList<int> keys{Qt::Key_W,         Qt::Key_W,      Qt::Key_Space,     Qt::Key_Backspace,
+                          Qt::Key_Backspace, Qt::Key_Return, Qt::Key_Backspace, Qt::Key_End,
+                          Qt::Key_Delete,    Qt::Key_Delete, Qt::Key_X};
+    auto check = [&](int key) {
+        QTest::keyClick(&view, Qt::Key(key));
+        const QImage screen = shown();
+        QCOMPARE(screen.size(), fresh().size());
+        QVERIFY2(screen == fresh(), qPrintable(QStringLiteral("after %1 at %2").arg(key).arg(view.Caret())));
+    };
+    for (int key : keys)
+        check(key);
+    // At the start of a wrapped row: its first word may move up to the row above, or down.
+    const QList<int> rowStartKeys{Qt::Key_I,         Qt::Key_Space,     Qt::Key_Backspace,
+                                  Qt::Key_Backspace, Qt::Key_Backspace, Qt::Key_Delete,
+                                  Qt::Key_Space,     Qt::Key_Left,      Qt::Key_Delete};
+    for (int key : rowStartKeys) {
+        qsizetype start, next;
+        view.RowRange(5, &start, &next);
+        if (key == Qt::Key_I)
+            view.Select(next + 1, next + 1);
+        check(key);
+    }
 }
 
 // Layouts kept across edits must match a view that lays the same text out afresh, in a line
@@ -623,6 +738,164 @@ void TstTextView::selectionCoversWrapSpacesAndEmptyLines()
     // The empty line shows it is selected.
     const QRect empty = view.PositionRect(text.indexOf(QLatin1String("\r\n\r\n")) + 2);
     QCOMPARE(image.pixel(empty.x() + 2, empty.center().y()), highlight);
+}
+
+// A screen reader's line is a row of the box: a wrapped paragraph is read row by row.
+void TstTextView::accessibleLinesAreRows()
+{
+    TextView view;
+    const QString text = QStringLiteral("alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu "
+                                        "nu xi omicron pi rho sigma tau\r\nnext");
+    Prepare(view, text, 220, 300);
+    QAccessibleTextInterface* t = QAccessible::queryAccessibleInterface(&view)->textInterface();
+    QVERIFY(t);
+    int rows = 0;
+    for (int pos = 0; pos < text.indexOf(u'\r');) {
+        int s = -1, e = -1;
+        const QString row = t->textAtOffset(pos, QAccessible::LineBoundary, &s, &e);
+        QCOMPARE(s, pos);
+        QCOMPARE(row, text.mid(s, e - s));
+        // Every character of the row is shown on the same row of the box, and the next
+        // character on the next one.
+        for (int i = s; i < e - 1; ++i)
+            QCOMPARE(RowY(view, i), RowY(view, s));
+        QVERIFY(RowY(view, e) > RowY(view, s));
+        // The middle of the row gives the same row; before and after give the neighbours.
+        QCOMPARE(t->textAtOffset((s + e) / 2, QAccessible::LineBoundary, &s, &e), row);
+        int ns = -1, ne = -1;
+        const QString after = t->textAfterOffset(pos, QAccessible::LineBoundary, &ns, &ne);
+        QCOMPARE(ns, e);
+        QCOMPARE(after, text.mid(ns, ne - ns));
+        if (pos > 0) {
+            int ps = -1, pe = -1;
+            t->textBeforeOffset(pos, QAccessible::LineBoundary, &ps, &pe);
+            QCOMPARE(pe, pos);
+        }
+        pos = e;
+        ++rows;
+    }
+    QVERIFY(rows >= 4);
+    int s = -1, e = -1;
+    QCOMPARE(t->textAtOffset(text.indexOf(u'\r') + 3, QAccessible::LineBoundary, &s, &e), QStringLiteral("next"));
+    QCOMPARE(t->textAtOffset(10, QAccessible::ParagraphBoundary, &s, &e), text.left(text.indexOf(u'\n') + 1));
+}
+
+void TstTextView::accessibleSentencesAndWords_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("boundary");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QString>("expected");
+    const QString sentences = QStringLiteral("One two three. Four five? Six\r\nSeven.");
+    QTest::newRow("first sentence") << sentences << int(QAccessible::SentenceBoundary) << 4
+                                    << QStringLiteral("One two three. ");
+    QTest::newRow("second sentence") << sentences << int(QAccessible::SentenceBoundary) << 20
+                                     << QStringLiteral("Four five? ");
+    QTest::newRow("sentence ends the line")
+        << sentences << int(QAccessible::SentenceBoundary) << 27 << QStringLiteral("Six\r\n");
+    QTest::newRow("next line's sentence")
+        << sentences << int(QAccessible::SentenceBoundary) << 33 << QStringLiteral("Seven.");
+    const QString words = QStringLiteral("  lead words  trail  \r\nx");
+    QTest::newRow("word") << words << int(QAccessible::WordBoundary) << 8 << QStringLiteral("words  ");
+    QTest::newRow("blank after a word") << words << int(QAccessible::WordBoundary) << 12 << QStringLiteral("words  ");
+    QTest::newRow("trailing blank") << words << int(QAccessible::WordBoundary) << 20 << QStringLiteral("trail  ");
+    QTest::newRow("blanks that begin the line") << words << int(QAccessible::WordBoundary) << 1 << QStringLiteral("  ");
+}
+
+void TstTextView::accessibleSentencesAndWords()
+{
+    QFETCH(QString, text);
+    QFETCH(int, boundary);
+    QFETCH(int, offset);
+    QFETCH(QString, expected);
+    TextView view;
+    Prepare(view, text, 600);
+    QAccessibleTextInterface* t = QAccessible::queryAccessibleInterface(&view)->textInterface();
+    int s = -1, e = -1;
+    QCOMPARE(t->textAtOffset(offset, QAccessible::TextBoundaryType(boundary), &s, &e), expected);
+    QCOMPARE(text.mid(s, e - s), expected);
+}
+
+// Deleting the selected text ends the selection, and screen readers hear of it.
+void TstTextView::deletingASelectionIsAnnounced()
+{
+    TextView view;
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        QSKIP("no accessibility bus");
+    Prepare(view, QStringLiteral("one two three"));
+    QTRY_VERIFY_WITH_TIMEOUT(QAccessible::isActive(), 10000);
+    view.setFocus();
+    view.Select(4, 8);
+    g_events.clear();
+    const QAccessible::UpdateHandler previous = QAccessible::installUpdateHandler(RecordEvent);
+    QTest::keyClick(&view, Qt::Key_Delete);
+    QCOMPARE(view.Document().Text(), QStringLiteral("one three"));
+    QVERIFY(g_events.contains(QAccessible::TextSelectionChanged));
+    // Undo ends a selection as well.
+    g_events.clear();
+    view.Select(0, 3);
+    QVERIFY(g_events.contains(QAccessible::TextSelectionChanged));
+    g_events.clear();
+    view.Undo();
+    QVERIFY(g_events.contains(QAccessible::TextSelectionChanged));
+    QAccessible::installUpdateHandler(previous);
+}
+
+// Text being composed is laid out in place but is no part of the text: rows inside or after
+// it still start at offsets of the text.
+void TstTextView::preeditStaysInsideTheText()
+{
+    TextView view;
+    // 39 characters in two rows, in a box of one row.
+    const QString text = QStringLiteral("alpha beta gamma delta epsilon zeta eta");
+    Prepare(view, text, 220, 30);
+    QCOMPARE(view.VisibleRows(), 1);
+    view.setFocus();
+    view.Select(20, 20);
+    QInputMethodEvent compose(QString(60, u'k'), {});
+    QCoreApplication::sendEvent(&view, &compose);
+    QWheelEvent wheel(QPointF(10, 10), view.mapToGlobal(QPointF(10, 10)), {}, QPoint(0, -120), Qt::NoButton, {},
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(view.viewport(), &wheel);
+    QVERIFY2(view.TopOffset() <= view.Document().Length(), qPrintable(QString::number(view.TopOffset())));
+    QVERIFY(view.TopOffset() <= 20); // at most the place of the composed text
+    view.grab();
+    QCOMPARE(view.Document().Text(), text);
+}
+
+void TstTextView::outOfRangeEditsClampBothEnds_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("end");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("delete from before the start") << "delete" << -5 << 3 << QStringLiteral("3456789");
+    QTest::newRow("replace from before the start") << "replace" << -4 << 2 << QStringLiteral("X23456789");
+    QTest::newRow("delete past the end") << "delete" << 8 << 20 << QStringLiteral("01234567");
+    QTest::newRow("replace wholly past the end") << "replace" << 12 << 15 << QStringLiteral("0123456789X");
+    QTest::newRow("delete wholly before the start") << "delete" << -9 << -2 << QStringLiteral("0123456789");
+    QTest::newRow("engine replace from before the start") << "engine" << -5 << 3 << QStringLiteral("X3456789");
+}
+
+// A screen reader's edit, or an engine call, that reaches outside the text touches only the
+// part of its range inside it.
+void TstTextView::outOfRangeEditsClampBothEnds()
+{
+    QFETCH(QString, call);
+    QFETCH(int, start);
+    QFETCH(int, end);
+    QFETCH(QString, expected);
+    TextView view;
+    Prepare(view, QStringLiteral("0123456789"));
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&view);
+    QVERIFY(iface && iface->editableTextInterface());
+    if (call == QLatin1String("delete"))
+        iface->editableTextInterface()->deleteText(start, end);
+    else if (call == QLatin1String("replace"))
+        iface->editableTextInterface()->replaceText(start, end, QStringLiteral("X"));
+    else
+        view.Replace(start, end - start, QStringLiteral("X"));
+    QCOMPARE(view.Document().Text(), expected);
 }
 
 QTEST_MAIN(TstTextView)
