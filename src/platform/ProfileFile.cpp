@@ -8,11 +8,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
-#include <QLockFile>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QThread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 namespace quillet {
 
@@ -262,20 +268,54 @@ bool ReadFile(const QString& path, QByteArray& bytes)
     return file.error() == QFileDevice::NoError;
 }
 
-// Waits for the lock in short steps: QLockFile's own wait doubles its pauses up to seconds,
-// so a copy saving often would keep the lock from another for good. The limit is long
-// enough for any other copy's write to finish, short enough not to hang the window for long.
-bool TakeLock(QLockFile& lock)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (!lock.tryLock(0)) {
-        if (lock.error() != QLockFile::LockFailedError || waited.hasExpired(10000))
-            return false;
-        QThread::msleep(1);
+// Held from reading the settings file to replacing it, so that two running copies never
+// write back an old copy over each other's change. An flock on the file itself dies with
+// its holder, so a copy that was killed never stands in the way. The file is replaced by a
+// rename, so a lock taken on the file that was there before counts for nothing: the taker
+// looks again and locks the new one.
+class SettingsLock {
+public:
+    ~SettingsLock()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
     }
-    return true;
-}
+
+    // Waits a moment at most: the window must keep answering, and another copy's write takes
+    // milliseconds. A copy stopped while it holds the lock makes this fail.
+    bool Take(const QString& path)
+    {
+        const QByteArray name = QFile::encodeName(path);
+        QElapsedTimer waited;
+        waited.start();
+        for (;;) {
+            if (fd_ < 0) {
+                // Not blocking: a pipe at the path must not hang the open.
+                fd_ = ::open(name.constData(), O_RDONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+                if (fd_ < 0)
+                    return false;
+            }
+            if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+                struct stat held {};
+                struct stat now {};
+                if (::fstat(fd_, &held) == 0 && ::stat(name.constData(), &now) == 0 && held.st_dev == now.st_dev &&
+                    held.st_ino == now.st_ino)
+                    return true;
+                ::close(fd_);
+                fd_ = -1;
+                continue;
+            }
+            if (errno != EWOULDBLOCK && errno != EINTR)
+                return false;
+            if (waited.hasExpired(300))
+                return false;
+            QThread::msleep(1);
+        }
+    }
+
+private:
+    int fd_ = -1;
+};
 
 } // namespace
 
@@ -314,11 +354,8 @@ bool ProfileFile::WriteString(const QString& section, const QString& key, const 
     QFileInfo info(path_);
     if (!QDir().mkpath(info.absolutePath()))
         return false;
-    // Two running copies of the program may write at the same time. Each holds the lock
-    // file beside the settings file from reading to replacing it, so neither writes back
-    // an old copy over the other's change. QLockFile takes over a lock whose holder died.
-    QLockFile lock(path_ + QStringLiteral(".lock"));
-    if (!TakeLock(lock))
+    SettingsLock lock;
+    if (!lock.Take(path_))
         return false;
 
     // Everything is read again under the lock.

@@ -742,6 +742,39 @@ private Q_SLOTS:
         QVERIFY(readBytes(iniPath()).startsWith(ini));
     }
 
+    // Settings that cannot be written are told once, not at every save, and told again
+    // after they could be written meanwhile.
+    void unwritableSettingsAreToldOnce()
+    {
+        const QString settingsError = QStringLiteral(
+            "The font and size of this document could not be stored in QUILLET.INI. They will not come back when "
+            "the document is opened again.");
+        QFile::remove(iniPath());
+        QVERIFY(QDir().mkpath(iniPath())); // a folder where the file should be
+        const QString path = m_home->path(QStringLiteral("look.Txt"));
+        ScriptedMsgBoxes boxes;
+        ScriptedFileDialogs dialogs;
+        dialogs.answer(path);
+        auto w = startEditor();
+        w->mnuFileSaveAs->trigger();
+        w->mnuFileSave->trigger();
+        w->mnuFileSave->trigger();
+        QCOMPARE(boxes.asked.size(), 1);
+        QCOMPARE(boxes.asked[0].text, settingsError);
+        QCOMPARE(boxes.asked[0].style, 48);
+        QCOMPARE(boxes.asked[0].title, QStringLiteral("Quillet '97"));
+        QCOMPARE(readBytes(path), QByteArray("\r\n"));
+        QVERIFY(QDir(iniPath()).removeRecursively());
+        w->mnuFileSave->trigger();
+        QCOMPARE(boxes.asked.size(), 1);
+        QFile::remove(iniPath());
+        QVERIFY(QDir().mkpath(iniPath()));
+        w->mnuFileSave->trigger();
+        QCOMPARE(boxes.asked.size(), 2);
+        QCOMPARE(boxes.asked[1].text, settingsError);
+        QVERIFY(QDir(iniPath()).removeRecursively());
+    }
+
 private:
     std::unique_ptr<TempHome> m_home;
 };
