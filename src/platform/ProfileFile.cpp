@@ -4,14 +4,12 @@
 
 #include <QByteArrayView>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
-#include <QThread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -19,6 +17,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 namespace quillet {
 
@@ -281,39 +284,72 @@ public:
             ::close(fd_);
     }
 
-    // Waits a moment at most: the window must keep answering, and another copy's write takes
+    // Waits a second at most: the window must keep answering, and another copy's write takes
     // milliseconds. A copy stopped while it holds the lock makes this fail.
     bool Take(const QString& path)
     {
         const QByteArray name = QFile::encodeName(path);
-        QElapsedTimer waited;
-        waited.start();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
         for (;;) {
-            if (fd_ < 0) {
-                // Not blocking: a pipe at the path must not hang the open.
-                fd_ = ::open(name.constData(), O_RDONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
-                if (fd_ < 0)
-                    return false;
-            }
-            if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
-                struct stat held {};
-                struct stat now {};
-                if (::fstat(fd_, &held) == 0 && ::stat(name.constData(), &now) == 0 && held.st_dev == now.st_dev &&
-                    held.st_ino == now.st_ino)
-                    return true;
-                ::close(fd_);
-                fd_ = -1;
-                continue;
-            }
-            if (errno != EWOULDBLOCK && errno != EINTR)
+            // Not blocking: a pipe at the path must not hang the open.
+            const int fd = ::open(name.constData(), O_RDONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+            if (fd < 0 || !Lock(fd, deadline))
                 return false;
-            if (waited.hasExpired(300))
-                return false;
-            QThread::msleep(1);
+            struct stat held {};
+            struct stat now {};
+            if (::fstat(fd, &held) == 0 && ::stat(name.constData(), &now) == 0 && held.st_dev == now.st_dev &&
+                held.st_ino == now.st_ino) {
+                fd_ = fd;
+                return true;
+            }
+            ::close(fd);
         }
     }
 
 private:
+    // A waiting flock, woken in turn when the holder lets go, which polling would keep
+    // missing while another copy writes again and again. It waits on a thread of its own, so
+    // that the wait can end at the deadline; a lock that comes after that is let go at once.
+    struct Attempt {
+        std::mutex mutex;
+        std::condition_variable settled;
+        bool done = false;
+        bool locked = false;
+        bool abandoned = false;
+    };
+
+    // Takes the lock on fd, or closes fd and returns false.
+    static bool Lock(int fd, std::chrono::steady_clock::time_point deadline)
+    {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if (errno != EWOULDBLOCK) {
+            ::close(fd);
+            return false;
+        }
+        auto attempt = std::make_shared<Attempt>();
+        std::thread([attempt, fd] {
+            int result = 0;
+            do
+                result = ::flock(fd, LOCK_EX);
+            while (result != 0 && errno == EINTR);
+            const std::lock_guard<std::mutex> guard(attempt->mutex);
+            attempt->done = true;
+            attempt->locked = result == 0;
+            if (attempt->abandoned)
+                ::close(fd);
+            attempt->settled.notify_all();
+        }).detach();
+        std::unique_lock<std::mutex> guard(attempt->mutex);
+        if (!attempt->settled.wait_until(guard, deadline, [&attempt] { return attempt->done; })) {
+            attempt->abandoned = true;
+            return false;
+        }
+        if (!attempt->locked)
+            ::close(fd);
+        return attempt->locked;
+    }
+
     int fd_ = -1;
 };
 
