@@ -693,6 +693,9 @@ private Q_SLOTS:
         QTest::newRow("not a number") << QByteArray("big");
         QTest::newRow("zero") << QByteArray("0");
         QTest::newRow("negative") << QByteArray("-5");
+        QTest::newRow("next to nothing") << QByteArray("1e-300");
+        QTest::newRow("below one point") << QByteArray("0.5");
+        QTest::newRow("beyond any font") << QByteArray("1e300");
     }
     void unusableSizeEndsOpenSilently()
     {
