@@ -778,6 +778,23 @@ private Q_SLOTS:
         QVERIFY(QDir(iniPath()).removeRecursively());
     }
 
+    // QUILLET.INI cannot hold a section named with a line break: the document is saved, and
+    // the user is told that its font settings were not.
+    void fileNameWithALineBreakSaysItsSettingsAreNotKept()
+    {
+        QFile::remove(iniPath());
+        const QString path = m_home->path(QStringLiteral("two\nlines.Txt"));
+        ScriptedMsgBoxes boxes;
+        ScriptedFileDialogs dialogs;
+        dialogs.answer(path);
+        auto w = startEditor();
+        w->mnuFileSaveAs->trigger();
+        QCOMPARE(readBytes(path), QByteArray("\r\n"));
+        QCOMPARE(boxes.asked.size(), 1);
+        QVERIFY(
+            boxes.asked[0].text.startsWith(QStringLiteral("The font and size of this document could not be stored")));
+    }
+
 private:
     std::unique_ptr<TempHome> m_home;
 };
