@@ -1,4 +1,5 @@
 #include "app/Quillet.h"
+#include "platform/FileNames.h"
 
 #include <QApplication>
 
@@ -10,6 +11,8 @@ int main(int argc, char* argv[])
     QApplication::setDesktopFileName(QStringLiteral("quillet"));
     quillet::Quillet window;
     // The desktop's menu entry and file manager hand over the file to open.
-    window.SetStartupFile(quillet::StartupFilePath(QApplication::arguments()));
+    // Taken from the bytes the system gave (after Qt removed its own options), so that a name
+    // that is not UTF-8 reaches the file it names.
+    window.SetStartupFile(quillet::StartupFilePath(quillet::FileNameArguments(argc, argv)));
     return app.exec();
 }

@@ -3,6 +3,7 @@
 #include "app/Quillet.h"
 #include "app/TextBox.h"
 #include "edit/ComboClick.h"
+#include "platform/MsgBox.h"
 #include "platform/ProfileFile.h"
 
 #include <QAction>
@@ -16,13 +17,25 @@ namespace {
 const QString kFontKey = QStringLiteral("Font");
 const QString kFontSizeKey = QStringLiteral("FontSize");
 constexpr int kValueBuffer = 64;
+const QString kSettingsError =
+    QStringLiteral("The font and size of this document could not be stored in QUILLET.INI. They will not come back "
+                   "when the document is opened again.");
 } // namespace
 
 void WriteDocumentSettings(Quillet& window, const QString& path)
 {
     ProfileFile settings(ProfileFile::DefaultPath());
-    settings.WriteString(path, kFontKey, window.Text1->FontName());
-    settings.WriteString(path, kFontSizeKey, FontSizeText(window.Text1->FontSize(), QLocale::system()));
+    const bool font = settings.WriteString(path, kFontKey, window.Text1->FontName());
+    const bool size =
+        settings.WriteString(path, kFontSizeKey, FontSizeText(window.Text1->FontSize(), QLocale::system()));
+    // Said once, not at every save: the document itself was saved, only its look will not
+    // come back.
+    if (font && size) {
+        window.SettingsFailureShown = false;
+    } else if (!window.SettingsFailureShown) {
+        window.SettingsFailureShown = true;
+        MsgBox(kSettingsError, 48, kAppTitle);
+    }
 }
 
 QString FontSizeText(qreal points, QLocale locale)

@@ -3,21 +3,23 @@
 #include "app/Quillet.h"
 #include "app/TextBox.h"
 #include "app/TextCodec.h"
+#include "platform/FileNames.h"
+#include "platform/FileReplace.h"
 #include "platform/MsgBox.h"
 #include "platform/SystemFacts.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
-#include <QFileInfo>
 #include <QProgressDialog>
-#include <QSaveFile>
+#include <QScopeGuard>
 #include <QTimer>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <optional>
 #include <thread>
 
@@ -29,11 +31,30 @@ const QString kSaveError = QStringLiteral("Error saving file.");
 const QString kOpenError = QStringLiteral("Error opening file. File may not exist or may be corrupt.");
 const QString kTooLarge = QStringLiteral(
     "The file is too large to open. Quillet opens files smaller than 2 GB that fit in the computer's free memory.");
+const QString kChangedQuestion = QStringLiteral(
+    "The file (%1) was changed by another program since it was opened or saved. Do you want to replace it?");
 
 // Memory a load takes per byte of the file: the decoded text (two bytes a character) that the
-// text box holds, a chunk of bytes at a time while it is read, and the line index. Measured
-// at about 2.2; twice that leaves room for editing and the rows laid out on screen.
+// text box holds and a chunk of bytes at a time while it is read; twice that leaves room for
+// editing and the rows laid out on screen. Each line break adds its entry in the line index
+// (eight bytes) and room for the index to grow by half while the text is edited.
 constexpr quint64 kMemoryPerFileByte = 4;
+constexpr quint64 kMemoryPerLineBreak = 12;
+
+// Line breaks as the text box counts them: LF, CR LF and a lone CR each one. `lastWasCr`
+// carries a CR at the end of one chunk over to the next.
+qint64 countLineBreaks(QByteArrayView bytes, bool& lastWasCr)
+{
+    qint64 breaks = 0;
+    for (const char c : bytes) {
+        if (c == '\n')
+            breaks += lastWasCr ? 0 : 1;
+        else if (c == '\r')
+            ++breaks;
+        lastWasCr = c == '\r';
+    }
+    return breaks;
+}
 
 // Files and texts above this size load in chunks behind a progress bar.
 constexpr qsizetype kChunkedLoadThreshold = 4 * 1024 * 1024;
@@ -63,20 +84,16 @@ bool writeDocument(QIODevice& file, const TextBox& box)
            writeAll(file, QByteArrayView("\r\n", 2));
 }
 
-bool readWholeFile(const QString& path, QByteArray& bytes)
+// Reads `size` bytes from the start of the file, no more: a file that grows while it is
+// read (a log) is taken as it was when its size was checked.
+bool readWholeFile(int fd, qint64 size, QByteArray& bytes)
 {
-    // Only a regular file: opening a named pipe waits for a writer for ever, and a device
-    // has no end to read to.
-    if (path.isEmpty() || !QFileInfo(path).isFile())
-        return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const qint64 size = file.size();
     bytes.resize(qsizetype(size));
     qint64 done = 0;
     while (done < size) {
-        const qint64 n = file.read(bytes.data() + done, size - done);
+        const ssize_t n = ::read(fd, bytes.data() + done, size_t(size - done));
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n < 0)
             return false;
         if (n == 0)
@@ -84,10 +101,7 @@ bool readWholeFile(const QString& path, QByteArray& bytes)
         done += n;
     }
     bytes.resize(qsizetype(done));
-    // A file that grows while it is read (a log) is taken as far as it goes.
-    if (!file.atEnd())
-        bytes.append(file.readAll());
-    return file.error() == QFileDevice::NoError;
+    return true;
 }
 
 // The bar of a large load, shown after a moment. No window of the program takes input until
@@ -152,18 +166,37 @@ private:
 // Reads and decodes a large file on a worker thread while the event loop goes on without
 // user input (repaints, the progress bar, the window manager's pings): the first half of
 // the bar.
-bool readAndDecodeAside(const QString& path, LoadProgress& progress, DecodedText& decoded)
+bool readAndDecodeAside(int fd, qint64 size, LoadProgress& progress, DecodedText& decoded, qint64& lineBreaks)
 {
     bool ok = false;
     QEventLoop loop;
     std::thread worker([&] {
-        // A chunk at a time, so the file's bytes and its text are never held together.
-        QFile file(path);
-        if (QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly)) {
-            ok = DecodeDocumentStream([&file](char* data, qint64 size) { return file.read(data, size); },
-                                      [&file] { return file.seek(0); }, file.size(), decoded) &&
-                 file.error() == QFileDevice::NoError;
-        }
+        // A chunk at a time, so the file's bytes and its text are never held together; no
+        // further than the size that was checked.
+        qint64 done = 0;
+        bool lastWasCr = false;
+        lineBreaks = 0;
+        const auto read = [&](char* data, qint64 want) -> qint64 {
+            const qint64 room = std::min(want, size - done);
+            if (room <= 0)
+                return 0;
+            ssize_t n = 0;
+            do
+                n = ::read(fd, data, size_t(room));
+            while (n < 0 && errno == EINTR);
+            if (n > 0) {
+                done += n;
+                lineBreaks += countLineBreaks(QByteArrayView(data, qsizetype(n)), lastWasCr);
+            }
+            return n;
+        };
+        const auto rewind = [&] {
+            done = 0;
+            lineBreaks = 0;
+            lastWasCr = false;
+            return ::lseek(fd, 0, SEEK_SET) == 0;
+        };
+        ok = DecodeDocumentStream(read, rewind, size, decoded);
         QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
     });
     QTimer tick;
@@ -194,88 +227,110 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes)
 
 bool WriteFileAtomically(const QString& path, const std::function<bool(QIODevice&)>& write)
 {
-    if (path.isEmpty() || QFileInfo(path).isDir())
-        return false;
-    // The file the name leads to (QSaveFile follows a symbolic link as well).
-    struct stat before {};
-    const bool existed = ::stat(QFile::encodeName(path).constData(), &before) == 0;
-    // A file without its owner's write bit is read-only, as the settings file counts it,
-    // even to root, who could otherwise replace it.
-    if (existed && !(before.st_mode & S_IWUSR))
-        return false;
-
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    // The new file takes the old one's owner, group and mode before it replaces it, so the
-    // file never shows other rights. The owner can only be kept by root, the group by a
-    // member of it; where the system refuses, the file is the saving user's, as any new file
-    // is. The mode comes after the owner, whose change clears the set-id bits.
-    if (existed) {
-        if (::fchown(file.handle(), before.st_uid, before.st_gid) != 0)
-            (void)::fchown(file.handle(), uid_t(-1), before.st_gid);
-        if (::fchmod(file.handle(), before.st_mode & 07777) != 0) {
-            file.cancelWriting();
-            return false;
-        }
-    }
-    if (!write(file)) {
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.flush() || ::fsync(file.handle()) != 0) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return ReplaceFile(path, write) == ReplaceOutcome::Written;
 }
+
+namespace {
+
+// Writes the document to path. Save's write to the file the document was read from or last
+// saved to first makes sure the path still names that file: another program may have put
+// another file (or, in a shared folder, a link to someone else's file) in its place.
+enum class DocumentWrite { Written, Failed, Declined };
+
+DocumentWrite writeDocumentFile(Quillet& window, const QString& path, bool checkSameFile)
+{
+    const TextBox& box = *window.Text1;
+    const auto write = [&box](QIODevice& file) { return writeDocument(file, box); };
+    const bool known = checkSameFile && window.SavePathFile.known && window.SavePathFile.path == path;
+    FileIdentity written;
+    ReplaceOutcome outcome = ReplaceFile(path, write, known ? &window.SavePathFile : nullptr, &written);
+    if (outcome == ReplaceOutcome::NotTheFileRead) {
+        QApplication::setOverrideCursor(Qt::ArrowCursor);
+        const MsgResult answer = MsgBox(kChangedQuestion.arg(ShownFileName(path)), 52, kAppTitle);
+        QApplication::restoreOverrideCursor();
+        if (answer != MsgResult::Yes)
+            return DocumentWrite::Declined;
+        outcome = ReplaceFile(path, write, nullptr, &written);
+    }
+    if (outcome != ReplaceOutcome::Written)
+        return DocumentWrite::Failed;
+    if (path == window.SavePath)
+        window.SavePathFile = written;
+    RemoveLeftoverTemporaries(path);
+    return DocumentWrite::Written;
+}
+
+} // namespace
 
 bool SaveDocumentText(Quillet& window, const QString& path)
 {
-    const TextBox& box = *window.Text1;
-    if (WriteFileAtomically(path, [&box](QIODevice& file) { return writeDocument(file, box); }))
+    if (writeDocumentFile(window, path, false) == DocumentWrite::Written)
         return true;
     MsgBox(kSaveError, 48, kAppTitle);
     return false;
 }
 
-bool DocumentFitsInMemory(qint64 fileBytes, quint64 availableMemory)
+bool DocumentFitsInMemory(qint64 fileBytes, qint64 lineBreaks, quint64 availableMemory)
 {
-    if (fileBytes > kLargestDocumentBytes)
+    if (fileBytes > kLargestDocumentBytes || fileBytes < 0 || lineBreaks < 0)
         return false;
-    return quint64(fileBytes) * kMemoryPerFileByte <= availableMemory;
+    return quint64(fileBytes) * kMemoryPerFileByte + quint64(lineBreaks) * kMemoryPerLineBreak <= availableMemory;
 }
 
 ReadOutcome ReadDocumentFile(Quillet& window, const QString& path)
 {
     if (window.Caption() == kCaptionPrefix + path)
         return ReadOutcome::AlreadyShown;
+    // Only a regular file: opening a named pipe waits for a writer for ever, and a device
+    // has no end to read to.
+    FileIdentity identity;
+    const int fd = OpenRegularFile(path, &identity);
+    if (fd < 0) {
+        MsgBox(kOpenError, 48, kAppTitle);
+        return ReadOutcome::Failed;
+    }
+    const auto closeFile = qScopeGuard([fd] { ::close(fd); });
+    struct stat st {};
+    const qint64 size = ::fstat(fd, &st) == 0 ? qint64(st.st_size) : -1;
+    if (size < 0) {
+        MsgBox(kOpenError, 48, kAppTitle);
+        return ReadOutcome::Failed;
+    }
     // Checked before a byte is read: loading a file the box cannot hold would end in a crash
     // or in running out of memory minutes later, behind the progress bar.
-    const QFileInfo info(path);
-    if (!path.isEmpty() && info.isFile() &&
-        !DocumentFitsInMemory(info.size(), SystemFacts::Collect().availablePhysicalMemory)) {
+    const quint64 available = MemoryForThisProcess();
+    if (!DocumentFitsInMemory(size, 0, available)) {
         MsgBox(kTooLarge, 48, kAppTitle);
         return ReadOutcome::TooLarge;
     }
     DecodedText decoded;
+    qint64 lineBreaks = 0;
     std::optional<RefuseDropsAndClose> refusal;
     std::optional<LoadProgress> progress;
-    if (info.isFile() && info.size() >= kChunkedLoadThreshold) {
+    if (size >= kChunkedLoadThreshold) {
         refusal.emplace(window);
         progress.emplace(window);
-        if (!readAndDecodeAside(path, *progress, decoded)) {
+        if (!readAndDecodeAside(fd, size, *progress, decoded, lineBreaks)) {
             progress.reset();
             MsgBox(kOpenError, 48, kAppTitle);
             return ReadOutcome::Failed;
         }
     } else {
         QByteArray bytes;
-        if (!readWholeFile(path, bytes)) {
+        if (!readWholeFile(fd, size, bytes)) {
             MsgBox(kOpenError, 48, kAppTitle);
             return ReadOutcome::Failed;
         }
+        bool lastWasCr = false;
+        lineBreaks = countLineBreaks(bytes, lastWasCr);
         decoded = DecodeDocument(bytes);
+    }
+    // A file of many short lines needs more for its line index than for its text.
+    if (!DocumentFitsInMemory(size, lineBreaks, available)) {
+        progress.reset();
+        decoded = DecodedText();
+        MsgBox(kTooLarge, 48, kAppTitle);
+        return ReadOutcome::TooLarge;
     }
     TextBox& box = *window.Text1;
     box.SetEncoding(decoded.encoding);
@@ -283,16 +338,20 @@ ReadOutcome ReadDocumentFile(Quillet& window, const QString& path)
     loadIntoBox(box, decoded.text, progress ? &*progress : nullptr);
     window.SetCaption(kCaptionPrefix + path);
     window.SavePath = path;
+    window.SavePathFile = identity;
+    RemoveLeftoverTemporaries(path);
     return ReadOutcome::Read;
 }
 
 bool QuickSave(Quillet& window, const QString& path)
 {
-    const TextBox& box = *window.Text1;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool written = WriteFileAtomically(path, [&box](QIODevice& file) { return writeDocument(file, box); });
+    const DocumentWrite written = writeDocumentFile(window, path, true);
     QApplication::restoreOverrideCursor();
-    if (!written) {
+    // Kept as it is at the user's word: the marker stays, and nothing more is said.
+    if (written == DocumentWrite::Declined)
+        return false;
+    if (written == DocumentWrite::Failed) {
         MsgBox(kSaveError, 48, kAppTitle);
         return false;
     }

@@ -29,9 +29,11 @@ enum class ReadOutcome {
 ReadOutcome ReadDocumentFile(Quillet& window, const QString& path);
 
 // The text box holds fewer than 2^31 characters; a file of that many bytes or more, or one
-// whose load would need more memory than is available, is refused before it is read.
+// whose load would need more memory than this process may take, is refused. The size is
+// checked before a byte is read, the lines (each costs the line index) once they are counted
+// on the way in, before the index is built.
 constexpr qint64 kLargestDocumentBytes = (qint64(1) << 31) - 1;
-bool DocumentFitsInMemory(qint64 fileBytes, quint64 availableMemory);
+bool DocumentFitsInMemory(qint64 fileBytes, qint64 lineBreaks, quint64 availableMemory);
 // Writes the text plus one CR LF under the hourglass; on success the caption names path.
 bool QuickSave(Quillet& window, const QString& path);
 

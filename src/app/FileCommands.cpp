@@ -6,6 +6,7 @@
 #include "app/TextBox.h"
 #include "edit/ComboClick.h"
 #include "platform/CommonDialog.h"
+#include "platform/FileNames.h"
 #include "platform/MsgBox.h"
 #include "platform/PlainText.h"
 
@@ -36,7 +37,7 @@ bool FileCommands::SaveChangesPrompt()
 {
     if (!w.Modified())
         return true;
-    const QString text = QStringLiteral("The file (") + w.CMDialog1->FileName +
+    const QString text = QStringLiteral("The file (") + ShownFileName(w.CMDialog1->FileName) +
                          QStringLiteral(") has changed.Do you want to save the changes?");
     switch (MsgBox(text, 51, w.Caption())) {
     case MsgResult::Yes:
@@ -175,7 +176,7 @@ void FileCommands::RecordRecentPath(const QString& path)
 {
     w.Label1->setText(path);
     w.mnuFileRecent->setEnabled(true);
-    w.mnuFileRecent->setText(PlainMenuText(path));
+    w.mnuFileRecent->setText(PlainMenuText(ShownFileName(path)));
 }
 
 void FileCommands::OpenRecent()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/FileReplace.h"
 #include "platform/SystemFacts.h"
 
 #include <QMainWindow>
@@ -173,6 +174,12 @@ public:
 
     // The file Save writes to: empty at start, set by a successful read and by saving under a new name.
     QString SavePath;
+    // What the save path named when the document was last read from it or written to it, so
+    // that Save notices a file that another program put in its place.
+    FileIdentity SavePathFile;
+    // Whether the user has been told that the font settings could not be written; the next
+    // write that works clears it, so each new trouble is told once.
+    bool SettingsFailureShown = false;
 
     // A file handed to the program at start (by the desktop's menu entry or file manager):
     // opened as File > Open opens a chosen file, once the welcome window has shown the editor.

@@ -172,7 +172,9 @@ qreal TextBox::FontSize() const
 
 bool TextBox::SetFontSize(qreal points)
 {
-    if (!std::isfinite(points) || points <= 0 || points > 2000)
+    // From 1 point, the smallest a size box takes: a size far below that draws nothing, and
+    // one far above the largest cannot be laid out.
+    if (!std::isfinite(points) || points < 1 || points > 2000)
         return false;
     QFont f = font();
     f.setPointSizeF(points);

@@ -77,7 +77,7 @@ public:
     QString FontName() const;
     void SetFontName(const QString& name);
     qreal FontSize() const;
-    // False (and nothing changes) for a size the box cannot show: not a positive finite number.
+    // False (and nothing changes) for a size a font cannot have: outside 1 to 2000 points.
     bool SetFontSize(qreal points);
     bool FontBold() const;
     void SetFontBold(bool on);

@@ -146,6 +146,20 @@ bool DecodeDocumentStream(const std::function<qint64(char* data, qint64 size)>& 
     return true;
 }
 
+namespace {
+
+// Half a character (a lone surrogate, as an edit may leave) is written as U+FFFD wherever
+// it stands. The stateful encoder does so inside the text, but keeps a high surrogate at the
+// very end waiting for its other half, which never comes: that one is written here.
+QByteArray Utf8Ending(QStringView text)
+{
+    if (!text.isEmpty() && text.back().isHighSurrogate())
+        return QByteArrayLiteral("\xEF\xBF\xBD");
+    return QByteArray();
+}
+
+} // namespace
+
 EncodedText EncodeDocument(const QString& text, TextEncoding encoding)
 {
     EncodedText result;
@@ -159,14 +173,10 @@ EncodedText EncodeDocument(const QString& text, TextEncoding encoding)
         encoding = TextEncoding::Utf8;
     }
     result.encoding = encoding;
-    if (encoding == TextEncoding::Utf8Bom) {
-        // The encoder writes its mark only in front of some text.
-        QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::WriteBom);
-        result.bytes =
-            text.isEmpty() ? QByteArray(reinterpret_cast<const char*>(kBom), 3) : QByteArray(encoder.encode(text));
-    } else {
-        result.bytes = text.toUtf8();
-    }
+    if (encoding == TextEncoding::Utf8Bom)
+        result.bytes = QByteArray(reinterpret_cast<const char*>(kBom), 3);
+    QStringEncoder encoder(QStringEncoder::Utf8);
+    result.bytes += QByteArray(encoder.encode(text)) + Utf8Ending(text);
     return result;
 }
 
@@ -205,7 +215,12 @@ bool StreamDocument(const std::function<bool(const std::function<bool(QStringVie
         return false;
     // Stateful, so a surrogate pair split between two slices is encoded as one character.
     QStringEncoder encoder(QStringEncoder::Utf8);
-    return slices([&](QStringView slice) { return sink(QByteArray(encoder.encode(slice))); });
+    QStringView lastSlice;
+    const bool written = slices([&](QStringView slice) {
+        lastSlice = slice;
+        return sink(QByteArray(encoder.encode(slice)));
+    });
+    return written && sink(Utf8Ending(lastSlice));
 }
 
 } // namespace quillet

@@ -1,10 +1,16 @@
 #include "platform/CommonDialog.h"
 
+#include "platform/FileNames.h"
+
 #include <QApplication>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QRegularExpression>
 #include <QSortFilterProxyModel>
+
+#include <sys/stat.h>
 
 namespace quillet {
 
@@ -38,9 +44,30 @@ QString qtFilter(const CommonDialog::Pair& pair)
     return description + QStringLiteral(" (") + qtPatterns(pair.pattern) + QStringLiteral(")");
 }
 
+// Qt's dialog shows a name that is not UTF-8 with replacement characters and then finds no
+// file of that name; the real entry behind it is taken instead of being refused.
+class FileDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override
+    {
+        const QStringList files = selectedFiles();
+        if (fileMode() == QFileDialog::ExistingFile && files.size() == 1 && !QFileInfo::exists(files.front())) {
+            const QString real = RealFileName(files.front());
+            struct stat st {};
+            if (real != files.front() && ::stat(EncodeFileName(real).constData(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+                QDialog::accept();
+                return;
+            }
+        }
+        QFileDialog::accept();
+    }
+};
+
 std::optional<QString> runQtDialog(const CommonDialog::Request& request)
 {
-    QFileDialog dialog(QApplication::activeWindow());
+    FileDialog dialog(QApplication::activeWindow());
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     // Replacing an existing file asks nothing: the Save dialog has always worked that way here.
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
@@ -56,7 +83,7 @@ std::optional<QString> runQtDialog(const CommonDialog::Request& request)
     // Patterns match regardless of letter case, as on the file systems these documents come from.
     dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
     if (!request.fileName.isEmpty())
-        dialog.selectFile(request.fileName);
+        dialog.selectFile(QFile::decodeName(EncodeFileName(request.fileName)));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().constFirst();
@@ -101,7 +128,7 @@ bool CommonDialog::show(bool save)
     const std::optional<QString> chosen = chooser() ? chooser()(request) : runQtDialog(request);
     if (!chosen || chosen->isEmpty())
         return false;
-    FileName = *chosen;
+    FileName = RealFileName(*chosen);
     return true;
 }
 

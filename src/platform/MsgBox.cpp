@@ -48,10 +48,16 @@ MsgResult MsgBox(const QString& text, int style, const QString& title)
         break;
     }
     const bool yesNoCancel = (style & 0x0F) == 3;
+    const bool yesNo = (style & 0x0F) == 4;
     if (yesNoCancel) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         box.setDefaultButton(QMessageBox::Yes);
         box.setEscapeButton(QMessageBox::Cancel);
+    } else if (yesNo) {
+        // Asked before overwriting something: Enter and Escape keep it.
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::No);
+        box.setEscapeButton(QMessageBox::No);
     } else {
         box.setStandardButtons(QMessageBox::Ok);
         box.setEscapeButton(QMessageBox::Ok);
@@ -64,7 +70,7 @@ MsgResult MsgBox(const QString& text, int style, const QString& title)
     case QMessageBox::Cancel:
         return MsgResult::Cancel;
     default:
-        return yesNoCancel ? MsgResult::Cancel : MsgResult::OK;
+        return yesNoCancel ? MsgResult::Cancel : yesNo ? MsgResult::No : MsgResult::OK;
     }
 }
 

@@ -10,7 +10,7 @@ namespace quillet {
 enum class MsgResult { OK = 1, Cancel = 2, Yes = 6, No = 7 };
 
 // Style values are sums of the Windows message-box flags: the button set in the low
-// nibble (0 OK, 3 Yes/No/Cancel, 8 here is treated as OK), the icon in 16..64
+// nibble (0 OK, 3 Yes/No/Cancel, 4 Yes/No, 8 here is treated as OK), the icon in 16..64
 // (32 question mark, 48 exclamation).
 struct MsgBoxRequest {
     QString text;

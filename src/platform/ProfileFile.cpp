@@ -4,15 +4,24 @@
 
 #include <QByteArrayView>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
-#include <QLockFile>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
-#include <QThread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 namespace quillet {
 
@@ -262,20 +271,87 @@ bool ReadFile(const QString& path, QByteArray& bytes)
     return file.error() == QFileDevice::NoError;
 }
 
-// Waits for the lock in short steps: QLockFile's own wait doubles its pauses up to seconds,
-// so a copy saving often would keep the lock from another for good. The limit is long
-// enough for any other copy's write to finish, short enough not to hang the window for long.
-bool TakeLock(QLockFile& lock)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (!lock.tryLock(0)) {
-        if (lock.error() != QLockFile::LockFailedError || waited.hasExpired(10000))
-            return false;
-        QThread::msleep(1);
+// Held from reading the settings file to replacing it, so that two running copies never
+// write back an old copy over each other's change. An flock on the file itself dies with
+// its holder, so a copy that was killed never stands in the way. The file is replaced by a
+// rename, so a lock taken on the file that was there before counts for nothing: the taker
+// looks again and locks the new one.
+class SettingsLock {
+public:
+    ~SettingsLock()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
     }
-    return true;
-}
+
+    // Waits a second at most: the window must keep answering, and another copy's write takes
+    // milliseconds. A copy stopped while it holds the lock makes this fail.
+    bool Take(const QString& path)
+    {
+        const QByteArray name = QFile::encodeName(path);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        for (;;) {
+            // Not blocking: a pipe at the path must not hang the open.
+            const int fd = ::open(name.constData(), O_RDONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+            if (fd < 0 || !Lock(fd, deadline))
+                return false;
+            struct stat held {};
+            struct stat now {};
+            if (::fstat(fd, &held) == 0 && ::stat(name.constData(), &now) == 0 && held.st_dev == now.st_dev &&
+                held.st_ino == now.st_ino) {
+                fd_ = fd;
+                return true;
+            }
+            ::close(fd);
+        }
+    }
+
+private:
+    // A waiting flock, woken in turn when the holder lets go, which polling would keep
+    // missing while another copy writes again and again. It waits on a thread of its own, so
+    // that the wait can end at the deadline; a lock that comes after that is let go at once.
+    struct Attempt {
+        std::mutex mutex;
+        std::condition_variable settled;
+        bool done = false;
+        bool locked = false;
+        bool abandoned = false;
+    };
+
+    // Takes the lock on fd, or closes fd and returns false.
+    static bool Lock(int fd, std::chrono::steady_clock::time_point deadline)
+    {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if (errno != EWOULDBLOCK) {
+            ::close(fd);
+            return false;
+        }
+        auto attempt = std::make_shared<Attempt>();
+        std::thread([attempt, fd] {
+            int result = 0;
+            do
+                result = ::flock(fd, LOCK_EX);
+            while (result != 0 && errno == EINTR);
+            const std::lock_guard<std::mutex> guard(attempt->mutex);
+            attempt->done = true;
+            attempt->locked = result == 0;
+            if (attempt->abandoned)
+                ::close(fd);
+            attempt->settled.notify_all();
+        }).detach();
+        std::unique_lock<std::mutex> guard(attempt->mutex);
+        if (!attempt->settled.wait_until(guard, deadline, [&attempt] { return attempt->done; })) {
+            attempt->abandoned = true;
+            return false;
+        }
+        if (!attempt->locked)
+            ::close(fd);
+        return attempt->locked;
+    }
+
+    int fd_ = -1;
+};
 
 } // namespace
 
@@ -314,11 +390,8 @@ bool ProfileFile::WriteString(const QString& section, const QString& key, const 
     QFileInfo info(path_);
     if (!QDir().mkpath(info.absolutePath()))
         return false;
-    // Two running copies of the program may write at the same time. Each holds the lock
-    // file beside the settings file from reading to replacing it, so neither writes back
-    // an old copy over the other's change. QLockFile takes over a lock whose holder died.
-    QLockFile lock(path_ + QStringLiteral(".lock"));
-    if (!TakeLock(lock))
+    SettingsLock lock;
+    if (!lock.Take(path_))
         return false;
 
     // Everything is read again under the lock.

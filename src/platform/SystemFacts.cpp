@@ -1,6 +1,7 @@
 #include "platform/SystemFacts.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLocale>
@@ -9,6 +10,9 @@
 
 #include <sys/sysinfo.h>
 #include <sys/utsname.h>
+
+#include <algorithm>
+#include <limits>
 
 namespace quillet {
 
@@ -155,6 +159,68 @@ QString ScreenResolutionText(const SystemFacts& facts)
 {
     return QString::number(ScreenResolutionWidth(facts)) + QStringLiteral(" x ") +
            QString::number(ScreenResolutionHeight(facts));
+}
+
+namespace {
+
+// A control-group file holding one number, or "max"; false when it is missing or unlimited.
+bool ReadLimitFile(const QString& path, quint64& value)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    bool ok = false;
+    value = file.readAll().trimmed().toULongLong(&ok);
+    return ok;
+}
+
+// Walks from the group up to the root of its hierarchy, taking the smallest room left.
+quint64 RoomUnder(QString folder, const QString& root, const char* limitName, const char* usageName)
+{
+    quint64 room = std::numeric_limits<quint64>::max();
+    for (;;) {
+        quint64 limit = 0;
+        quint64 usage = 0;
+        if (ReadLimitFile(folder + QLatin1Char('/') + QLatin1String(limitName), limit) &&
+            ReadLimitFile(folder + QLatin1Char('/') + QLatin1String(usageName), usage))
+            room = std::min(room, limit > usage ? limit - usage : 0);
+        if (folder.size() <= root.size())
+            break;
+        folder.truncate(std::max(root.size(), folder.lastIndexOf(QLatin1Char('/'))));
+    }
+    return room;
+}
+
+} // namespace
+
+quint64 CgroupMemoryLeft(const QByteArray& procSelfCgroup, const QString& root)
+{
+    quint64 room = std::numeric_limits<quint64>::max();
+    for (const QByteArray& line : procSelfCgroup.split('\n')) {
+        // "hierarchy-id:controllers:path"; the unified hierarchy has id 0 and no controllers.
+        const QList<QByteArray> fields = line.split(':');
+        if (fields.size() < 3)
+            continue;
+        const QString path = QString::fromUtf8(line.mid(fields[0].size() + fields[1].size() + 2));
+        if (path.contains(QStringLiteral("..")))
+            continue;
+        if (fields[0] == "0" && fields[1].isEmpty()) {
+            room = std::min(
+                room, RoomUnder(QDir::cleanPath(root + path), QDir::cleanPath(root), "memory.max", "memory.current"));
+        } else if (fields[1].split(',').contains("memory")) {
+            const QString top = QDir::cleanPath(root + QStringLiteral("/memory"));
+            room = std::min(
+                room, RoomUnder(QDir::cleanPath(top + path), top, "memory.limit_in_bytes", "memory.usage_in_bytes"));
+        }
+    }
+    return room;
+}
+
+quint64 MemoryForThisProcess()
+{
+    QFile file(QStringLiteral("/proc/self/cgroup"));
+    const QByteArray groups = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return std::min(SystemFacts::Collect().availablePhysicalMemory, CgroupMemoryLeft(groups));
 }
 
 } // namespace quillet

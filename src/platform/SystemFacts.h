@@ -32,6 +32,15 @@ quint32 ProcessorTypeFromMachine(const QString& machine);
 // is left as it was.
 void ParseMeminfo(const QByteArray& meminfo, SystemFacts& facts);
 
+// Memory this process may still take under the memory limits of its control groups (as
+// systemd slices and containers set them), from the text of /proc/self/cgroup and the
+// control-group tree mounted at root; the tightest limit of the group and its parents.
+// No limit gives the largest number.
+quint64 CgroupMemoryLeft(const QByteArray& procSelfCgroup, const QString& root = QStringLiteral("/sys/fs/cgroup"));
+
+// The memory a load may take: the system's available memory, or less under a group limit.
+quint64 MemoryForThisProcess();
+
 // The low 16 bits of a version as major + minor / 100 with two decimals in the user's
 // number format: 4.0 gives "4.00", 3.51 gives "3.51".
 QString WindowsVersionText(quint32 version);

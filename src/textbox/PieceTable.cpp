@@ -68,6 +68,11 @@ void PieceTable::Reset(const QString& text, const std::function<void(qsizetype, 
     original_ = Buffer();
     original_.text = text;
     const qsizetype n = text.size();
+    // The index is sized once: grown by doubling it would take up to twice its size, and
+    // three times while it moves.
+    original_.starts.reserve(size_t(std::count(text.cbegin(), text.cend(), u'\n') +
+                                    std::count(text.cbegin(), text.cend(), u'\r') -
+                                    qsizetype(text.count(QStringLiteral("\r\n")))));
     for (qsizetype pos = 0; pos < n;) {
         const qsizetype end = std::min(n, pos + std::max<qsizetype>(chunk, 1));
         original_.Index(pos, end);

@@ -4,6 +4,7 @@
 #include "app/DocumentStorage.h"
 #include "app/Quillet.h"
 #include "app/TextBox.h"
+#include "platform/FileNames.h"
 #include "threed/SSPanel.h"
 
 #include <QCloseEvent>
@@ -13,10 +14,20 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QTimer>
+#include <QStandardPaths>
 #include <QtTest>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <cstring>
+#include <ctime>
 
 using namespace quillet;
 using namespace quillet::test;
@@ -291,23 +302,32 @@ private Q_SLOTS:
         QFile::remove(path);
     }
 
+    // The line index costs more than the text for short lines: the check counts both.
     void documentFitsInMemory_data()
     {
         QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<qint64>("lineBreaks");
         QTest::addColumn<quint64>("available");
         QTest::addColumn<bool>("fits");
         const quint64 plenty = quint64(1) << 50;
-        QTest::newRow("empty") << qint64(0) << quint64(0) << true;
-        QTest::newRow("four times the file is free") << qint64(100) << quint64(400) << true;
-        QTest::newRow("less is free") << qint64(100) << quint64(399) << false;
-        QTest::newRow("largest the box holds") << kLargestDocumentBytes << plenty << true;
-        QTest::newRow("2^31 bytes") << kLargestDocumentBytes + 1 << plenty << false;
+        const qint64 mib = 1 << 20;
+        QTest::newRow("empty") << qint64(0) << qint64(0) << quint64(0) << true;
+        QTest::newRow("four times the file is free") << qint64(100) << qint64(0) << quint64(400) << true;
+        QTest::newRow("less is free") << qint64(100) << qint64(0) << quint64(399) << false;
+        QTest::newRow("each line break its index entry") << qint64(100) << qint64(100) << quint64(1600) << true;
+        QTest::newRow("less for the index") << qint64(100) << qint64(100) << quint64(1599) << false;
+        QTest::newRow("100 MiB of LF, 1 GB free") << 100 * mib << 100 * mib << quint64(1000) * 1000 * 1000 << false;
+        QTest::newRow("1.9 GB of empty lines, 16 GB free")
+            << qint64(1900) * 1000 * 1000 << qint64(1900) * 1000 * 1000 << (quint64(16) << 30) << false;
+        QTest::newRow("largest the box holds") << kLargestDocumentBytes << qint64(0) << plenty << true;
+        QTest::newRow("2^31 bytes") << kLargestDocumentBytes + 1 << qint64(0) << plenty << false;
     }
     void documentFitsInMemory()
     {
         QFETCH(qint64, bytes);
+        QFETCH(qint64, lineBreaks);
         QFETCH(quint64, available);
-        QTEST(DocumentFitsInMemory(bytes, available), "fits");
+        QTEST(DocumentFitsInMemory(bytes, lineBreaks, available), "fits");
     }
 
     // Saving someone's file keeps whose it is and its exact mode (root may keep the owner).
@@ -448,7 +468,354 @@ private Q_SLOTS:
         QVERIFY(window->Text1->Text().left(20).contains(QLatin1String("dropped")));
     }
 
+    // Only a regular file is replaced: a pipe, a socket or a device stays what it is.
+    void specialFilesAreNotReplaced_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("named pipe") << QStringLiteral("fifo");
+        QTest::newRow("socket") << QStringLiteral("socket");
+        QTest::newRow("device node") << QStringLiteral("device");
+        QTest::newRow("link to a named pipe") << QStringLiteral("link");
+    }
+    void specialFilesAreNotReplaced()
+    {
+        QFETCH(QString, kind);
+        const QString path = m_home->path(QStringLiteral("special"));
+        const QByteArray name = QFile::encodeName(path);
+        const QByteArray fifo = QFile::encodeName(m_home->path(QStringLiteral("pipe")));
+        ::unlink(name.constData());
+        ::unlink(fifo.constData());
+        mode_t type = S_IFIFO;
+        int listening = -1;
+        if (kind == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(name.constData(), 0666), 0);
+        } else if (kind == QLatin1String("socket")) {
+            listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            QVERIFY(size_t(name.size()) < sizeof address.sun_path);
+            std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+            QCOMPARE(::bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+            type = S_IFSOCK;
+        } else if (kind == QLatin1String("device")) {
+            if (::geteuid() != 0)
+                QSKIP("making a device node needs root");
+            // The numbers of /dev/null, made here so that the system's own is never at risk.
+            QCOMPARE(::mknod(name.constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
+            type = S_IFCHR;
+        } else {
+            QCOMPARE(::mkfifo(fifo.constData(), 0666), 0);
+            QCOMPARE(::symlink(fifo.constData(), name.constData()), 0);
+        }
+        ScriptedMsgBoxes boxes;
+        auto window = startEditor();
+        window->Text1->SetText(QStringLiteral("text"));
+        QVERIFY(!SaveDocumentText(*window, path));
+        QCOMPARE(boxes.asked.size(), 1);
+        QCOMPARE(boxes.asked[0].text, kSaveError);
+        QCOMPARE(boxes.asked[0].style, 48);
+        struct stat after {};
+        QCOMPARE(::stat(name.constData(), &after), 0);
+        QCOMPARE(after.st_mode & S_IFMT, type);
+        if (listening >= 0)
+            ::close(listening);
+        ::unlink(name.constData());
+        ::unlink(fifo.constData());
+    }
+
+    // Root saving a file in a shared sticky folder: its owner swaps in a link to a file of
+    // root's after the Open. The link is not written through, whatever the answer.
+    void rootDoesNotWriteThroughAnotherUsersLink_data()
+    {
+        QTest::addColumn<bool>("replace");
+        QTest::newRow("replace it: refused") << true;
+        QTest::newRow("keep it") << false;
+    }
+    void rootDoesNotWriteThroughAnotherUsersLink()
+    {
+        QFETCH(bool, replace);
+        if (::geteuid() != 0)
+            QSKIP("needs root, to save as root a file of another user (nobody)");
+        const QString shared = m_home->path(replace ? QStringLiteral("shared-replace") : QStringLiteral("shared-keep"));
+        QVERIFY(QDir().mkpath(shared));
+        QCOMPARE(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+        const QString notes = shared + QStringLiteral("/notes.txt");
+        const QByteArray notesName = QFile::encodeName(notes);
+        writeBytes(notes, "nobody's notes\r\n");
+        QCOMPARE(::chown(notesName.constData(), 65534, 65534), 0);
+        const QString secret = shared + QStringLiteral(".root-only.conf");
+        writeBytes(secret, "root's own file\n");
+
+        ScriptedMsgBoxes boxes;
+        auto window = startEditor();
+        QCOMPARE(ReadDocumentFile(*window, notes), ReadOutcome::Read);
+        // What nobody could do meanwhile: remove the file and leave a link of their own.
+        QCOMPARE(::unlink(notesName.constData()), 0);
+        QCOMPARE(::symlink(QFile::encodeName(secret).constData(), notesName.constData()), 0);
+        QCOMPARE(::lchown(notesName.constData(), 65534, 65534), 0);
+
+        window->Text1->SetText(QStringLiteral("root's edit"));
+        boxes.answer(replace ? MsgResult::Yes : MsgResult::No);
+        QVERIFY(!QuickSave(*window, notes));
+        QCOMPARE(readBytes(secret), QByteArray("root's own file\n"));
+        QVERIFY(boxes.asked.size() >= 1);
+        QCOMPARE(boxes.asked[0].style, 52);
+        QVERIFY(boxes.asked[0].text.contains(QStringLiteral("changed by another program")));
+        QCOMPARE(boxes.asked.size(), replace ? 2 : 1);
+        if (replace)
+            QCOMPARE(boxes.asked[1].text, kSaveError);
+        // Typing the link's name into Save As does not write through it either.
+        QVERIFY(!SaveDocumentText(*window, notes));
+        QCOMPARE(readBytes(secret), QByteArray("root's own file\n"));
+        // Root's own link there is followed as before.
+        const QString own = shared + QStringLiteral("/own-link");
+        QCOMPARE(::symlink(QFile::encodeName(secret).constData(), QFile::encodeName(own).constData()), 0);
+        QVERIFY(SaveDocumentText(*window, own));
+        QCOMPARE(readBytes(secret), QByteArray("root's edit\r\n"));
+        QVERIFY(QFileInfo(own).isSymLink());
+    }
+
+    // Another program put a new file in the document's place: Save asks before replacing it.
+    void saveAsksWhenAnotherProgramReplacedTheFile_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<QByteArray>("left");
+        QTest::newRow("yes") << true << QByteArray("mine\r\n");
+        QTest::newRow("no") << false << QByteArray("theirs\n");
+    }
+    void saveAsksWhenAnotherProgramReplacedTheFile()
+    {
+        QFETCH(bool, yes);
+        QFETCH(QByteArray, left);
+        const MsgResult answer = yes ? MsgResult::Yes : MsgResult::No;
+        const QString path = m_home->path(QStringLiteral("replaced.Txt"));
+        writeBytes(path, "first\n");
+        ScriptedMsgBoxes boxes;
+        auto window = startEditor();
+        QCOMPARE(ReadDocumentFile(*window, path), ReadOutcome::Read);
+        window->Text1->SetText(QStringLiteral("mine"));
+        QVERIFY(QuickSave(*window, path));
+        QVERIFY(boxes.asked.isEmpty());
+        const QString other = m_home->path(QStringLiteral("other.Txt"));
+        writeBytes(other, "theirs\n");
+        QVERIFY(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()) == 0);
+        boxes.answer(answer);
+        QCOMPARE(QuickSave(*window, path), answer == MsgResult::Yes);
+        QCOMPARE(boxes.asked.size(), 1);
+        QCOMPARE(boxes.asked[0].text,
+                 QStringLiteral("The file (") + path +
+                     QStringLiteral(") was changed by another program since it was opened or saved. Do you want "
+                                    "to replace it?"));
+        QCOMPARE(readBytes(path), left);
+    }
+
+    // A save keeps the ACL and the extended attributes, and gives the owning group no more
+    // than it had (with an ACL the group bits of the mode are its mask).
+    void saveKeepsAclAndAttributes_data()
+    {
+        QTest::addColumn<QString>("acl");
+        QTest::addColumn<bool>("attribute");
+        QTest::newRow("named user and group") << QStringLiteral("u:65534:rw,g:65534:r") << false;
+        QTest::newRow("attribute") << QString() << true;
+        QTest::newRow("both") << QStringLiteral("u:65534:rw,g:65534:r") << true;
+        QTest::newRow("mask narrower than a named entry") << QStringLiteral("u:65534:rwx,m::r") << true;
+    }
+    void saveKeepsAclAndAttributes()
+    {
+        QFETCH(QString, acl);
+        QFETCH(bool, attribute);
+        if (QStandardPaths::findExecutable(QStringLiteral("setfacl")).isEmpty() ||
+            QStandardPaths::findExecutable(QStringLiteral("setfattr")).isEmpty())
+            QSKIP("needs setfacl and setfattr (Debian packages acl and attr)");
+        const QString path = aclCapableFolder() + QStringLiteral("/acl.Txt");
+        if (path.startsWith(QStringLiteral("/-/")))
+            QSKIP("no folder here holds ACLs and user attributes (neither the temporary folder nor the build folder)");
+        writeBytes(path, "x");
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+        if (!acl.isEmpty())
+            QCOMPARE(QProcess::execute(QStringLiteral("setfacl"), {QStringLiteral("-m"), acl, path}), 0);
+        if (attribute)
+            QCOMPARE(
+                QProcess::execute(QStringLiteral("setfattr"), {QStringLiteral("-n"), QStringLiteral("user.note"),
+                                                               QStringLiteral("-v"), QStringLiteral("keep-me"), path}),
+                0);
+        const QByteArray aclBefore = run(QStringLiteral("getfacl"), {QStringLiteral("-c"), path});
+        const QByteArray attributesBefore =
+            run(QStringLiteral("getfattr"), {QStringLiteral("-d"), QStringLiteral("-m"), QStringLiteral("-"), path});
+        struct stat before {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
+
+        auto window = startEditor();
+        window->Text1->SetText(QStringLiteral("y"));
+        QVERIFY(SaveDocumentText(*window, path));
+        QCOMPARE(readBytes(path), QByteArray("y\r\n"));
+        QCOMPARE(run(QStringLiteral("getfacl"), {QStringLiteral("-c"), path}), aclBefore);
+        QCOMPARE(
+            run(QStringLiteral("getfattr"), {QStringLiteral("-d"), QStringLiteral("-m"), QStringLiteral("-"), path}),
+            attributesBefore);
+        struct stat after {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &after), 0);
+        QCOMPARE(after.st_mode, before.st_mode);
+        QFile::remove(path);
+    }
+
+    // A name as long as the file system allows is saved too: the temporary beside it is short.
+    void longestNamesCanBeSaved_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::newRow("200") << 200;
+        QTest::newRow("249") << 249;
+        QTest::newRow("255, the longest") << 255;
+    }
+    void longestNamesCanBeSaved()
+    {
+        QFETCH(int, length);
+        const QString folder = m_home->path(QStringLiteral("long"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + QLatin1Char('/') + QString(length - 4, QLatin1Char('n')) + QStringLiteral(".Txt");
+        writeBytes(path, "old");
+        ScriptedMsgBoxes boxes;
+        auto window = startEditor();
+        QCOMPARE(ReadDocumentFile(*window, path), ReadOutcome::Read);
+        window->Text1->SetText(QStringLiteral("new"));
+        QVERIFY(QuickSave(*window, path));
+        QVERIFY(boxes.asked.isEmpty());
+        QCOMPARE(readBytes(path), QByteArray("new\r\n"));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 1);
+        QFile::remove(path);
+    }
+
+    // What a stopped save left beside a document is removed when the document is opened or
+    // saved; nothing else is touched.
+    void leftoverTemporariesAreRemoved_data()
+    {
+        QTest::addColumn<bool>("bySave");
+        QTest::newRow("open") << false;
+        QTest::newRow("save") << true;
+    }
+    void leftoverTemporariesAreRemoved()
+    {
+        QFETCH(bool, bySave);
+        const QString folder = m_home->path(bySave ? QStringLiteral("left-save") : QStringLiteral("left-open"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString doc = folder + QStringLiteral("/doc.txt");
+        writeBytes(doc, "doc\n");
+        const auto aged = [](const QString& file) {
+            const timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
+            QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
+        };
+        const QString leftover = folder + QStringLiteral("/.quillet-k3y9x0ab.tmp");
+        writeBytes(leftover, "half a sav");
+        aged(leftover);
+        // Kept: a save under way holds its temporary locked.
+        const QString running = folder + QStringLiteral("/.quillet-r0nn1ng0.tmp");
+        writeBytes(running, "being written");
+        aged(running);
+        const int held = ::open(QFile::encodeName(running).constData(), O_RDONLY);
+        QCOMPARE(::flock(held, LOCK_EX), 0);
+        // Kept: another program's name, and a link that only looks like ours.
+        const QString foreign = folder + QStringLiteral("/doc.txt.AbC123");
+        writeBytes(foreign, "not ours");
+        aged(foreign);
+        const QString target = m_home->path(QStringLiteral("link-target"));
+        writeBytes(target, "target");
+        const QString link = folder + QStringLiteral("/.quillet-l1nk0000.tmp");
+        QCOMPARE(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
+        aged(link);
+        QStringList kept{QStringLiteral("doc.txt"), QStringLiteral(".quillet-r0nn1ng0.tmp"),
+                         QStringLiteral("doc.txt.AbC123"), QStringLiteral(".quillet-l1nk0000.tmp")};
+        if (::geteuid() == 0) {
+            // Kept: another user's.
+            const QString theirs = folder + QStringLiteral("/.quillet-th31r500.tmp");
+            writeBytes(theirs, "theirs");
+            QCOMPARE(::chown(QFile::encodeName(theirs).constData(), 65534, 65534), 0);
+            aged(theirs);
+            kept << QStringLiteral(".quillet-th31r500.tmp");
+        }
+
+        auto window = startEditor();
+        if (bySave)
+            QVERIFY(SaveDocumentText(*window, doc));
+        else
+            QCOMPARE(ReadDocumentFile(*window, doc), ReadOutcome::Read);
+        ::close(held);
+        QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        left.sort();
+        kept.sort();
+        QCOMPARE(left, kept);
+        QCOMPARE(readBytes(target), QByteArray("target"));
+    }
+
+    // A name that is not UTF-8 opens, saves back to itself, and Save As writes that very name.
+    void namesOfAnyBytesOpenAndSave()
+    {
+        const QByteArray folder = QFile::encodeName(m_home->path(QStringLiteral("bytes")));
+        QCOMPARE(::mkdir(folder.constData(), 0755), 0);
+        const QByteArray raw = folder + "/caf\xE9.txt";
+        const int fd = ::open(raw.constData(), O_CREAT | O_WRONLY, 0644);
+        QCOMPARE(::write(fd, "old", 3), ssize_t(3));
+        ::close(fd);
+        ScriptedMsgBoxes boxes;
+        auto window = startEditor();
+        const QString path = DecodeFileName(raw);
+        QCOMPARE(ReadDocumentFile(*window, path), ReadOutcome::Read);
+        QCOMPARE(window->Text1->Text(), QStringLiteral("old"));
+        window->Text1->SetText(QStringLiteral("new"));
+        QVERIFY(QuickSave(*window, path));
+        const QByteArray other = folder + "/na\xEFve.txt";
+        QVERIFY(SaveDocumentText(*window, DecodeFileName(other)));
+        QVERIFY(boxes.asked.isEmpty());
+        for (const QByteArray& name : {raw, other}) {
+            const int in = ::open(name.constData(), O_RDONLY);
+            QVERIFY2(in >= 0, name.constData());
+            char buffer[16] = {};
+            QCOMPARE(::read(in, buffer, sizeof buffer), ssize_t(5));
+            ::close(in);
+            QCOMPARE(QByteArray(buffer, 5), QByteArray("new\r\n"));
+        }
+        // No temporary is left beside them.
+        QStringList names;
+        DIR* listing = ::opendir(folder.constData());
+        QVERIFY(listing);
+        while (const dirent* entry = ::readdir(listing))
+            names << QString::fromLatin1(entry->d_name);
+        ::closedir(listing);
+        QCOMPARE(names.size(), 4); // ".", "..", and the two documents
+        ::unlink(raw.constData());
+        ::unlink(other.constData());
+        ::rmdir(folder.constData());
+    }
+
 private:
+    // A folder whose file system holds ACLs and user attributes: the temporary folder, or one
+    // in the build folder when that is a tmpfs without them; "/-" when neither does.
+    QString aclCapableFolder()
+    {
+        for (const QString& folder :
+             {m_home->path(QStringLiteral("acl")), QDir::current().filePath(QStringLiteral("acl-test"))}) {
+            QDir().mkpath(folder);
+            const QString probe = folder + QStringLiteral("/probe");
+            writeBytes(probe, "p");
+            const bool holds =
+                QProcess::execute(QStringLiteral("setfacl"),
+                                  {QStringLiteral("-m"), QStringLiteral("u:65534:r"), probe}) == 0 &&
+                QProcess::execute(QStringLiteral("setfattr"), {QStringLiteral("-n"), QStringLiteral("user.probe"),
+                                                               QStringLiteral("-v"), QStringLiteral("1"), probe}) == 0;
+            QFile::remove(probe);
+            if (holds)
+                return folder;
+        }
+        return QStringLiteral("/-");
+    }
+
+    static QByteArray run(const QString& program, const QStringList& arguments)
+    {
+        QProcess process;
+        process.start(program, arguments);
+        process.waitForFinished();
+        return process.readAllStandardOutput();
+    }
+
     std::unique_ptr<TempHome> m_home;
 };
 

@@ -693,6 +693,9 @@ private Q_SLOTS:
         QTest::newRow("not a number") << QByteArray("big");
         QTest::newRow("zero") << QByteArray("0");
         QTest::newRow("negative") << QByteArray("-5");
+        QTest::newRow("next to nothing") << QByteArray("1e-300");
+        QTest::newRow("below one point") << QByteArray("0.5");
+        QTest::newRow("beyond any font") << QByteArray("1e300");
     }
     void unusableSizeEndsOpenSilently()
     {
@@ -740,6 +743,56 @@ private Q_SLOTS:
         w->mnuFileSaveAs->trigger();
         QCOMPARE(ProfileFile(iniPath()).GetString(path, QStringLiteral("FontSize"), QString()), QStringLiteral("20"));
         QVERIFY(readBytes(iniPath()).startsWith(ini));
+    }
+
+    // Settings that cannot be written are told once, not at every save, and told again
+    // after they could be written meanwhile.
+    void unwritableSettingsAreToldOnce()
+    {
+        const QString settingsError = QStringLiteral(
+            "The font and size of this document could not be stored in QUILLET.INI. They will not come back when "
+            "the document is opened again.");
+        QFile::remove(iniPath());
+        QVERIFY(QDir().mkpath(iniPath())); // a folder where the file should be
+        const QString path = m_home->path(QStringLiteral("look.Txt"));
+        ScriptedMsgBoxes boxes;
+        ScriptedFileDialogs dialogs;
+        dialogs.answer(path);
+        auto w = startEditor();
+        w->mnuFileSaveAs->trigger();
+        w->mnuFileSave->trigger();
+        w->mnuFileSave->trigger();
+        QCOMPARE(boxes.asked.size(), 1);
+        QCOMPARE(boxes.asked[0].text, settingsError);
+        QCOMPARE(boxes.asked[0].style, 48);
+        QCOMPARE(boxes.asked[0].title, QStringLiteral("Quillet '97"));
+        QCOMPARE(readBytes(path), QByteArray("\r\n"));
+        QVERIFY(QDir(iniPath()).removeRecursively());
+        w->mnuFileSave->trigger();
+        QCOMPARE(boxes.asked.size(), 1);
+        QFile::remove(iniPath());
+        QVERIFY(QDir().mkpath(iniPath()));
+        w->mnuFileSave->trigger();
+        QCOMPARE(boxes.asked.size(), 2);
+        QCOMPARE(boxes.asked[1].text, settingsError);
+        QVERIFY(QDir(iniPath()).removeRecursively());
+    }
+
+    // QUILLET.INI cannot hold a section named with a line break: the document is saved, and
+    // the user is told that its font settings were not.
+    void fileNameWithALineBreakSaysItsSettingsAreNotKept()
+    {
+        QFile::remove(iniPath());
+        const QString path = m_home->path(QStringLiteral("two\nlines.Txt"));
+        ScriptedMsgBoxes boxes;
+        ScriptedFileDialogs dialogs;
+        dialogs.answer(path);
+        auto w = startEditor();
+        w->mnuFileSaveAs->trigger();
+        QCOMPARE(readBytes(path), QByteArray("\r\n"));
+        QCOMPARE(boxes.asked.size(), 1);
+        QVERIFY(
+            boxes.asked[0].text.startsWith(QStringLiteral("The font and size of this document could not be stored")));
     }
 
 private:

@@ -24,6 +24,8 @@ private Q_SLOTS:
     void decodedInChunks();
     void streamedAsEncoded_data();
     void streamedAsEncoded();
+    void halfCharactersAreReplacementCharacters_data();
+    void halfCharactersAreReplacementCharacters();
 };
 
 void TstTextCodec::roundTrip_data()
@@ -213,6 +215,43 @@ void TstTextCodec::streamedAsEncoded_data()
     QTest::newRow("empty with mark") << QString() << TextEncoding::Utf8Bom;
     QTest::newRow("1252 that fits") << QString::fromUtf16(u"caf\u00e9 \u20ac\r\n") << TextEncoding::Windows1252;
     QTest::newRow("1252 that does not") << mixed << TextEncoding::Windows1252;
+    QTest::newRow("half characters") << QString::fromUtf16(u"a\xD83D"
+                                                           u" b \xDE00"
+                                                           u"c\xD83D")
+                                     << TextEncoding::Utf8;
+    QTest::newRow("half character at the end, in 1252")
+        << QString::fromUtf16(u"caf\u00e9\xD83D") << TextEncoding::Windows1252;
+}
+
+// Half a character (a lone surrogate) is written as U+FFFD wherever it stands.
+void TstTextCodec::halfCharactersAreReplacementCharacters_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("high inside") << QString::fromUtf16(u"a\xD83D"
+                                                       u"b")
+                                 << QByteArray("a\xEF\xBF\xBD"
+                                               "b");
+    QTest::newRow("low inside") << QString::fromUtf16(u"a\xDE00") + QLatin1Char('b')
+                                << QByteArray("a\xEF\xBF\xBD"
+                                              "b");
+    QTest::newRow("high at the end") << QString::fromUtf16(u"ab\xD83D") << QByteArray("ab\xEF\xBF\xBD");
+    QTest::newRow("low at the start") << QString::fromUtf16(u"\xDE00z") << QByteArray("\xEF\xBF\xBDz");
+}
+
+void TstTextCodec::halfCharactersAreReplacementCharacters()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(EncodeDocument(text, TextEncoding::Utf8).bytes, bytes);
+    QByteArray streamed;
+    QVERIFY(StreamDocument([&](const std::function<bool(QStringView)>& visit) { return visit(text); },
+                           TextEncoding::Utf8,
+                           [&](QByteArrayView b) {
+                               streamed += b;
+                               return true;
+                           }));
+    QCOMPARE(streamed, bytes);
 }
 
 // Written from spans split at every place, a surrogate pair's halves included, the bytes are

@@ -2,12 +2,17 @@
 #include "TestSupport.h"
 
 #include "platform/CommonDialog.h"
+#include "platform/FileNames.h"
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QListView>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 
@@ -98,6 +103,30 @@ private Q_SLOTS:
         });
         QVERIFY(dialog.ShowSave());
         QCOMPARE(dialog.FileName, m_dir.filePath(QStringLiteral("README")));
+    }
+
+    // A name that is not UTF-8 comes back as its own bytes, not as the replacement
+    // characters the dialog shows, so that the chosen file is the one opened.
+    void nameOfOtherBytesComesBackAsItsBytes()
+    {
+        const QByteArray folder = QFile::encodeName(m_dir.path()) + "/caf\xE9 folder";
+        QCOMPARE(::mkdir(folder.constData(), 0755), 0);
+        const QByteArray raw = folder + "/na\xEFve.Txt";
+        const int fd = ::open(raw.constData(), O_CREAT | O_WRONLY, 0644);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+        CommonDialog dialog;
+        dialog.Filter = kOpenFilter;
+        dialog.FilterIndex = 4;
+        whenDialogShows([&](QFileDialog& d) {
+            d.selectFile(QFile::decodeName(raw));
+            QMetaObject::invokeMethod(&d, "accept");
+        });
+        QVERIFY(dialog.ShowOpen());
+        QCOMPARE(EncodeFileName(dialog.FileName), raw);
+        QCOMPARE(dialog.FileName, DecodeFileName(raw));
+        ::unlink(raw.constData());
+        ::rmdir(folder.constData());
     }
 
 private:

@@ -10,6 +10,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/file.h>
+
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -87,6 +90,8 @@ private Q_SLOTS:
     void writeThroughSymlinkUpdatesTarget();
     void twoWritersAtOnceLoseNothing();
     void lockLeftByADeadWriterIsTakenOver();
+    void emptyLockFileIsNoObstacle();
+    void lockHeldByAStoppedCopyFailsTheWrite();
 
     void defaultPathIsInConfigFolder();
 
@@ -613,6 +618,29 @@ void TestProfileFile::lockLeftByADeadWriterIsTakenOver()
     QCOMPARE(::waitpid(deadPid, nullptr, 0), deadPid);
     writeBytes(iniPath() + QStringLiteral(".lock"),
                QByteArray::number(deadPid) + "\nprofile_writer\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    QVERIFY(ProfileFile(iniPath()).WriteString("a", "Font", "New"));
+    QCOMPARE(readBytes(iniPath()), QByteArray("[a]\r\nFont=New\r\n"));
+}
+
+// A copy killed between making its lock file and writing into it left it empty.
+void TestProfileFile::emptyLockFileIsNoObstacle()
+{
+    writeBytes(iniPath() + QStringLiteral(".lock"), QByteArray());
+    QVERIFY(ProfileFile(iniPath()).WriteString("a", "Font", "New"));
+    QCOMPARE(readBytes(iniPath()), QByteArray("[a]\r\nFont=New\r\n"));
+}
+
+// A copy stopped while it writes holds the lock; the write fails instead of waiting for it,
+// and goes through once the lock is free.
+void TestProfileFile::lockHeldByAStoppedCopyFailsTheWrite()
+{
+    writeBytes(iniPath(), "[a]\r\nFont=Old\r\n");
+    const int held = ::open(QFile::encodeName(iniPath()).constData(), O_RDONLY);
+    QVERIFY(held >= 0);
+    QCOMPARE(::flock(held, LOCK_EX), 0);
+    QVERIFY(!ProfileFile(iniPath()).WriteString("a", "Font", "New"));
+    QCOMPARE(readBytes(iniPath()), QByteArray("[a]\r\nFont=Old\r\n"));
+    ::close(held);
     QVERIFY(ProfileFile(iniPath()).WriteString("a", "Font", "New"));
     QCOMPARE(readBytes(iniPath()), QByteArray("[a]\r\nFont=New\r\n"));
 }

@@ -1,9 +1,13 @@
 #include "platform/SystemFacts.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSysInfo>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <limits>
 
 using namespace quillet;
 
@@ -33,7 +37,53 @@ private Q_SLOTS:
     void screenResolution_data();
     void screenResolution();
     void collectReadsThisMachine();
+    void cgroupMemoryLeft_data();
+    void cgroupMemoryLeft();
 };
+
+// The room a control-group limit leaves: the group's own and its parents', the tightest.
+void TestSystemFacts::cgroupMemoryLeft_data()
+{
+    QTest::addColumn<QByteArray>("cgroup");
+    QTest::addColumn<QStringList>("files"); // path=value
+    QTest::addColumn<quint64>("left");
+    const quint64 none = std::numeric_limits<quint64>::max();
+    QTest::newRow("no groups") << QByteArray() << QStringList{} << none;
+    QTest::newRow("unified, unlimited") << QByteArray("0::/user.slice/app.scope\n")
+                                        << QStringList{"user.slice/app.scope/memory.max=max",
+                                                       "user.slice/app.scope/memory.current=5000"}
+                                        << none;
+    QTest::newRow("unified, the group's limit")
+        << QByteArray("0::/user.slice/app.scope\n")
+        << QStringList{"user.slice/app.scope/memory.max=1000000", "user.slice/app.scope/memory.current=250000"}
+        << quint64(750000);
+    QTest::newRow("unified, a parent's tighter limit")
+        << QByteArray("0::/user.slice/app.scope\n")
+        << QStringList{"user.slice/app.scope/memory.max=1000000", "user.slice/app.scope/memory.current=100",
+                       "user.slice/memory.max=5000", "user.slice/memory.current=4000"}
+        << quint64(1000);
+    QTest::newRow("unified, over the limit")
+        << QByteArray("0::/c\n") << QStringList{"c/memory.max=100", "c/memory.current=200"} << quint64(0);
+    QTest::newRow("version 1 memory controller")
+        << QByteArray("12:cpu,cpuacct:/x\n4:memory:/docker/abc\n")
+        << QStringList{"memory/docker/abc/memory.limit_in_bytes=8000", "memory/docker/abc/memory.usage_in_bytes=3000"}
+        << quint64(5000);
+}
+
+void TestSystemFacts::cgroupMemoryLeft()
+{
+    QFETCH(QByteArray, cgroup);
+    QFETCH(QStringList, files);
+    QTemporaryDir root;
+    for (const QString& file : files) {
+        const QString path = root.filePath(file.section(QLatin1Char('='), 0, 0));
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(file.section(QLatin1Char('='), 1).toUtf8() + "\n");
+    }
+    QTEST(CgroupMemoryLeft(cgroup, root.path()), "left");
+}
 
 // main() runs the whole test under a German number format, where the decimal separator is a
 // comma, so a hard-coded "." shows up as a failure.

@@ -11,7 +11,8 @@ ScriptedMsgBoxes::ScriptedMsgBoxes()
         asked.append(request);
         if (!answers.isEmpty())
             return answers.takeFirst();
-        return (request.style & 0x0F) == 3 ? MsgResult::Cancel : MsgResult::OK;
+        const int buttons = request.style & 0x0F;
+        return buttons == 3 ? MsgResult::Cancel : buttons == 4 ? MsgResult::No : MsgResult::OK;
     });
 }
 

@@ -13,7 +13,7 @@
 namespace quillet::test {
 
 // Answers message boxes in place of a person and records what was asked.
-// Unscripted boxes are answered with OK (or Cancel for Yes/No/Cancel boxes).
+// Unscripted boxes are answered with OK (Cancel for Yes/No/Cancel boxes, No for Yes/No ones).
 class ScriptedMsgBoxes {
 public:
     ScriptedMsgBoxes();

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#include <functional>
+
+class QIODevice;
+
+namespace quillet {
+
+// What a path named when a document was read or written: the file as it was then, and the
+// link that led to it when the path was one. Unknown for a path that named nothing.
+struct FileIdentity {
+    QString path; // the path it was taken for
+    bool known = false;
+    bool link = false;
+    quint64 linkDevice = 0, linkInode = 0;
+    quint64 device = 0, inode = 0;
+    qint64 modifiedNs = 0; // a change in place by another program shows here
+};
+// The same file, unchanged (the paths are not compared).
+bool SameFile(const FileIdentity& a, const FileIdentity& b);
+FileIdentity IdentifyFile(const QString& path);
+
+// Opens the regular file at path for reading, or returns -1 (a pipe, a device, a folder or a
+// missing file). The caller closes the descriptor. identity, when given, receives what the
+// path named.
+int OpenRegularFile(const QString& path, FileIdentity* identity = nullptr);
+
+enum class ReplaceOutcome {
+    Written,
+    Failed,
+    NotTheFileRead, // the path names another file than `expected`: nothing was written
+};
+
+// Replaces the file at path with what `write` writes, atomically: the new file is written
+// beside it under a temporary name, takes the old one's owner, group, mode, ACL and extended
+// attributes, reaches the disk and is renamed over it, and the folder is flushed; on any
+// failure the old file is whole. A symbolic link is followed to the file it names, unless
+// another user made it in a sticky world-writable folder (which the system's own rule for
+// such links refuses too). Only a regular file is replaced, and not one without its owner's
+// write bit. With `expected`, a path that no longer names that file is left alone.
+// `written`, when given, receives what the path names after a successful write.
+ReplaceOutcome ReplaceFile(const QString& path, const std::function<bool(QIODevice&)>& write,
+                           const FileIdentity* expected = nullptr, FileIdentity* written = nullptr);
+
+// Removes the temporaries that a save of this program left beside the file at path when it
+// was stopped: only regular files of this user under the program's temporary names, that
+// no running save holds.
+void RemoveLeftoverTemporaries(const QString& path);
+
+// The name pattern of the temporaries, for tests and for the documentation of leftovers.
+bool IsTemporaryName(const QByteArray& name);
+
+} // namespace quillet
