@@ -2,6 +2,7 @@
 
 #include "platform/PlainText.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 
@@ -22,8 +23,13 @@ void SetMsgBoxResponder(MsgBoxResponder r)
 
 MsgResult MsgBox(const QString& text, int style, const QString& title)
 {
+    return MsgBox(text, style, title, {});
+}
+
+MsgResult MsgBox(const QString& text, int style, const QString& title, const QStringList& buttons)
+{
     if (responder())
-        return responder()(MsgBoxRequest{text, style, title});
+        return responder()(MsgBoxRequest{text, style, title, buttons});
 
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(PlainWindowTitle(title));
@@ -48,13 +54,23 @@ MsgResult MsgBox(const QString& text, int style, const QString& title)
         break;
     }
     const bool yesNoCancel = (style & 0x0F) == 3;
+    const bool yesNo = (style & 0x0F) == 4;
     if (yesNoCancel) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         box.setDefaultButton(QMessageBox::Yes);
         box.setEscapeButton(QMessageBox::Cancel);
+    } else if (yesNo) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::No);
+        box.setEscapeButton(QMessageBox::No);
     } else {
         box.setStandardButtons(QMessageBox::Ok);
         box.setEscapeButton(QMessageBox::Ok);
+    }
+    const QMessageBox::StandardButton order[] = {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel};
+    for (qsizetype i = 0; i < std::min<qsizetype>(buttons.size(), 3); ++i) {
+        if (QAbstractButton* button = box.button(order[i]))
+            button->setText(buttons.at(i));
     }
     switch (box.exec()) {
     case QMessageBox::Yes:
@@ -64,7 +80,7 @@ MsgResult MsgBox(const QString& text, int style, const QString& title)
     case QMessageBox::Cancel:
         return MsgResult::Cancel;
     default:
-        return yesNoCancel ? MsgResult::Cancel : MsgResult::OK;
+        return yesNoCancel ? MsgResult::Cancel : yesNo ? MsgResult::No : MsgResult::OK;
     }
 }
 

@@ -265,6 +265,8 @@ ParsedJournal ParseJournal(QByteArrayView bytes, bool withRecords)
             result.records.append(std::move(record));
         }
         ++result.recordCount;
+        if (type == RecordType::Edit)
+            ++result.editCount;
         result.goodBytes = pos;
     }
     result.droppedBytes = bytes.size() - result.goodBytes;

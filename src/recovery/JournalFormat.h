@@ -70,7 +70,7 @@ struct JournalHeader {
     bool snapshot = true;
     QString basePath;
     FileIdentity baseFile;
-    qint64 baseLength = 0;  // characters of the base text
+    qint64 baseLength = 0;   // characters of the base text
     quint32 baseTextCrc = 0; // CRC-32 of its UTF-16LE code units
 };
 
@@ -97,15 +97,16 @@ QByteArray EncodeBodyPrefix(const JournalRecord& record);
 struct ParsedJournal {
     enum class Status {
         Ok,
-        NotJournal,   // no magic: not ours, or damaged at the start
-        NewerFormat,  // written by a later version
-        BadHeader,    // the header record is missing, torn or inconsistent
+        NotJournal,  // no magic: not ours, or damaged at the start
+        NewerFormat, // written by a later version
+        BadHeader,   // the header record is missing, torn or inconsistent
     };
     Status status = Status::NotJournal;
     quint32 version = 0;
     JournalHeader header;
     QList<JournalRecord> records; // only with `withRecords`
     qint64 recordCount = 0;       // good records after the header
+    qint64 editCount = 0;         // of which edits
     qint64 goodBytes = 0;         // the journal up to the end of its last good record
     qint64 droppedBytes = 0;      // after that: a torn or damaged tail
 };

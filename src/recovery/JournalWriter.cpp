@@ -2,8 +2,8 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QtEndian>
 
 #include <cerrno>
@@ -203,8 +203,10 @@ void JournalWriter::Process(std::vector<Job>& jobs)
 
 bool JournalWriter::Create(Start& start)
 {
+    errno = 0;
     if (!makeFolder(folder_)) {
-        errno = QFileInfo(folder_).exists() ? EACCES : errno;
+        if (errno == 0 || errno == ENOENT)
+            errno = EACCES;
         return false;
     }
     JournalHeader& h = start.header;

@@ -283,6 +283,7 @@ void TextView::Assign(const QString& text, const std::function<void(int)>& progr
     // One change for screen readers, however long the text.
     Announce(this, 0, oldText, oldLength, text.size() <= kAnnounceLimit ? text : QString(), text.size());
     CaretMoved();
+    Q_EMIT EditApplied(0, oldLength, text.size());
     Q_EMIT Edited();
 }
 
@@ -356,6 +357,7 @@ void TextView::ReplaceSelection(const QString& text, EditKind kind)
 
 void TextView::Changed(qsizetype at, qsizetype removed, const QString&, qsizetype added)
 {
+    Q_EMIT EditApplied(at, removed, added);
     const qsizetype delta = added - removed;
     layout_.Edited(at, removed, added);
     // The last page moves along with an edit above it; one reaching into it is found again.

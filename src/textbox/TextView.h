@@ -86,6 +86,9 @@ public:
 Q_SIGNALS:
     // After every change of the text, once.
     void Edited();
+    // The same change as it was applied: [at, at + removed) now holds `added` characters.
+    // Raised before Edited, by every edit (typing, commands, undo and redo, assignments).
+    void EditApplied(qsizetype at, qsizetype removed, qsizetype added);
 
 protected:
     virtual QMimeData* createMimeDataFromSelection() const;

@@ -259,7 +259,9 @@ void TstJournal::baseIdentityChanged()
         break;
     }
     case 2: {
-        struct utimbuf times {1000000, 1000000};
+        struct utimbuf times {
+            1000000, 1000000
+        };
         QCOMPARE(::utime(QFile::encodeName(file).constData(), &times), 0);
         break;
     }
@@ -320,10 +322,13 @@ void TstJournal::readOnlyFolderIsReported()
     QStringList reasons;
     std::mutex m;
     {
-        JournalWriter writer(folder + QStringLiteral("/recovery"), [&](const QString& why) {
-            std::lock_guard lock(m);
-            reasons.append(why);
-        }, 0);
+        JournalWriter writer(
+            folder + QStringLiteral("/recovery"),
+            [&](const QString& why) {
+                std::lock_guard lock(m);
+                reasons.append(why);
+            },
+            0);
         writer.Begin({snapshotHeader(), QString()});
         writer.Append(edit(0, 0, QStringLiteral("x")));
         writer.Append(edit(1, 0, QStringLiteral("y")));
