@@ -61,13 +61,14 @@ void Keystrokes(qsizetype megabytes, int count)
     box.SetSelStart(box.Length() / 2);
     std::vector<double> on, off;
     QElapsedTimer t;
-    for (int batch = 0; batch < 20; ++batch) {
+    constexpr int batches = 60;
+    for (int batch = 0; batch < batches; ++batch) {
         const bool journaling = batch % 2 == 0;
         w->recovery()->SetJournaling(journaling);
         t.start();
-        for (int i = 0; i < count / 20; ++i)
+        for (int i = 0; i < count / batches; ++i)
             QTest::keyClick(&box, Qt::Key_X);
-        const double us = double(t.nsecsElapsed()) / 1000.0 / double(count / 20);
+        const double us = double(t.nsecsElapsed()) / 1000.0 / double(count / batches);
         (journaling ? on : off).push_back(us);
         QCoreApplication::processEvents();
     }
@@ -76,7 +77,7 @@ void Keystrokes(qsizetype megabytes, int count)
     std::sort(on.begin(), on.end());
     std::sort(off.begin(), off.end());
     const double mOn = on[on.size() / 2], mOff = off[off.size() / 2];
-    std::printf("keystroke at %4lld MB: journaling off %7.1f us, on %7.1f us (median of 10 batches), on/off %.3f\n",
+    std::printf("keystroke at %4lld MB: journaling off %7.1f us, on %7.1f us (median of 30 batches), on/off %.3f\n",
                 (long long)megabytes, mOff, mOn, mOn / mOff);
 }
 
@@ -94,6 +95,11 @@ void Paste(const QString& text, bool journaling)
     t.start();
     PasteClipboard(box);
     const double pasteMs = double(t.nsecsElapsed()) / 1e6;
+    // The journal's share of the paste on the editor's thread: one copy of the new text.
+    QElapsedTimer copy;
+    copy.start();
+    const QString copied = box.Document().Mid(1, text.size());
+    const double copyMs = double(copy.nsecsElapsed()) / 1e6;
 
     // The event loop with a timer every millisecond, while the journal writes.
     qint64 longest = 0, last = t.nsecsElapsed();
@@ -116,9 +122,10 @@ void Paste(const QString& text, bool journaling)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     flusher.join();
     const double writeMs = double(writing.nsecsElapsed()) / 1e6;
-    std::printf("paste of %lld MB, journaling %s: paste %.0f ms; then %.0f ms until on disk, longest event-loop "
-                "wait meanwhile %.1f ms\n",
-                (long long)(text.size() >> 20), journaling ? "on " : "off", pasteMs, writeMs, double(longest) / 1e6);
+    std::printf("paste of %lld MB, journaling %s: paste %.0f ms (a copy of the pasted text, as the journal takes it: "
+                "%.0f ms); then %.0f ms until on disk, longest event-loop wait meanwhile %.1f ms\n",
+                (long long)(text.size() >> 20), journaling ? "on " : "off", pasteMs, copyMs, writeMs,
+                double(longest) / 1e6);
     w->SetModified(false);
 }
 

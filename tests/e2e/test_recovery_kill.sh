@@ -58,7 +58,7 @@ kill_run() {
   wait "$typer" 2>/dev/null || true
 
   local got="$work/recovered.txt" journals
-  journals=$(ls "$recovery"/*.journal 2>/dev/null | wc -l)
+  journals=$(find "$recovery" -maxdepth 1 -name '*.journal' 2>/dev/null | wc -l)
   if [ "$journals" -eq 0 ]; then
     cp "$base" "$got" # killed before the first commit
   elif [ "$journals" -eq 1 ]; then
@@ -139,7 +139,7 @@ if [ -n "$typed" ]; then
   keys alt+f x
   wait_gone
 fi
-[ -z "$(ls "$recovery"/*.journal 2>/dev/null)" ] || fail "a journal was left after saving and leaving"
+[ -z "$(find "$recovery" -maxdepth 1 -name '*.journal')" ] || fail "a journal was left after saving and leaving"
 
 echo "largest loss: $largest_loss ms of typing; journals not read back: $unreadable"
 echo "PASS"

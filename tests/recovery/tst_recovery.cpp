@@ -58,7 +58,8 @@ private Q_SLOTS:
     void badJournalIsReportedOnceAndKeptAside_data();
     void badJournalIsReportedOnceAndKeptAside();
     void changedBaseIsNotReplayed();
-    void readOnlyStateFolderTurnsJournalingOff();
+    void unwritableStateFolderTurnsJournalingOff_data();
+    void unwritableStateFolderTurnsJournalingOff();
 
 private:
     std::optional<test::TempHome> home;
@@ -319,31 +320,49 @@ void TstRecovery::changedBaseIsNotReplayed()
     QVERIFY(QFile::exists(Recovery::KeptAsideFolder() + QLatin1Char('/') + QFileInfo(journal).fileName()));
 }
 
-void TstRecovery::readOnlyStateFolderTurnsJournalingOff()
+void TstRecovery::unwritableStateFolderTurnsJournalingOff_data()
 {
-    QString folder = qEnvironmentVariable("QUILLET_TEST_READONLY_FS");
+    QTest::addColumn<QString>("variable");
+    QTest::addColumn<qsizetype>("typed");
+    QTest::addRow("read-only") << QStringLiteral("QUILLET_TEST_READONLY_FS") << qsizetype(5);
+    // More than the 256 kB the small file system holds, as two bytes a character.
+    QTest::addRow("full") << QStringLiteral("QUILLET_TEST_SMALL_FS") << qsizetype(200 * 1024);
+}
+
+void TstRecovery::unwritableStateFolderTurnsJournalingOff()
+{
+    QFETCH(QString, variable);
+    QFETCH(qsizetype, typed);
+    QString folder = qEnvironmentVariable(variable.toLatin1().constData());
     if (folder.isEmpty()) {
-        if (::geteuid() == 0)
-            QSKIP("needs QUILLET_TEST_READONLY_FS when run as root");
+        if (::geteuid() == 0 || typed > 5)
+            QSKIP(qPrintable(QStringLiteral("needs ") + variable));
         folder = home->path(QStringLiteral("ro"));
         QDir().mkpath(folder);
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
     }
-    qputenv("XDG_STATE_HOME", QFile::encodeName(folder));
+    qputenv("XDG_STATE_HOME", QFile::encodeName(folder + QStringLiteral("/state")));
     auto window = test::startEditor();
-    window->Text1->SetSelText(QStringLiteral("typed"));
+    const QString text(typed, u'x');
+    window->Text1->SetSelText(text);
     window->recovery()->Flush();
     QTRY_VERIFY(window->recovery()->JournalingOff());
     const QString message = window->Panel->Caption();
     QVERIFY2(message.startsWith(QStringLiteral("Unsaved changes are no longer kept for recovery: ")),
              qPrintable(message));
+    QVERIFY2(message.endsWith(QStringLiteral(". Save to keep them.")), qPrintable(message));
     // Editing goes on, and the message is not repeated over it.
     window->Panel->SetCaption(QString());
     window->Text1->SetSelText(QStringLiteral(" more"));
     window->recovery()->Flush();
     QCoreApplication::processEvents();
-    QCOMPARE(window->Text1->Text(), QStringLiteral("typed more"));
+    QCOMPARE(window->Text1->Text(), text + QStringLiteral(" more"));
     QCOMPARE(window->Panel->Caption(), QString());
+    // A full disk keeps no half journal: its folder is left as empty as it can be.
+    window.reset();
+    QVERIFY(QDir(folder + QStringLiteral("/state/quillet/recovery"))
+                .entryList({QStringLiteral("*.journal")}, QDir::Files)
+                .isEmpty());
 }
 
 QTEST_MAIN(TstRecovery)
