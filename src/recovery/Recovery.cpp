@@ -122,8 +122,8 @@ DocumentFacts Recovery::CurrentFacts() const
 
 void Recovery::Rebase()
 {
-    if (begun_)
-        writer_->End();
+    // Also a journal that stopped on a write error: it is of no use once the document is saved.
+    writer_->End();
     begun_ = false;
     off_ = false;
     // The text now is what the next journal's edits apply to. A text just loaded is
