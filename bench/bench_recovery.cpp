@@ -81,6 +81,35 @@ void Keystrokes(qsizetype megabytes, int count)
                 (long long)megabytes, mOff, mOn, mOn / mOff);
 }
 
+// The same through the engine's edit alone (what typing a character does below the key
+// handling), so the journal's own share stands out from the event plumbing.
+void EngineEdits(qsizetype megabytes, int count)
+{
+    auto w = StartEditor();
+    TextBox& box = *w->Text1;
+    box.SetText(MakeText(megabytes << 20));
+    w->SetModified(false);
+    qsizetype at = box.Length() / 2;
+    std::vector<double> on, off;
+    QElapsedTimer t;
+    constexpr int batches = 60;
+    for (int batch = 0; batch < batches; ++batch) {
+        const bool journaling = batch % 2 == 0;
+        w->recovery()->SetJournaling(journaling);
+        t.start();
+        for (int i = 0; i < count / batches; ++i)
+            box.Replace(at++, 0, QStringLiteral("x"), textbox::TextView::EditKind::Typing);
+        (journaling ? on : off).push_back(double(t.nsecsElapsed()) / 1000.0 / double(count / batches));
+    }
+    w->recovery()->SetJournaling(true);
+    w->recovery()->Flush();
+    std::sort(on.begin(), on.end());
+    std::sort(off.begin(), off.end());
+    const double mOn = on[on.size() / 2], mOff = off[off.size() / 2];
+    std::printf("engine edit at %4lld MB: journaling off %7.2f us, on %7.2f us (median of 30 batches), on/off %.3f\n",
+                (long long)megabytes, mOff, mOn, mOn / mOff);
+}
+
 // Pastes `text` and reports the paste's time and the longest event-loop wait until the
 // journal has it on disk.
 void Paste(const QString& text, bool journaling)
@@ -122,8 +151,9 @@ void Paste(const QString& text, bool journaling)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     flusher.join();
     const double writeMs = double(writing.nsecsElapsed()) / 1e6;
-    std::printf("paste of %lld MB, journaling %s: paste %.0f ms (a copy of the pasted text, as the journal takes it: "
-                "%.0f ms); then %.0f ms until on disk, longest event-loop wait meanwhile %.1f ms\n",
+    std::printf("paste of %lld MB, journaling %s: paste %.0f ms (one copy of the pasted text would cost "
+                "%.0f ms; the journal shares it instead); then %.0f ms until on disk, longest event-loop wait "
+                "meanwhile %.1f ms\n",
                 (long long)(text.size() >> 20), journaling ? "on " : "off", pasteMs, copyMs, writeMs,
                 double(longest) / 1e6);
     w->SetModified(false);
@@ -140,6 +170,8 @@ int main(int argc, char* argv[])
     const int count = argc > 1 ? std::max(20, atoi(argv[1])) : 3000;
     Keystrokes(1, count);
     Keystrokes(100, count);
+    EngineEdits(1, count * 10);
+    EngineEdits(100, count * 10);
     const QString big = MakeText(qsizetype(100) << 20);
     Paste(big, false);
     Paste(big, true);

@@ -72,7 +72,7 @@ QString reasonFor(int error)
 QString RecoveryFolder()
 {
     QString state = qEnvironmentVariable("XDG_STATE_HOME");
-    // The base directory specification ignores a relative path.
+    // The XDG base-directory rules ignore a relative path.
     if (state.isEmpty() || !QDir::isAbsolutePath(state))
         state = QDir::homePath() + QStringLiteral("/.local/state");
     return state + QStringLiteral("/quillet/recovery");

@@ -34,7 +34,7 @@ public:
     // in words a user understands.
     using FailureHandler = std::function<void(const QString& reason)>;
 
-    JournalWriter(QString folder, FailureHandler onFailure, int commitDelayMs = 250);
+    JournalWriter(QString folder, FailureHandler onFailure, int commitDelayMs = 100);
     // Writes what is queued and stops. The journal stays unless End came first: an end
     // without End is a crash as far as the journal is concerned.
     ~JournalWriter();

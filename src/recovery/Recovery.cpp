@@ -160,8 +160,12 @@ void Recovery::OnEdit(qsizetype at, qsizetype removed, qsizetype added)
     JournalRecord record;
     record.at = at;
     record.removed = removed;
-    // The whole text of an assignment is shared with the box; a part is copied.
-    record.text = at == 0 && added == box.Length() ? box.Text() : box.Document().Mid(at, added);
+    // The text the edit was given is shared, not copied (a 100 MB paste costs nothing here);
+    // only an undo's text is taken from the box.
+    const QString* inserted = box.InsertedText();
+    record.text = inserted && inserted->size() == added ? *inserted
+                  : at == 0 && added == box.Length()    ? box.Text()
+                                                        : box.Document().Mid(at, added);
     writer_->Append(std::move(record));
 }
 

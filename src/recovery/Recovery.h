@@ -29,7 +29,7 @@ public:
     // their recovery never depends on the file; larger ones replay onto their file.
     static constexpr qsizetype kSnapshotLimit = qsizetype(4) << 20;
 
-    explicit Recovery(Quillet& window, int commitDelayMs = 250);
+    explicit Recovery(Quillet& window, int commitDelayMs = 100);
     ~Recovery() override;
 
     // Offers, newest first, each journal that no running copy of the program holds.

@@ -283,7 +283,9 @@ void TextView::Assign(const QString& text, const std::function<void(int)>& progr
     // One change for screen readers, however long the text.
     Announce(this, 0, oldText, oldLength, text.size() <= kAnnounceLimit ? text : QString(), text.size());
     CaretMoved();
+    inserted_ = &text;
     Q_EMIT EditApplied(0, oldLength, text.size());
+    inserted_ = nullptr;
     Q_EMIT Edited();
 }
 
@@ -340,7 +342,9 @@ void TextView::Replace(qsizetype at, qsizetype length, const QString& text, Edit
         caret_ = adjust(caret_);
         anchor_ = adjust(anchor_);
     }
+    inserted_ = &text;
     Changed(at, length, removedText, text.size());
+    inserted_ = nullptr;
     Announce(this, at, removedText, length, text, text.size());
     if (moveCaret) {
         goalX_ = -1;

@@ -83,6 +83,10 @@ public:
 
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
+    // While EditApplied is raised: the inserted text when the edit was given it as one string
+    // (null for an undo), so that a subscriber can share it instead of copying it.
+    const QString* InsertedText() const { return inserted_; }
+
 Q_SIGNALS:
     // After every change of the text, once.
     void Edited();
@@ -177,6 +181,7 @@ private:
     int preeditCursor_ = 0;
     double scrollScale_ = 1;
     qsizetype dropCaret_ = -1;
+    const QString* inserted_ = nullptr;
 
     bool caretShown_ = true;
     QBasicTimer blink_;

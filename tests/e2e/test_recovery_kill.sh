@@ -79,15 +79,20 @@ kill_run() {
   typed_all=$(for i in $(seq 1 400); do printf 'w%03d ' "$i"; done)
   [ "$(tail -c +"$((base_len + 1))" "$got")" = "${typed_all:0:$typed_len}" ] ||
     fail "what came back is not what was typed: [$(tail -c +"$((base_len + 1))" "$got")]"
-  # Every chunk handed over more than a second before the kill is there.
-  local loss=$((kill_at - start)) when count
+  # Every chunk handed over more than a second before the kill is there. The typing lost
+  # runs from the first character missing (its time interpolated within its chunk) to the kill.
+  local loss=$((kill_at - start)) when count prev_when=$start prev_count=0
   while read -r when count; do
-    if [ "$count" -le "$typed_len" ]; then
-      loss=$((kill_at - when))
-    elif [ $((kill_at - when)) -gt "$loss_limit" ]; then
+    if [ "$count" -gt "$typed_len" ] && [ "$prev_count" -le "$typed_len" ]; then
+      loss=$((kill_at - prev_when - (when - prev_when) * (typed_len - prev_count + 1) / (count - prev_count)))
+    fi
+    if [ "$count" -gt "$typed_len" ] && [ $((kill_at - when)) -gt "$loss_limit" ]; then
       fail "typing from $((kill_at - when)) ms before the kill was lost ($typed_len of $count characters back)"
     fi
+    prev_when=$when
+    prev_count=$count
   done <"$log"
+  [ "$prev_count" -le "$typed_len" ] && loss=0
   [ "$loss" -gt "$largest_loss" ] && largest_loss=$loss
   [ -n "${LOSS_REPORT:-}" ] && echo "$loss" >>"$LOSS_REPORT"
   return 0
