@@ -100,32 +100,42 @@ JournalWriter::~JournalWriter()
 
 void JournalWriter::Begin(Start start)
 {
+    bool first = false;
     {
         std::lock_guard lock(mutex_);
+        first = queue_.empty();
         queue_.emplace_back(std::move(start));
         ++queued_;
     }
-    wake_.notify_all();
+    // Only the first item wakes the thread; the rest join it within the delay.
+    if (first)
+        wake_.notify_all();
 }
 
 void JournalWriter::Append(JournalRecord record)
 {
+    bool first = false;
     {
         std::lock_guard lock(mutex_);
+        first = queue_.empty();
         queue_.emplace_back(std::move(record));
         ++queued_;
     }
-    wake_.notify_all();
+    if (first)
+        wake_.notify_all();
 }
 
 void JournalWriter::End()
 {
+    bool first = false;
     {
         std::lock_guard lock(mutex_);
+        first = queue_.empty();
         queue_.emplace_back(EndJob{});
         ++queued_;
     }
-    wake_.notify_all();
+    if (first)
+        wake_.notify_all();
 }
 
 void JournalWriter::Flush()

@@ -83,6 +83,7 @@ Recovery::Recovery(Quillet& window, int commitDelayMs)
     connect(w.Text1, &TextBox::EditApplied, this, &Recovery::OnEdit);
     connect(&w, &Quillet::MarkerHidden, this, &Recovery::Rebase);
     connect(&w, &QWidget::windowTitleChanged, this, &Recovery::OnCaption);
+    OnCaption();
     Rebase();
 }
 
@@ -112,9 +113,7 @@ QString Recovery::JournalPath() const
 DocumentFacts Recovery::CurrentFacts() const
 {
     DocumentFacts facts;
-    const QString caption = w.Caption();
-    if (caption.startsWith(kCaptionPrefix) && caption != kUntitledCaption)
-        facts.path = caption.mid(kCaptionPrefix.size());
+    facts.path = captionPath_;
     facts.encoding = quint8(w.Text1->Encoding());
     facts.lineEnd = quint8(w.Text1->DefaultLineEnd());
     return facts;
@@ -171,6 +170,10 @@ void Recovery::OnEdit(qsizetype at, qsizetype removed, qsizetype added)
 
 void Recovery::OnCaption()
 {
+    const QString caption = w.Caption();
+    captionPath_ = caption.startsWith(kCaptionPrefix) && caption != kUntitledCaption
+                       ? caption.mid(kCaptionPrefix.size())
+                       : QString();
     if (!begun_ || off_)
         return;
     const DocumentFacts now = CurrentFacts();

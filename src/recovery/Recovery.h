@@ -69,6 +69,7 @@ private:
     bool paused_ = false;
     QString baseText_;
     QString basePath_;
+    QString captionPath_; // the path the caption names, kept as it changes
     DocumentFacts facts_;
 };
 
