@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -30,6 +31,15 @@
 using namespace quillet;
 
 namespace {
+
+// The editor thread's own processor time: on a loaded machine the wall clock also counts
+// the time other programs (and the journal's thread) held the processor.
+qint64 ThreadCpuNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
 
 QString MakeText(qsizetype characters)
 {
@@ -60,15 +70,14 @@ void Keystrokes(qsizetype megabytes, int count)
     box.setFocus();
     box.SetSelStart(box.Length() / 2);
     std::vector<double> on, off;
-    QElapsedTimer t;
     constexpr int batches = 60;
     for (int batch = 0; batch < batches; ++batch) {
         const bool journaling = batch % 2 == 0;
         w->recovery()->SetJournaling(journaling);
-        t.start();
+        const qint64 before = ThreadCpuNs();
         for (int i = 0; i < count / batches; ++i)
             QTest::keyClick(&box, Qt::Key_X);
-        const double us = double(t.nsecsElapsed()) / 1000.0 / double(count / batches);
+        const double us = double(ThreadCpuNs() - before) / 1000.0 / double(count / batches);
         (journaling ? on : off).push_back(us);
         QCoreApplication::processEvents();
     }
@@ -77,7 +86,8 @@ void Keystrokes(qsizetype megabytes, int count)
     std::sort(on.begin(), on.end());
     std::sort(off.begin(), off.end());
     const double mOn = on[on.size() / 2], mOff = off[off.size() / 2];
-    std::printf("keystroke at %4lld MB: journaling off %7.1f us, on %7.1f us (median of 30 batches), on/off %.3f\n",
+    std::printf("keystroke at %4lld MB: journaling off %7.1f us, on %7.1f us (editor thread's processor time, median "
+                "of 30 batches), on/off %.3f\n",
                 (long long)megabytes, mOff, mOn, mOn / mOff);
 }
 
@@ -91,22 +101,22 @@ void EngineEdits(qsizetype megabytes, int count)
     w->SetModified(false);
     qsizetype at = box.Length() / 2;
     std::vector<double> on, off;
-    QElapsedTimer t;
     constexpr int batches = 60;
     for (int batch = 0; batch < batches; ++batch) {
         const bool journaling = batch % 2 == 0;
         w->recovery()->SetJournaling(journaling);
-        t.start();
+        const qint64 before = ThreadCpuNs();
         for (int i = 0; i < count / batches; ++i)
             box.Replace(at++, 0, QStringLiteral("x"), textbox::TextView::EditKind::Typing);
-        (journaling ? on : off).push_back(double(t.nsecsElapsed()) / 1000.0 / double(count / batches));
+        (journaling ? on : off).push_back(double(ThreadCpuNs() - before) / 1000.0 / double(count / batches));
     }
     w->recovery()->SetJournaling(true);
     w->recovery()->Flush();
     std::sort(on.begin(), on.end());
     std::sort(off.begin(), off.end());
     const double mOn = on[on.size() / 2], mOff = off[off.size() / 2];
-    std::printf("engine edit at %4lld MB: journaling off %7.2f us, on %7.2f us (median of 30 batches), on/off %.3f\n",
+    std::printf("engine edit at %4lld MB: journaling off %7.2f us, on %7.2f us (editor thread's processor time, median "
+                "of 30 batches), on/off %.3f\n",
                 (long long)megabytes, mOff, mOn, mOn / mOff);
 }
 
