@@ -224,8 +224,8 @@ void Recovery::OfferJournals()
                 f.map = static_cast<const char*>(m);
         }
         const QByteArrayView bytes = f.Bytes();
-        f.summary =
-            ParseJournal(f.size <= kCountLimit ? bytes : bytes.first(std::min<qint64>(f.size, kLargestHeader)), false);
+        f.summary = ParseJournal(
+            f.size <= kCountLimit || bytes.size() < kLargestHeader ? bytes : bytes.first(kLargestHeader), false);
         found.push_back(std::move(owned));
     }
     std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a->lastEdit > b->lastEdit; });
