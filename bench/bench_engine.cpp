@@ -371,6 +371,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QTemporaryDir dir;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path()));
+    qputenv("XDG_STATE_HOME", QFile::encodeName(dir.path()));
     SetMsgBoxResponder([](const MsgBoxRequest& r) {
         std::printf("message: %s\n", qPrintable(r.text));
         return MsgResult::OK;

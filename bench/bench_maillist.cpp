@@ -27,6 +27,7 @@ int main(int argc, char* argv[])
 
     QTemporaryDir home;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
+    qputenv("XDG_STATE_HOME", QFile::encodeName(home.filePath(QStringLiteral("state"))));
     qputenv("XDG_CACHE_HOME", QFile::encodeName(home.filePath(QStringLiteral("cache"))));
     const QString maildir = home.filePath(QStringLiteral("Maildir"));
     for (const char* sub : {"new", "cur", "tmp"})

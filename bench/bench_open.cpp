@@ -32,6 +32,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QTemporaryDir dir;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path()));
+    qputenv("XDG_STATE_HOME", QFile::encodeName(dir.path()));
     // A failure would show a box; report it instead of waiting for a person.
     quillet::SetMsgBoxResponder([](const quillet::MsgBoxRequest& r) {
         std::printf("message: %s\n", qPrintable(r.text));
@@ -63,8 +64,8 @@ int main(int argc, char* argv[])
         timer.restart();
         quillet::QuickSave(window, path);
         const qint64 save = timer.elapsed();
-        std::printf("%3d MB: open to an editable window %lld ms, save %lld ms, peak memory %ld MB\n", megabytes,
-                    open, save, peakMegabytes());
+        std::printf("%3d MB: open to an editable window %lld ms, save %lld ms, peak memory %ld MB\n", megabytes, open,
+                    save, peakMegabytes());
     }
     return 0;
 }

@@ -20,6 +20,7 @@
 #include "platform/PlainText.h"
 #include "platform/Twips.h"
 #include "print/Printing.h"
+#include "recovery/Recovery.h"
 #include "threed/SSCommand.h"
 #include "threed/SSPanel.h"
 #include "toolbar/DescriptionLine.h"
@@ -128,6 +129,7 @@ Quillet::Quillet(const SystemFacts& facts)
     new Diagnostics(*this);
     new BridgeCommands(*this);
     new MailCommands(*this);
+    m_recovery = new recovery::Recovery(*this);
 
     // Start-up: the window stays hidden until the welcome window's OK.
     hide();
@@ -152,6 +154,8 @@ void Quillet::ShowAfterWelcome()
     const QString path = std::exchange(m_startupFile, QString());
     if (!path.isEmpty())
         m_fileCommands->OpenFile(path);
+    // After the start-up file, so that a recovered document is never replaced unasked.
+    m_recovery->OfferJournals();
 }
 
 QString StartupFilePath(const QStringList& arguments)
@@ -492,6 +496,8 @@ bool Quillet::Modified() const
 void Quillet::SetModified(bool shown)
 {
     Label666->setVisible(shown);
+    if (!shown)
+        Q_EMIT MarkerHidden();
 }
 
 void Quillet::onTextChange()

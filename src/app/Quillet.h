@@ -23,6 +23,9 @@ class SSPanel;
 class TextBox;
 class Welcome;
 class FileCommands;
+namespace recovery {
+class Recovery;
+}
 
 // Window title texts of the document.
 inline const QString kAppTitle = QStringLiteral("Quillet '97");
@@ -189,11 +192,17 @@ public:
 
     Welcome* welcome() const { return m_welcome; }
     FileCommands* fileCommands() const { return m_fileCommands; }
+    recovery::Recovery* recovery() const { return m_recovery; }
     // The area below the menu bar where every control sits at its designed place.
     QWidget* client() const { return m_client; }
 
     // The size menu items in the order the settings reader clears them.
     QList<QAction*> SizeMenuItems() const;
+
+Q_SIGNALS:
+    // SetModified(false) ran: the text is the document as it was just loaded, created or
+    // saved (or the user chose to let its changes go).
+    void MarkerHidden();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -212,6 +221,7 @@ private:
     std::array<SSCommand*, 20> m_buttons{};
     Welcome* m_welcome = nullptr;
     FileCommands* m_fileCommands = nullptr;
+    recovery::Recovery* m_recovery = nullptr;
     int m_mousePointer = PointerDefault;
     QPixmap m_background;
     QString m_startupFile;

@@ -2,6 +2,7 @@
 
 #include "platform/PlainText.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 
@@ -22,8 +23,13 @@ void SetMsgBoxResponder(MsgBoxResponder r)
 
 MsgResult MsgBox(const QString& text, int style, const QString& title)
 {
+    return MsgBox(text, style, title, {});
+}
+
+MsgResult MsgBox(const QString& text, int style, const QString& title, const QStringList& buttons)
+{
     if (responder())
-        return responder()(MsgBoxRequest{text, style, title});
+        return responder()(MsgBoxRequest{text, style, title, buttons});
 
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(PlainWindowTitle(title));
@@ -61,6 +67,11 @@ MsgResult MsgBox(const QString& text, int style, const QString& title)
     } else {
         box.setStandardButtons(QMessageBox::Ok);
         box.setEscapeButton(QMessageBox::Ok);
+    }
+    const QMessageBox::StandardButton order[] = {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel};
+    for (qsizetype i = 0; i < std::min<qsizetype>(buttons.size(), 3); ++i) {
+        if (QAbstractButton* button = box.button(order[i]))
+            button->setText(buttons.at(i));
     }
     switch (box.exec()) {
     case QMessageBox::Yes:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -16,11 +17,16 @@ struct MsgBoxRequest {
     QString text;
     int style = 0;
     QString title;
+    // Captions for the Yes, No and Cancel buttons, in that order, where a box names its
+    // choices; empty: the usual captions.
+    QStringList buttons;
 };
 
 // Shows a modal message box and returns the button pressed. Closing the box counts as
 // Cancel where there is one, else as OK.
 MsgResult MsgBox(const QString& text, int style, const QString& title);
+// The same with the Yes, No and Cancel buttons captioned as given.
+MsgResult MsgBox(const QString& text, int style, const QString& title, const QStringList& buttons);
 
 // Test seam: while a responder is installed it answers every box instead of a person.
 using MsgBoxResponder = std::function<MsgResult(const MsgBoxRequest&)>;

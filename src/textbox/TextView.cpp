@@ -351,6 +351,9 @@ void TextView::Assign(const QString& text, const std::function<void(int)>& progr
     // One change for screen readers, however long the text.
     Announce(this, 0, oldText, oldLength, text.size() <= kAnnounceLimit ? text : QString(), text.size());
     CaretMoved();
+    inserted_ = &text;
+    Q_EMIT EditApplied(0, oldLength, text.size());
+    inserted_ = nullptr;
     Q_EMIT Edited();
 }
 
@@ -417,7 +420,9 @@ void TextView::Replace(qsizetype at, qsizetype length, const QString& text, Edit
         caret_ = adjust(caret_);
         anchor_ = adjust(anchor_);
     }
+    inserted_ = &text;
     Changed(at, length, removedText, text.size());
+    inserted_ = nullptr;
     if (!before.layout || top_ != oldTop || at < top_)
         viewport()->update();
     else
@@ -457,6 +462,7 @@ void TextView::ReplaceSelection(const QString& text, EditKind kind)
 
 void TextView::Changed(qsizetype at, qsizetype removed, const QString&, qsizetype added)
 {
+    Q_EMIT EditApplied(at, removed, added);
     const qsizetype delta = added - removed;
     layout_.Edited(at, removed, added);
     // The last page moves along with an edit above it; one reaching into it is found again.

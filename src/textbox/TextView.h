@@ -96,9 +96,16 @@ public:
 
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
+    // While EditApplied is raised: the inserted text when the edit was given it as one string
+    // (null for an undo), so that a subscriber can share it instead of copying it.
+    const QString* InsertedText() const { return inserted_; }
+
 Q_SIGNALS:
     // After every change of the text, once.
     void Edited();
+    // The same change as it was applied: [at, at + removed) now holds `added` characters.
+    // Raised before Edited, by every edit (typing, commands, undo and redo, assignments).
+    void EditApplied(qsizetype at, qsizetype removed, qsizetype added);
 
 protected:
     virtual QMimeData* createMimeDataFromSelection() const;
@@ -214,6 +221,7 @@ private:
     int preeditCursor_ = 0;
     double scrollScale_ = 1;
     qsizetype dropCaret_ = -1; // where a drag would drop, shown while it moves over the box
+    const QString* inserted_ = nullptr;
 
     bool caretShown_ = true;
     QBasicTimer blink_;

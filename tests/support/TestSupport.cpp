@@ -5,6 +5,16 @@
 
 namespace quillet::test {
 
+namespace {
+// Every test process keeps its recovery journals in a folder of its own, so that no test
+// meets another's journal (or a user's) at start.
+struct PrivateStateHome {
+    PrivateStateHome() { qputenv("XDG_STATE_HOME", QFile::encodeName(dir.path())); }
+    QTemporaryDir dir;
+};
+const PrivateStateHome privateStateHome;
+} // namespace
+
 ScriptedMsgBoxes::ScriptedMsgBoxes()
 {
     SetMsgBoxResponder([this](const MsgBoxRequest& request) {
@@ -42,6 +52,8 @@ TempHome::TempHome()
     QDir(dir.path()).mkpath(QStringLiteral("data"));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(configDir()));
     qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(QStringLiteral("data"))));
+    QDir(dir.path()).mkpath(QStringLiteral("state"));
+    qputenv("XDG_STATE_HOME", QFile::encodeName(dir.filePath(QStringLiteral("state"))));
 }
 
 QString TempHome::configDir() const

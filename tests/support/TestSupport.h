@@ -40,7 +40,8 @@ public:
     QList<std::optional<QString>> answers;
 };
 
-// A private configuration folder (XDG_CONFIG_HOME) and data folder for one test.
+// A private configuration folder (XDG_CONFIG_HOME), data folder and state folder (where
+// recovery journals live) for one test.
 class TempHome {
 public:
     TempHome();

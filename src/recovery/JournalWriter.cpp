@@ -1,0 +1,350 @@
+#include "recovery/JournalWriter.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtEndian>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quillet::recovery {
+
+namespace {
+
+constexpr qsizetype kBufferLimit = 1 << 20;
+constexpr qsizetype kSlice = 4 << 20; // bytes of a large text written at a time
+
+bool writeAllFd(int fd, const char* data, qsizetype size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+// Makes the folder and its parent private to the user.
+bool makeFolder(const QString& folder)
+{
+    if (!QDir().mkpath(folder))
+        return false;
+    const QByteArray f = QFile::encodeName(folder);
+    ::chmod(f.constData(), 0700);
+    ::chmod(QFile::encodeName(QFileInfo(folder).path()).constData(), 0700);
+    return true;
+}
+
+QString reasonFor(int error)
+{
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("the disk is full");
+    case EROFS:
+        return QStringLiteral("the folder for recovery journals is read-only");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("the folder for recovery journals cannot be written");
+    default:
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
+}
+
+} // namespace
+
+QString RecoveryFolder()
+{
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    // The XDG base-directory rules ignore a relative path.
+    if (state.isEmpty() || !QDir::isAbsolutePath(state))
+        state = QDir::homePath() + QStringLiteral("/.local/state");
+    return state + QStringLiteral("/quillet/recovery");
+}
+
+JournalWriter::JournalWriter(QString folder, FailureHandler onFailure, int commitDelayMs)
+    : folder_(std::move(folder))
+    , onFailure_(std::move(onFailure))
+    , commitDelayMs_(commitDelayMs)
+{
+    thread_ = std::thread([this] { Run(); });
+}
+
+JournalWriter::~JournalWriter()
+{
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+void JournalWriter::Begin(Start start)
+{
+    bool first = false;
+    {
+        std::lock_guard lock(mutex_);
+        first = queue_.empty();
+        queue_.emplace_back(std::move(start));
+        ++queued_;
+    }
+    // Only the first item wakes the thread; the rest join it within the delay.
+    if (first)
+        wake_.notify_all();
+}
+
+void JournalWriter::Append(JournalRecord record)
+{
+    bool first = false;
+    {
+        std::lock_guard lock(mutex_);
+        first = queue_.empty();
+        queue_.emplace_back(std::move(record));
+        ++queued_;
+    }
+    if (first)
+        wake_.notify_all();
+}
+
+void JournalWriter::End()
+{
+    bool first = false;
+    {
+        std::lock_guard lock(mutex_);
+        first = queue_.empty();
+        queue_.emplace_back(EndJob{});
+        ++queued_;
+    }
+    if (first)
+        wake_.notify_all();
+}
+
+void JournalWriter::Flush()
+{
+    std::unique_lock lock(mutex_);
+    const quint64 target = queued_;
+    flushNow_ = true;
+    wake_.notify_all();
+    done_.wait(lock, [&] { return committed_ >= target; });
+}
+
+QString JournalWriter::Path() const
+{
+    std::lock_guard lock(mutex_);
+    return path_;
+}
+
+void JournalWriter::Run()
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+        if (queue_.empty() && stop_)
+            return;
+        // Gather what comes in over the delay into one write and one sync.
+        const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(commitDelayMs_);
+        wake_.wait_until(lock, due, [&] { return stop_ || flushNow_; });
+        flushNow_ = false;
+        std::vector<Job> jobs;
+        jobs.swap(queue_);
+        const quint64 taken = jobs.size();
+        lock.unlock();
+        Process(jobs);
+        jobs.clear(); // large texts are freed off the editor's thread
+        lock.lock();
+        committed_ += taken;
+        done_.notify_all();
+    }
+}
+
+void JournalWriter::Process(std::vector<Job>& jobs)
+{
+    // Whatever comes before the last End is deleted with its journal anyway: a document
+    // loaded and replaced at once, or typed into and saved, is never written.
+    size_t from = 0;
+    for (size_t i = jobs.size(); i-- > 0;) {
+        if (std::holds_alternative<EndJob>(jobs[i])) {
+            CloseFile(true);
+            failed_ = false;
+            from = i + 1;
+            break;
+        }
+    }
+    for (size_t i = from; i < jobs.size(); ++i) {
+        Job& job = jobs[i];
+        if (auto* start = std::get_if<Start>(&job)) {
+            CloseFile(true);
+            failed_ = false;
+            if (!Create(*start))
+                Fail(errno);
+        } else if (auto* record = std::get_if<JournalRecord>(&job)) {
+            if (fd_ >= 0 && !failed_ && !WriteRecord(*record))
+                Fail(errno);
+        } else {
+            CloseFile(true);
+            failed_ = false;
+        }
+    }
+    if (fd_ >= 0 && !failed_ && dirty_) {
+        if (!FlushBuffer() || ::fdatasync(fd_) != 0)
+            Fail(errno);
+        dirty_ = false;
+    }
+}
+
+bool JournalWriter::Create(Start& start)
+{
+    errno = 0;
+    if (!makeFolder(folder_)) {
+        if (errno == 0 || errno == ENOENT)
+            errno = EACCES;
+        return false;
+    }
+    JournalHeader& h = start.header;
+    if (!h.snapshot) {
+        // The file must still hold the base text, else the edits could only be replayed onto
+        // the wrong bytes: then the text goes in as a snapshot after all.
+        h.baseLength = start.baseText.size();
+        h.baseTextCrc = TextCrc(start.baseText);
+        h.baseFile = IdentifyFile(h.basePath, true);
+        JournalHeader check = h;
+        const std::optional<QString> onDisk = h.baseFile.Exists() ? ReadBaseText(check) : std::nullopt;
+        if (!onDisk)
+            h.snapshot = true;
+    }
+    const QString name = QStringLiteral("%1-%2-%3.journal").arg(h.createdMs).arg(h.pid).arg(++sequence_);
+    const QString temporary = folder_ + QStringLiteral("/.") + name + QStringLiteral(".new");
+    const QString final = folder_ + QLatin1Char('/') + name;
+    const QByteArray tmp = QFile::encodeName(temporary);
+    const int fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return false;
+    auto abandon = [&] {
+        const int error = errno;
+        ::close(fd);
+        ::unlink(tmp.constData());
+        errno = error;
+        return false;
+    };
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        return abandon();
+    fd_ = fd;
+    buffer_.clear();
+    if (!WriteBuffered(EncodeStart(h)))
+        return fd_ = -1, abandon();
+    if (h.snapshot) {
+        JournalRecord snapshot;
+        snapshot.type = RecordType::Snapshot;
+        snapshot.text = std::move(start.baseText);
+        if (!WriteRecord(snapshot))
+            return fd_ = -1, abandon();
+    }
+    start.baseText = QString();
+    if (!FlushBuffer() || ::fdatasync(fd) != 0)
+        return fd_ = -1, abandon();
+    if (::rename(tmp.constData(), QFile::encodeName(final).constData()) != 0)
+        return fd_ = -1, abandon();
+    // The new name must survive a power cut as well.
+    const int dir = ::open(QFile::encodeName(folder_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    std::lock_guard lock(mutex_);
+    path_ = final;
+    return true;
+}
+
+bool JournalWriter::WriteBuffered(QByteArrayView bytes)
+{
+    dirty_ = true;
+    if (buffer_.size() + bytes.size() > kBufferLimit && !FlushBuffer())
+        return false;
+    if (bytes.size() > kBufferLimit)
+        return writeAllFd(fd_, bytes.data(), bytes.size());
+    buffer_.append(bytes);
+    return true;
+}
+
+bool JournalWriter::FlushBuffer()
+{
+    if (buffer_.isEmpty())
+        return true;
+    const bool ok = writeAllFd(fd_, buffer_.constData(), buffer_.size());
+    buffer_.clear();
+    return ok;
+}
+
+bool JournalWriter::WriteRecord(const JournalRecord& record)
+{
+    if (record.type == RecordType::Facts)
+        return WriteBuffered(EncodeRecord(record));
+    // Size and fixed fields, then the text straight from the string's memory a slice at a
+    // time, then the CRC over all of it: a 100 MB paste is never copied again.
+    const QByteArray prefix = EncodeBodyPrefix(record);
+    const QByteArrayView text(reinterpret_cast<const char*>(record.text.utf16()), record.text.size() * 2);
+    char size[8];
+    qToLittleEndian(quint64(prefix.size() + text.size()), size);
+    quint32 crc = Crc32(QByteArrayView(size, 8));
+    crc = Crc32(prefix, crc);
+    if (!WriteBuffered(QByteArrayView(size, 8)) || !WriteBuffered(prefix))
+        return false;
+    for (qsizetype done = 0; done < text.size(); done += kSlice) {
+        const QByteArrayView slice = text.sliced(done, std::min(kSlice, text.size() - done));
+        crc = Crc32(slice, crc);
+        if (!WriteBuffered(slice))
+            return false;
+    }
+    char tail[4];
+    qToLittleEndian(crc, tail);
+    return WriteBuffered(QByteArrayView(tail, 4));
+}
+
+void JournalWriter::CloseFile(bool remove)
+{
+    buffer_.clear();
+    dirty_ = false;
+    if (fd_ < 0)
+        return;
+    QString path;
+    {
+        std::lock_guard lock(mutex_);
+        path = std::exchange(path_, QString());
+    }
+    // Unlinked while still locked, so no other copy can take it in between.
+    if (remove && !path.isEmpty())
+        ::unlink(QFile::encodeName(path).constData());
+    ::close(fd_);
+    fd_ = -1;
+}
+
+void JournalWriter::Fail(int error)
+{
+    // The journal keeps what reached it; nothing more is written until the next Begin.
+    failed_ = true;
+    buffer_.clear();
+    dirty_ = false;
+    if (onFailure_)
+        onFailure_(reasonFor(error));
+}
+
+} // namespace quillet::recovery

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "recovery/JournalFormat.h"
+
+#include <QString>
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <variant>
+#include <vector>
+
+namespace quillet::recovery {
+
+// Writes one document's journal on a thread of its own. The editor only queues: Begin,
+// Append and End cost a lock and a move, never a write. The thread writes what has come
+// in at most `commitDelayMs` after the first queued item, then fdatasyncs (group commit),
+// so what is lost at a kill is bounded by that delay and the disk's time to sync.
+//
+// The journal file is made under a temporary name, locked (flock) for as long as this
+// copy of the program writes it, and only then renamed into place, so another copy never
+// sees it half made nor takes it while it is held.
+class JournalWriter {
+public:
+    struct Start {
+        JournalHeader header;
+        // The text the edits apply to. With header.snapshot it is written into the journal;
+        // without, it is checked against the file at header.basePath, and written after all
+        // when the file does not hold it.
+        QString baseText;
+    };
+    // Called on the writer's thread, once for each journal that had to stop: the reason
+    // in words a user understands.
+    using FailureHandler = std::function<void(const QString& reason)>;
+
+    JournalWriter(QString folder, FailureHandler onFailure, int commitDelayMs = 100);
+    // Writes what is queued and stops. The journal stays unless End came first: an end
+    // without End is a crash as far as the journal is concerned.
+    ~JournalWriter();
+    JournalWriter(const JournalWriter&) = delete;
+    JournalWriter& operator=(const JournalWriter&) = delete;
+
+    // A new journal; a journal still open is deleted first.
+    void Begin(Start start);
+    void Append(JournalRecord record);
+    // Deletes the journal: its document was saved, replaced or discarded.
+    void End();
+    // Waits until everything queued so far is on the disk.
+    void Flush();
+    // The journal file being written, empty when there is none (yet).
+    QString Path() const;
+
+private:
+    struct EndJob {};
+    using Job = std::variant<Start, JournalRecord, EndJob>;
+
+    void Run();
+    void Process(std::vector<Job>& jobs);
+    bool Create(Start& start);
+    bool WriteRecord(const JournalRecord& record);
+    bool WriteBuffered(QByteArrayView bytes);
+    bool FlushBuffer();
+    void CloseFile(bool remove);
+    void Fail(int error);
+
+    const QString folder_;
+    const FailureHandler onFailure_;
+    const int commitDelayMs_;
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable done_;
+    std::vector<Job> queue_;
+    quint64 queued_ = 0;    // jobs queued in all
+    quint64 committed_ = 0; // jobs written and synced (or dropped)
+    bool stop_ = false;
+    bool flushNow_ = false;
+    QString path_; // guarded by mutex_
+
+    // The writer thread's own.
+    int fd_ = -1;
+    bool failed_ = false; // this journal stopped; its records are dropped until the next Begin
+    QByteArray buffer_;
+    bool dirty_ = false;
+    quint64 sequence_ = 0;
+
+    std::thread thread_;
+};
+
+// $XDG_STATE_HOME/quillet/recovery (default ~/.local/state/quillet/recovery).
+QString RecoveryFolder();
+
+} // namespace quillet::recovery

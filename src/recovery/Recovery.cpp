@@ -1,0 +1,390 @@
+#include "recovery/Recovery.h"
+
+#include "app/Quillet.h"
+#include "app/TextBox.h"
+#include "platform/CommonDialog.h"
+#include "platform/MsgBox.h"
+#include "platform/SystemFacts.h"
+#include "recovery/JournalWriter.h"
+#include "threed/SSPanel.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+
+#include <algorithm>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace quillet::recovery {
+
+namespace {
+
+const QString kTitle = QStringLiteral("Quillet '97 Recovery");
+
+// Journals up to this size are checked record by record before they are offered, so the
+// box can say how many changes they hold; a larger one is only looked at when recovered.
+constexpr qint64 kCountLimit = qint64(64) << 20;
+
+QString sizeText(qint64 bytes)
+{
+    return QLocale::system().formattedDataSize(bytes, 0, QLocale::DataSizeTraditionalFormat);
+}
+
+QString documentName(const DocumentFacts& facts)
+{
+    return facts.path.isEmpty() ? QStringLiteral("Untitled") : facts.path;
+}
+
+} // namespace
+
+// A journal found at start, locked so that no other copy offers it at the same time.
+struct Recovery::Found {
+    QString path;
+    int fd = -1;
+    qint64 size = 0;
+    QDateTime lastEdit;
+    const char* map = nullptr;
+    ParsedJournal summary;
+
+    Found() = default;
+    Found(const Found&) = delete;
+    Found& operator=(const Found&) = delete;
+    ~Found() { Release(); }
+    QByteArrayView Bytes() const { return map ? QByteArrayView(map, size) : QByteArrayView(); }
+    void Release()
+    {
+        if (map)
+            ::munmap(const_cast<char*>(map), size_t(size));
+        map = nullptr;
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+};
+
+Recovery::Recovery(Quillet& window, int commitDelayMs)
+    : QObject(&window)
+    , w(window)
+{
+    setObjectName(QStringLiteral("Recovery"));
+    writer_ = std::make_unique<JournalWriter>(
+        RecoveryFolder(),
+        [this](const QString& reason) {
+            QMetaObject::invokeMethod(
+                this, [this, reason] { OnFailure(reason); }, Qt::QueuedConnection);
+        },
+        commitDelayMs);
+    connect(w.Text1, &TextBox::EditApplied, this, &Recovery::OnEdit);
+    connect(&w, &Quillet::MarkerHidden, this, &Recovery::Rebase);
+    connect(&w, &QWidget::windowTitleChanged, this, &Recovery::OnCaption);
+    OnCaption();
+    Rebase();
+}
+
+Recovery::~Recovery()
+{
+    // A clean end: the document was saved or its changes let go. A kill never gets here,
+    // and leaves the journal.
+    writer_->End();
+    writer_.reset();
+}
+
+QString Recovery::KeptAsideFolder()
+{
+    return RecoveryFolder() + QStringLiteral("/kept");
+}
+
+void Recovery::Flush()
+{
+    writer_->Flush();
+}
+
+QString Recovery::JournalPath() const
+{
+    return writer_->Path();
+}
+
+DocumentFacts Recovery::CurrentFacts() const
+{
+    DocumentFacts facts;
+    facts.path = captionPath_;
+    facts.encoding = quint8(w.Text1->Encoding());
+    facts.lineEnd = quint8(w.Text1->DefaultLineEnd());
+    return facts;
+}
+
+void Recovery::Rebase()
+{
+    // Also a journal that stopped on a write error: it is of no use once the document is saved.
+    writer_->End();
+    begun_ = false;
+    off_ = false;
+    // The text now is what the next journal's edits apply to. A text just loaded is
+    // shared with the box, not copied.
+    baseText_ = w.Text1->Text();
+    basePath_ = CurrentFacts().path;
+}
+
+void Recovery::OnEdit(qsizetype at, qsizetype removed, qsizetype added)
+{
+    if (off_ || paused_)
+        return;
+    const TextBox& box = *w.Text1;
+    if (!begun_) {
+        JournalWriter::Start start;
+        JournalHeader& h = start.header;
+        h.createdMs = QDateTime::currentMSecsSinceEpoch();
+        h.pid = qint64(::getpid());
+        h.facts = facts_ = CurrentFacts();
+        h.basePath = basePath_;
+        h.snapshot = basePath_.isEmpty() || baseText_.size() <= kSnapshotLimit;
+        start.baseText = std::exchange(baseText_, QString());
+        writer_->Begin(std::move(start));
+        begun_ = true;
+    } else {
+        const DocumentFacts now = CurrentFacts();
+        if (now != facts_) {
+            JournalRecord facts;
+            facts.type = RecordType::Facts;
+            facts.facts = facts_ = now;
+            writer_->Append(std::move(facts));
+        }
+    }
+    JournalRecord record;
+    record.at = at;
+    record.removed = removed;
+    // The text the edit was given is shared, not copied (a 100 MB paste costs nothing here);
+    // only an undo's text is taken from the box.
+    const QString* inserted = box.InsertedText();
+    record.text = inserted && inserted->size() == added ? *inserted
+                  : at == 0 && added == box.Length()    ? box.Text()
+                                                        : box.Document().Mid(at, added);
+    writer_->Append(std::move(record));
+}
+
+void Recovery::OnCaption()
+{
+    const QString caption = w.Caption();
+    captionPath_ = caption.startsWith(kCaptionPrefix) && caption != kUntitledCaption
+                       ? caption.mid(kCaptionPrefix.size())
+                       : QString();
+    if (!begun_ || off_)
+        return;
+    const DocumentFacts now = CurrentFacts();
+    if (now == facts_)
+        return;
+    JournalRecord facts;
+    facts.type = RecordType::Facts;
+    facts.facts = facts_ = now;
+    writer_->Append(std::move(facts));
+}
+
+void Recovery::OnFailure(const QString& reason)
+{
+    // Editing goes on; this document's changes are kept from its next save or load on.
+    if (off_)
+        return;
+    off_ = true;
+    begun_ = false;
+    w.Panel->SetCaption(QStringLiteral("Unsaved changes are no longer kept for recovery: ") + reason +
+                        QStringLiteral(". Save to keep them."));
+}
+
+void Recovery::OfferJournals()
+{
+    const QString folder = RecoveryFolder();
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList({QStringLiteral("*.journal")}, QDir::Files | QDir::NoSymLinks, QDir::NoSort);
+    std::vector<std::unique_ptr<Found>> found;
+    for (const QFileInfo& entry : entries) {
+        auto owned = std::make_unique<Found>();
+        Found& f = *owned;
+        f.path = entry.filePath();
+        const QByteArray name = QFile::encodeName(f.path);
+        f.fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (f.fd < 0)
+            continue;
+        struct stat st {
+        }, again{};
+        // Held by a running copy, or replaced since it was listed: not ours to offer.
+        if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode) || ::flock(f.fd, LOCK_EX | LOCK_NB) != 0 ||
+            ::stat(name.constData(), &again) != 0 || again.st_ino != st.st_ino || again.st_dev != st.st_dev)
+            continue;
+        f.size = qint64(st.st_size);
+        f.lastEdit = QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec);
+        if (f.size > 0) {
+            void* m = ::mmap(nullptr, size_t(f.size), PROT_READ, MAP_PRIVATE, f.fd, 0);
+            if (m != MAP_FAILED)
+                f.map = static_cast<const char*>(m);
+        }
+        const QByteArrayView bytes = f.Bytes();
+        f.summary = ParseJournal(
+            f.size <= kCountLimit || bytes.size() < kLargestHeader ? bytes : bytes.first(kLargestHeader), false);
+        found.push_back(std::move(owned));
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a->lastEdit > b->lastEdit; });
+
+    bool recovered = false;
+    for (auto& f : found) {
+        // One document at a time: after a recovery the others wait for the next start.
+        if (recovered)
+            break;
+        recovered = Offer(*f) == Outcome::Recovered;
+        f->Release();
+    }
+}
+
+Recovery::Outcome Recovery::Offer(Found& f)
+{
+    const ParsedJournal& s = f.summary;
+    if (!f.map && f.size > 0) {
+        ReportBad(f, QStringLiteral("it cannot be read"));
+        return Outcome::Kept;
+    }
+    switch (s.status) {
+    case ParsedJournal::Status::Ok:
+        break;
+    case ParsedJournal::Status::NewerFormat:
+        ReportBad(f, QStringLiteral("it was written by a newer version of Quillet '97"));
+        return Outcome::Kept;
+    case ParsedJournal::Status::NotJournal:
+    case ParsedJournal::Status::BadHeader:
+        ReportBad(f, QStringLiteral("it is damaged"));
+        return Outcome::Kept;
+    }
+    // Replaying needs the journal's records and the text in memory at once.
+    if (quint64(f.size) * 3 > SystemFacts::Collect().availablePhysicalMemory) {
+        ReportBad(f, QStringLiteral("it is too large to read"));
+        return Outcome::Kept;
+    }
+    const QString name = documentName(s.header.facts);
+    const QString when = QLocale::system().toString(f.lastEdit, QLocale::ShortFormat);
+    const QString amount =
+        f.size <= kCountLimit
+            ? QStringLiteral("%1 (%2)")
+                  .arg(s.editCount == 1 ? QStringLiteral("1 change") : QStringLiteral("%1 changes").arg(s.editCount))
+                  .arg(sizeText(f.size))
+            : sizeText(f.size);
+    const QString facts = QStringLiteral("Last change: ") + when + QStringLiteral("\nKept for recovery: ") + amount;
+
+    const bool baseGone = !s.header.snapshot && !IdentifyFile(s.header.basePath, false).SameFile(s.header.baseFile);
+    if (baseGone) {
+        const QString text = QStringLiteral("Changes to ") + name +
+                             QStringLiteral(" were not saved when Quillet '97 last ended, but they cannot be "
+                                            "recovered: the file has been changed, moved or deleted since, and the "
+                                            "changes fit only the file as it was.\n\n") +
+                             facts + QStringLiteral("\n\nKeep aside moves the changes to ") + KeptAsideFolder() +
+                             QStringLiteral(". Discard deletes them. Later keeps them until the next start.");
+        switch (MsgBox(text, 35, kTitle,
+                       {QStringLiteral("&Keep aside"), QStringLiteral("&Discard"), QStringLiteral("&Later")})) {
+        case MsgResult::Yes:
+            KeepAside(f);
+            return Outcome::Kept;
+        case MsgResult::No:
+            if (ConfirmDiscard(name)) {
+                ::unlink(QFile::encodeName(f.path).constData());
+                return Outcome::Gone;
+            }
+            return Outcome::Kept;
+        default:
+            return Outcome::Kept;
+        }
+    }
+
+    const QString text = QStringLiteral("Changes to ") + name +
+                         QStringLiteral(" were not saved when Quillet '97 last ended.\n\n") + facts +
+                         QStringLiteral("\n\nRecover opens the document with these changes. Discard deletes them. "
+                                        "Later keeps them until the next start.");
+    switch (
+        MsgBox(text, 35, kTitle, {QStringLiteral("&Recover"), QStringLiteral("&Discard"), QStringLiteral("&Later")})) {
+    case MsgResult::Yes:
+        return Recover(f) ? Outcome::Recovered : Outcome::Kept;
+    case MsgResult::No:
+        if (ConfirmDiscard(name)) {
+            ::unlink(QFile::encodeName(f.path).constData());
+            return Outcome::Gone;
+        }
+        return Outcome::Kept;
+    default:
+        return Outcome::Kept;
+    }
+}
+
+bool Recovery::ConfirmDiscard(const QString& name)
+{
+    return MsgBox(QStringLiteral("The unsaved changes to ") + name +
+                      QStringLiteral(" will be lost for good. Do you want to discard them?"),
+                  52, kTitle) == MsgResult::Yes;
+}
+
+bool Recovery::Recover(Found& f)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const ParsedJournal journal = ParseJournal(f.Bytes(), true);
+    Replayed replayed = Replay(journal);
+    QApplication::restoreOverrideCursor();
+    switch (replayed.status) {
+    case Replayed::Status::Ok:
+        break;
+    case Replayed::Status::BaseChanged:
+        // Changed between the question and the answer: ask about that instead.
+        f.summary.header.baseFile.size = -2;
+        return Offer(f) == Outcome::Recovered;
+    case Replayed::Status::TooLarge:
+        ReportBad(f, QStringLiteral("its text is too large to open"));
+        return false;
+    case Replayed::Status::Corrupt:
+        ReportBad(f, QStringLiteral("it is damaged"));
+        return false;
+    }
+
+    // The document as it was: its name, its encoding and line end, its text, changed.
+    TextBox& box = *w.Text1;
+    box.SetEncoding(TextEncoding(std::min<quint8>(replayed.facts.encoding, 2)));
+    box.SetDefaultLineEnd(LineEnd(std::min<quint8>(replayed.facts.lineEnd, 3)));
+    if (replayed.facts.path.isEmpty()) {
+        w.SetCaption(kUntitledCaption);
+    } else {
+        w.SetCaption(kCaptionPrefix + replayed.facts.path);
+        w.SavePath = replayed.facts.path;
+        w.CMDialog1->FileName = replayed.facts.path;
+    }
+    box.show();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    box.SetText(replayed.text);
+    replayed.text = QString();
+    w.SetModified(true);
+    // This run's journal holds the text before the old one goes.
+    writer_->Flush();
+    QApplication::restoreOverrideCursor();
+    if (!writer_->Path().isEmpty())
+        ::unlink(QFile::encodeName(f.path).constData());
+    return true;
+}
+
+bool Recovery::KeepAside(Found& f)
+{
+    const QString kept = KeptAsideFolder();
+    if (!QDir().mkpath(kept))
+        return false;
+    ::chmod(QFile::encodeName(kept).constData(), 0700);
+    return ::rename(QFile::encodeName(f.path).constData(),
+                    QFile::encodeName(kept + QLatin1Char('/') + QFileInfo(f.path).fileName()).constData()) == 0;
+}
+
+void Recovery::ReportBad(Found& f, const QString& why)
+{
+    // Moved aside, so it is reported once; where it cannot be moved it stays, unread.
+    const bool moved = KeepAside(f);
+    const QString where = moved ? QStringLiteral(" It was moved to ") + KeptAsideFolder() + QLatin1Char('.')
+                                : QStringLiteral(" It was left in ") + QFileInfo(f.path).path() + QLatin1Char('.');
+    MsgBox(QStringLiteral("A recovery journal could not be read: ") + why + QLatin1Char('.') + where, 48, kTitle);
+}
+
+} // namespace quillet::recovery

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "recovery/JournalFormat.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+namespace quillet {
+class Quillet;
+}
+
+namespace quillet::recovery {
+
+class JournalWriter;
+
+// Keeps a journal of the main window's document so that a kill loses at most a second of
+// typing, and offers what earlier runs left behind.
+//
+// The journal covers the changes since the modified marker was last hidden (the document
+// as loaded, created or saved): every edit of Text1 goes to it, a hidden marker ends it,
+// and the first edit after that begins a new one. A clean end of the program deletes it.
+class Recovery : public QObject {
+    Q_OBJECT
+public:
+    // Documents up to this many characters keep a copy of their text in the journal, so
+    // their recovery never depends on the file; larger ones replay onto their file.
+    static constexpr qsizetype kSnapshotLimit = qsizetype(4) << 20;
+
+    explicit Recovery(Quillet& window, int commitDelayMs = 100);
+    ~Recovery() override;
+
+    // Offers, newest first, each journal that no running copy of the program holds.
+    void OfferJournals();
+
+    // Waits until every edit so far is in the journal on disk (tests, benchmarks).
+    void Flush();
+    // The journal being written, empty when there is none.
+    QString JournalPath() const;
+    bool JournalingOff() const { return off_; }
+    // For measuring its cost: edits made while it is off are not journaled (the journal is
+    // then of no use).
+    void SetJournaling(bool on) { paused_ = !on; }
+
+    static QString KeptAsideFolder();
+
+private:
+    struct Found;
+    enum class Outcome { Recovered, Kept, Gone };
+
+    void Rebase();
+    void OnEdit(qsizetype at, qsizetype removed, qsizetype added);
+    void OnCaption();
+    void OnFailure(const QString& reason);
+    DocumentFacts CurrentFacts() const;
+
+    Outcome Offer(Found& found);
+    bool Recover(Found& found);
+    void ReportBad(Found& found, const QString& why);
+    bool KeepAside(Found& found);
+    bool ConfirmDiscard(const QString& name);
+
+    Quillet& w;
+    std::unique_ptr<JournalWriter> writer_;
+    bool begun_ = false;
+    bool off_ = false;
+    bool paused_ = false;
+    QString baseText_;
+    QString basePath_;
+    QString captionPath_; // the path the caption names, kept as it changes
+    DocumentFacts facts_;
+};
+
+} // namespace quillet::recovery

@@ -1,0 +1,342 @@
+#include "recovery/JournalFormat.h"
+#include "recovery/JournalWriter.h"
+
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utime.h>
+
+using namespace quillet;
+using namespace quillet::recovery;
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+JournalRecord edit(qsizetype at, qsizetype removed, const QString& text)
+{
+    JournalRecord r;
+    r.type = RecordType::Edit;
+    r.at = at;
+    r.removed = removed;
+    r.text = text;
+    return r;
+}
+
+JournalHeader snapshotHeader(const QString& path = QString())
+{
+    JournalHeader h;
+    h.createdMs = 1000;
+    h.pid = 42;
+    h.facts.path = path;
+    h.snapshot = true;
+    return h;
+}
+
+// Writes a journal as the editor would and leaves it as a kill leaves it.
+QString writeJournal(const QString& folder, JournalWriter::Start start, const QList<JournalRecord>& records)
+{
+    JournalWriter writer(folder, {}, 0);
+    writer.Begin(std::move(start));
+    for (const JournalRecord& r : records)
+        writer.Append(r);
+    writer.Flush();
+    return writer.Path();
+}
+
+// A random edit script on a model text, the way the engine's tests make one: replacements
+// anywhere, and the one-level undo toggled now and then (an undo is an edit like any other).
+QList<JournalRecord> randomScript(QRandomGenerator& rng, QString& model, int steps)
+{
+    const QString alphabet = QStringLiteral("ab \r\n\r\n\t\u00e9") + QChar(0xD800) + QChar(0) + QChar(0x20AC);
+    auto randomText = [&](int maxLength) {
+        QString s;
+        const int n = rng.bounded(maxLength + 1);
+        for (int i = 0; i < n; ++i)
+            s += alphabet[rng.bounded(int(alphabet.size()))];
+        return s;
+    };
+    QList<JournalRecord> records;
+    std::optional<JournalRecord> last;
+    QString removedByLast;
+    for (int step = 0; step < steps; ++step) {
+        if (last && rng.bounded(5) == 0) {
+            // Undo: the last edit's text goes, what it removed comes back.
+            const JournalRecord undo = edit(last->at, last->text.size(), removedByLast);
+            removedByLast = model.mid(undo.at, undo.removed);
+            model.replace(undo.at, undo.removed, undo.text);
+            records.append(undo);
+            last = undo;
+            continue;
+        }
+        const qsizetype at = rng.bounded(int(model.size()) + 1);
+        const qsizetype length = rng.bounded(int(model.size() - at) + 1) / (rng.bounded(3) + 1);
+        const JournalRecord r = edit(at, length, randomText(rng.bounded(2) ? 2 : 6));
+        removedByLast = model.mid(at, length);
+        model.replace(at, length, r.text);
+        records.append(r);
+        last = r;
+    }
+    return records;
+}
+
+} // namespace
+
+class TstJournal : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void randomScriptsReplay_data();
+    void randomScriptsReplay();
+    void tornTailKeepsEveryWholeRecord();
+    void crcErrorEndsTheJournalThere();
+    void snapshotNeedsNoFile();
+    void replayOntoTheFile_data();
+    void replayOntoTheFile();
+    void baseIdentityChanged_data();
+    void baseIdentityChanged();
+    void foreignAndNewerFilesAreNotJournals();
+    void endDeletesTheJournal();
+    void readOnlyFolderIsReported();
+
+private:
+    std::optional<QTemporaryDir> dir;
+};
+
+void TstJournal::init()
+{
+    dir.emplace();
+}
+
+void TstJournal::randomScriptsReplay_data()
+{
+    QTest::addColumn<quint32>("seed");
+    for (quint32 seed = 1; seed <= 10; ++seed)
+        QTest::addRow("seed %u", seed) << seed;
+}
+
+void TstJournal::randomScriptsReplay()
+{
+    QFETCH(quint32, seed);
+    QRandomGenerator rng(seed);
+    QString model = QStringLiteral("start\r\nof the text\n");
+    JournalWriter::Start start{snapshotHeader(), model};
+    const QList<JournalRecord> records = randomScript(rng, model, 400);
+    const QString path = writeJournal(dir->path(), start, records);
+    QVERIFY(!path.isEmpty());
+
+    const ParsedJournal parsed = ParseJournal(readAll(path), true);
+    QCOMPARE(parsed.status, ParsedJournal::Status::Ok);
+    QCOMPARE(parsed.recordCount, records.size() + 1);
+    QCOMPARE(parsed.droppedBytes, 0);
+    const Replayed replayed = Replay(parsed);
+    QCOMPARE(replayed.status, Replayed::Status::Ok);
+    QCOMPARE(replayed.text, model);
+}
+
+void TstJournal::tornTailKeepsEveryWholeRecord()
+{
+    const QList<JournalRecord> records = {edit(0, 0, QStringLiteral("abc")), edit(3, 0, QStringLiteral("def")),
+                                          edit(1, 2, QStringLiteral("X"))};
+    const QString path = writeJournal(dir->path(), {snapshotHeader(), QString()}, records);
+    const QByteArray whole = readAll(path);
+    const qsizetype lastRecord = EncodeRecord(records.last()).size();
+    // Cut anywhere inside the last record: the first two stand.
+    for (qsizetype cut = 1; cut <= lastRecord; cut += 3) {
+        const ParsedJournal parsed = ParseJournal(QByteArrayView(whole).chopped(cut), true);
+        QCOMPARE(parsed.status, ParsedJournal::Status::Ok);
+        QCOMPARE(parsed.droppedBytes, lastRecord - cut);
+        QCOMPARE(Replay(parsed).text, QStringLiteral("abcdef"));
+    }
+    // Cut inside the header: nothing to offer.
+    QCOMPARE(ParseJournal(whole.left(20), true).status, ParsedJournal::Status::BadHeader);
+}
+
+void TstJournal::crcErrorEndsTheJournalThere()
+{
+    const QList<JournalRecord> records = {edit(0, 0, QStringLiteral("one ")), edit(4, 0, QStringLiteral("two ")),
+                                          edit(8, 0, QStringLiteral("three"))};
+    const QString path = writeJournal(dir->path(), {snapshotHeader(), QString()}, records);
+    QByteArray bytes = readAll(path);
+    // A flipped bit in the second record's text.
+    const qsizetype second = bytes.indexOf(QByteArray("t\0w\0o", 5));
+    QVERIFY(second > 0);
+    bytes[second] = char(bytes[second] ^ 0x10);
+    const ParsedJournal parsed = ParseJournal(bytes, true);
+    QCOMPARE(parsed.status, ParsedJournal::Status::Ok);
+    QCOMPARE(parsed.recordCount, 2); // the snapshot and the first edit
+    QVERIFY(parsed.droppedBytes > 0);
+    QCOMPARE(Replay(parsed).text, QStringLiteral("one "));
+    // A damaged header is no journal to offer.
+    bytes = readAll(path);
+    bytes[20] = char(bytes[20] ^ 1);
+    QCOMPARE(ParseJournal(bytes, true).status, ParsedJournal::Status::BadHeader);
+}
+
+void TstJournal::snapshotNeedsNoFile()
+{
+    const QString file = dir->filePath(QStringLiteral("gone.txt"));
+    test::writeBytes(file, "base text");
+    JournalHeader h = snapshotHeader(file);
+    h.basePath = file;
+    const QString path = writeJournal(dir->path(), {h, QStringLiteral("base text")}, {edit(4, 1, QStringLiteral("-"))});
+    QVERIFY(QFile::remove(file));
+    const Replayed replayed = Replay(ParseJournal(readAll(path), true));
+    QCOMPARE(replayed.status, Replayed::Status::Ok);
+    QCOMPARE(replayed.text, QStringLiteral("base-text"));
+    QCOMPARE(replayed.facts.path, file);
+}
+
+void TstJournal::replayOntoTheFile_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("baseText");
+    // As opened: the text is the file's; as saved: the file has the line end the save appends.
+    QTest::addRow("opened, CR LF and Windows-1252")
+        << QByteArray("caf\xe9\r\nna\xefve\r\n") << QStringLiteral("caf\u00e9\r\nna\u00efve\r\n");
+    QTest::addRow("saved, UTF-8") << QByteArray("\xe2\x82\xac 5\r\n") << QStringLiteral("\u20ac 5");
+}
+
+void TstJournal::replayOntoTheFile()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, baseText);
+    const QString file = dir->filePath(QStringLiteral("base.txt"));
+    test::writeBytes(file, bytes);
+    JournalHeader h = snapshotHeader(file);
+    h.snapshot = false;
+    h.basePath = file;
+    const QString path = writeJournal(dir->path(), {h, baseText}, {edit(0, 0, QStringLiteral(">"))});
+    const ParsedJournal parsed = ParseJournal(readAll(path), true);
+    // No snapshot: the journal holds only the edit.
+    QVERIFY(!parsed.header.snapshot);
+    QCOMPARE(parsed.recordCount, 1);
+    const Replayed replayed = Replay(parsed);
+    QCOMPARE(replayed.status, Replayed::Status::Ok);
+    QCOMPARE(replayed.text, QStringLiteral(">") + baseText);
+}
+
+void TstJournal::baseIdentityChanged_data()
+{
+    QTest::addColumn<int>("change");
+    QTest::addRow("removed") << 0;
+    QTest::addRow("rewritten with other bytes of the same size") << 1;
+    QTest::addRow("touched, same bytes") << 2;
+    QTest::addRow("replaced by a copy") << 3;
+}
+
+void TstJournal::baseIdentityChanged()
+{
+    QFETCH(int, change);
+    const QString file = dir->filePath(QStringLiteral("base.txt"));
+    test::writeBytes(file, "0123456789");
+    JournalHeader h = snapshotHeader(file);
+    h.snapshot = false;
+    h.basePath = file;
+    const QString path = writeJournal(dir->path(), {h, QStringLiteral("0123456789")}, {edit(0, 1, QString())});
+    const ParsedJournal parsed = ParseJournal(readAll(path), true);
+    QVERIFY(!parsed.header.snapshot);
+    switch (change) {
+    case 0:
+        QFile::remove(file);
+        break;
+    case 1: {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        f.write("9876543210");
+        f.close();
+        break;
+    }
+    case 2: {
+        struct utimbuf times {
+            1000000, 1000000
+        };
+        QCOMPARE(::utime(QFile::encodeName(file).constData(), &times), 0);
+        break;
+    }
+    case 3:
+        QVERIFY(QFile::copy(file, file + QStringLiteral(".copy")));
+        QVERIFY(QFile::remove(file));
+        QVERIFY(QFile::rename(file + QStringLiteral(".copy"), file));
+        break;
+    }
+    const Replayed replayed = Replay(parsed);
+    QCOMPARE(replayed.status, Replayed::Status::BaseChanged);
+    QVERIFY(replayed.text.isEmpty());
+}
+
+void TstJournal::foreignAndNewerFilesAreNotJournals()
+{
+    QCOMPARE(ParseJournal(QByteArray("hello, world\n"), true).status, ParsedJournal::Status::NotJournal);
+    QCOMPARE(ParseJournal(QByteArray(), true).status, ParsedJournal::Status::NotJournal);
+    QByteArray newer = EncodeStart(snapshotHeader());
+    newer[4] = char(kFormatVersion + 1);
+    QCOMPARE(ParseJournal(newer, true).status, ParsedJournal::Status::NewerFormat);
+    // A size that claims more than the file holds is a torn record, not an allocation.
+    QByteArray huge = EncodeStart(snapshotHeader());
+    huge += QByteArray("\xff\xff\xff\xff\xff\xff\xff\x7f", 8) + QByteArray(40, 'x');
+    const ParsedJournal parsed = ParseJournal(huge, true);
+    QCOMPARE(parsed.status, ParsedJournal::Status::Ok);
+    QCOMPARE(parsed.recordCount, 0);
+    QCOMPARE(parsed.droppedBytes, 48);
+}
+
+void TstJournal::endDeletesTheJournal()
+{
+    JournalWriter writer(dir->path(), {}, 0);
+    writer.Begin({snapshotHeader(), QString()});
+    writer.Append(edit(0, 0, QStringLiteral("x")));
+    writer.Flush();
+    const QString path = writer.Path();
+    QVERIFY(QFile::exists(path));
+    QCOMPARE(QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    writer.End();
+    writer.Flush();
+    QVERIFY(!QFile::exists(path));
+    QVERIFY(writer.Path().isEmpty());
+    // No temporary names are left behind either.
+    QCOMPARE(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+void TstJournal::readOnlyFolderIsReported()
+{
+    QString folder = qEnvironmentVariable("QUILLET_TEST_READONLY_FS");
+    if (folder.isEmpty()) {
+        if (::geteuid() == 0)
+            QSKIP("needs QUILLET_TEST_READONLY_FS when run as root");
+        folder = dir->filePath(QStringLiteral("ro"));
+        QDir().mkpath(folder);
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+    }
+    QStringList reasons;
+    std::mutex m;
+    {
+        JournalWriter writer(
+            folder + QStringLiteral("/recovery"),
+            [&](const QString& why) {
+                std::lock_guard lock(m);
+                reasons.append(why);
+            },
+            0);
+        writer.Begin({snapshotHeader(), QString()});
+        writer.Append(edit(0, 0, QStringLiteral("x")));
+        writer.Append(edit(1, 0, QStringLiteral("y")));
+        writer.Flush();
+        QVERIFY(writer.Path().isEmpty());
+    }
+    QCOMPARE(reasons.size(), 1);
+}
+
+QTEST_GUILESS_MAIN(TstJournal)
+#include "tst_journal.moc"
