@@ -3,8 +3,10 @@
 #include "app/Quillet.h"
 #include "app/TextBox.h"
 #include "edit/ComboClick.h"
+#include "platform/FileNames.h"
 #include "platform/MsgBox.h"
 #include "platform/ProfileFile.h"
+#include "platform/Windows1252.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -20,14 +22,23 @@ constexpr int kValueBuffer = 64;
 const QString kSettingsError =
     QStringLiteral("The font and size of this document could not be stored in QUILLET.INI. They will not come back "
                    "when the document is opened again.");
+// A path whose name has bytes that are not UTF-8 is filed under those bytes read as
+// Windows-1252, as the settings file reads such a line: valid text, one for each name.
+QString SectionName(const QString& path)
+{
+    const QString shown = ShownFileName(path);
+    return shown == path ? path : DecodeWindows1252(EncodeFileName(path));
+}
+
 } // namespace
 
 void WriteDocumentSettings(Quillet& window, const QString& path)
 {
     ProfileFile settings(ProfileFile::DefaultPath());
-    const bool font = settings.WriteString(path, kFontKey, window.Text1->FontName());
+    const QString section = SectionName(path);
+    const bool font = settings.WriteString(section, kFontKey, window.Text1->FontName());
     const bool size =
-        settings.WriteString(path, kFontSizeKey, FontSizeText(window.Text1->FontSize(), QLocale::system()));
+        settings.WriteString(section, kFontSizeKey, FontSizeText(window.Text1->FontSize(), QLocale::system()));
     // Said once, not at every save: the document itself was saved, only its look will not
     // come back.
     if (font && size) {
@@ -57,11 +68,12 @@ QString FontSizeText(qreal points, QLocale locale)
 bool ReadDocumentSettings(Quillet& window, const QString& path)
 {
     const ProfileFile settings(ProfileFile::DefaultPath());
-    const QString font = settings.GetString(path, kFontKey, QStringLiteral("Times New Roman"), kValueBuffer);
+    const QString font =
+        settings.GetString(SectionName(path), kFontKey, QStringLiteral("Times New Roman"), kValueBuffer);
     window.Text1->SetFontName(font);
     window.Label6->setText(font);
 
-    const QString sizeText = settings.GetString(path, kFontSizeKey, QStringLiteral("12"), kValueBuffer);
+    const QString sizeText = settings.GetString(SectionName(path), kFontSizeKey, QStringLiteral("12"), kValueBuffer);
     bool ok = false;
     const double size = QLocale::system().toDouble(sizeText.trimmed(), &ok);
     if (!ok || !window.Text1->SetFontSize(size))

@@ -303,6 +303,8 @@ public:
                 return true;
             }
             ::close(fd);
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
         }
     }
 

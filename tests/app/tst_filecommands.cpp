@@ -5,6 +5,7 @@
 #include "app/FileCommands.h"
 #include "app/Quillet.h"
 #include "app/TextBox.h"
+#include "platform/FileNames.h"
 #include "platform/ProfileFile.h"
 #include "threed/SSPanel.h"
 
@@ -14,6 +15,8 @@
 #include <QMenu>
 #include <QWindow>
 #include <QtTest>
+
+#include <unistd.h>
 
 using namespace quillet;
 using namespace quillet::test;
@@ -793,6 +796,27 @@ private Q_SLOTS:
         QCOMPARE(boxes.asked.size(), 1);
         QVERIFY(
             boxes.asked[0].text.startsWith(QStringLiteral("The font and size of this document could not be stored")));
+    }
+
+    // A name that is not UTF-8 keeps its font settings like any other.
+    void fileNameOfOtherBytesKeepsItsSettings()
+    {
+        QFile::remove(iniPath());
+        const QByteArray raw = QFile::encodeName(m_home->dir.path()) + "/caf\xE9.Txt";
+        const QString path = DecodeFileName(raw);
+        ScriptedMsgBoxes boxes;
+        ScriptedFileDialogs dialogs;
+        dialogs.answer(path);
+        dialogs.answer(path);
+        auto w = startEditor();
+        w->Text1->SetFontSize(20);
+        w->mnuFileSaveAs->trigger();
+        QVERIFY(boxes.asked.isEmpty());
+        w->mnuFileNew->trigger();
+        w->mnuFileOpen->trigger();
+        QCOMPARE(w->Text1->FontSize(), 20.0);
+        QVERIFY(QFile::remove(QFile::decodeName(EncodeFileName(path))) ||
+                ::unlink(EncodeFileName(path).constData()) == 0);
     }
 
 private:

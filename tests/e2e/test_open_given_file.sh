@@ -26,4 +26,22 @@ expect_bytes "$doc" 'first line\nsecond line and more\r\n'
 
 keys alt+f x
 wait_gone
+
+# A name that is not UTF-8 (é in Latin-1) opens and saves under its own bytes; the title
+# shows the stray byte as a replacement character.
+raw="$work/my docs/caf"$'\xe9'".Txt"
+printf 'old' >"$raw"
+start_quillet "$raw"
+pass_welcome "Quillet '97 - $work/my docs/caf"$'\xef\xbf\xbd'".Txt"
+click_in "$main" 300 250
+keys ctrl+End
+type_text " new"
+keys alt+f s
+for _ in $(seq 50); do
+  grep -q 'new' "$raw" && break
+  sleep 0.1
+done
+expect_bytes "$raw" 'old new\r\n'
+keys alt+f x
+wait_gone
 echo "PASS"
