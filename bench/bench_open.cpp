@@ -63,8 +63,8 @@ int main(int argc, char* argv[])
         timer.restart();
         quillet::QuickSave(window, path);
         const qint64 save = timer.elapsed();
-        std::printf("%3d MB: open to an editable window %lld ms, save %lld ms, peak memory %ld MB\n", megabytes,
-                    open, save, peakMegabytes());
+        std::printf("%3d MB: open to an editable window %lld ms, save %lld ms, peak memory %ld MB\n", megabytes, open,
+                    save, peakMegabytes());
     }
     return 0;
 }

@@ -206,7 +206,8 @@ private Q_SLOTS:
     {
         const QString smallFs = qEnvironmentVariable("QUILLET_TEST_SMALL_FS");
         if (smallFs.isEmpty())
-            QSKIP("needs QUILLET_TEST_SMALL_FS, a small tmpfs that scripts/test mounts when run as root");
+            QUILLET_SKIP_OR_FAIL(
+                "needs QUILLET_TEST_SMALL_FS, a small tmpfs that scripts/test mounts when run as root");
         const QString path = smallFs + QStringLiteral("/doc.Qlt");
         const QByteArray old("the old, complete contents\r\n");
         writeBytes(path, old);
@@ -226,7 +227,7 @@ private Q_SLOTS:
         QString folder = qEnvironmentVariable("QUILLET_TEST_READONLY_FS");
         if (folder.isEmpty()) {
             if (::geteuid() == 0)
-                QSKIP("needs QUILLET_TEST_READONLY_FS when run as root");
+                QUILLET_SKIP_OR_FAIL("needs QUILLET_TEST_READONLY_FS when run as root");
             folder = m_home->path(QStringLiteral("readonly"));
             QDir().mkpath(folder);
             writeBytes(folder + QStringLiteral("/existing.Qlt"), "old\r\n");

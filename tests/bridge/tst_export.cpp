@@ -352,7 +352,7 @@ private Q_SLOTS:
         QTemporaryDir scratch;
         const QString ro = readOnlyFolder(scratch);
         if (ro.isEmpty())
-            QSKIP("no read-only folder: run through scripts/test as root, or as a user");
+            QUILLET_SKIP_OR_FAIL("no read-only folder: run through scripts/test as root, or as a user");
         const QString docs = folderExists ? ro : ro + QStringLiteral("/Documents");
         qputenv("XDG_DOCUMENTS_DIR", QFile::encodeName(docs));
         ScriptedMsgBoxes boxes;

@@ -186,7 +186,7 @@ private Q_SLOTS:
     {
         const QString ro = qEnvironmentVariable("QUILLET_TEST_READONLY_FS");
         if (ro.isEmpty())
-            QSKIP("no read-only file system: run through scripts/test as root");
+            QUILLET_SKIP_OR_FAIL("no read-only file system: run through scripts/test as root");
         qputenv("XDG_DATA_HOME", QFile::encodeName(ro + QStringLiteral("/data")));
         ScriptedMsgBoxes boxes;
         ScriptedSpelling spelling;
