@@ -10,10 +10,10 @@
 // measured with a screen reader's bridge active.
 #include "app/DocumentStorage.h"
 #include "app/Quillet.h"
-#include "app/TextBox.h"
-#include "app/TextCodec.h"
 #include "app/Welcome.h"
 #include "platform/MsgBox.h"
+#include "textbox/TextBox.h"
+#include "textbox/TextCodec.h"
 #include "threed/SSCommand.h"
 
 #include <QAccessible>

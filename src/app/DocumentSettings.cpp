@@ -1,9 +1,9 @@
 #include "app/DocumentSettings.h"
 
 #include "app/Quillet.h"
-#include "app/TextBox.h"
-#include "edit/ComboClick.h"
 #include "platform/ProfileFile.h"
+#include "textbox/TextBox.h"
+#include "ui/ComboClick.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -45,6 +45,9 @@ public:
     ~Quillet() override;
 
     int MousePointer() const { return m_mousePointer; }
+    // The question-mark pointer: the toolbar, the boxes and a few other controls explain
+    // themselves instead of acting.
+    bool InQuestionMode() const { return m_mousePointer == PointerQuestion; }
     void SetMousePointer(int pointer);
 
     // The modified marker is the visibility of Label666.

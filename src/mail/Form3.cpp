@@ -1,8 +1,8 @@
 #include "mail/Form3.h"
 
-#include "app/WindowLook.h"
-#include "platform/Twips.h"
 #include "threed/SSCommand.h"
+#include "ui/Twips.h"
+#include "ui/WindowLook.h"
 
 #include <QListWidget>
 

@@ -3,7 +3,7 @@
 
 #include "app/DocumentStorage.h"
 #include "app/Quillet.h"
-#include "app/TextBox.h"
+#include "textbox/TextBox.h"
 #include "threed/SSPanel.h"
 
 #include <QDir>

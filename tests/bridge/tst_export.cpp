@@ -5,12 +5,12 @@
 
 #include "app/DocumentStorage.h"
 #include "app/Quillet.h"
-#include "app/TextBox.h"
 #include "bridge/BridgeCommands.h"
 #include "bridge/DocumentWriters.h"
 #include "bridge/Export.h"
-#include "platform/Twips.h"
+#include "textbox/TextBox.h"
 #include "threed/SSCommand.h"
+#include "ui/Twips.h"
 
 #include <QAction>
 #include <QClipboard>

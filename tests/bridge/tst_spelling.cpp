@@ -5,10 +5,10 @@
 #include "TestSupport.h"
 
 #include "app/Quillet.h"
-#include "app/TextBox.h"
 #include "bridge/BridgeCommands.h"
 #include "bridge/SpellingCheck.h"
 #include "bridge/SpellingDictionary.h"
+#include "textbox/TextBox.h"
 #include "threed/SSCommand.h"
 #include "threed/SSPanel.h"
 

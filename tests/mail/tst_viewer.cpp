@@ -3,10 +3,10 @@
 
 #include "mail/Form2.h"
 #include "mail/Form3.h"
-#include "mail/Grid.h"
 #include "mail/MAPIMessages.h"
 #include "threed/SSCommand.h"
 #include "threed/SSPanel.h"
+#include "ui/Grid.h"
 
 #include <QListWidget>
 #include <QPlainTextEdit>
