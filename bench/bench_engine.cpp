@@ -2,9 +2,9 @@
 // and on a 50 MB single line, through the File steps of a started main window. Each figure
 // comes with the floor it is measured against in the same run (reading and decoding the
 // file, writing and syncing the same bytes), so the ratios hold from machine to machine;
-// the QPlainTextEdit box the program used before runs beside it for comparison.
+// the figures of the QPlainTextEdit box the program used before are in docs/architecture.md.
 //
-// Usage: bench_engine [--no-legacy] [megabytes ...]   (default: 1 10 100)
+// Usage: bench_engine [megabytes ...]   (default: 1 10 100)
 //        (a keystroke to the screen is set against one full repaint of the same box; the 50 MB
 //        line's keystroke against the last document's; under the accessibility bus, open and
 //        save with the bridge against without, in fresh programs taking turns)
@@ -13,11 +13,10 @@
 // measured with a screen reader's bridge active.
 #include "app/DocumentStorage.h"
 #include "app/Quillet.h"
-#include "app/TextBox.h"
-#include "app/TextCodec.h"
 #include "app/Welcome.h"
-#include "legacy/LegacyTextBox.h"
 #include "platform/MsgBox.h"
+#include "textbox/TextBox.h"
+#include "textbox/TextCodec.h"
 #include "threed/SSCommand.h"
 
 #include <QAccessible>
@@ -219,45 +218,8 @@ Figures RunEngine(Quillet& window, const QString& path, bool print)
     return f;
 }
 
-Figures RunLegacy(const QString& path)
-{
-    Figures f;
-    legacy::LegacyTextBox box;
-    box.resize(785, 385);
-    box.show();
-    (void)QTest::qWaitForWindowExposed(&box);
-    QElapsedTimer t;
-    t.start();
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return f;
-        const DecodedText decoded = DecodeDocument(file.readAll());
-        box.LoadText(decoded.text, [](int) { QApplication::processEvents(); });
-    }
-    QApplication::processEvents();
-    f.open = Ms(t);
-    box.SetSelStart(box.Length() / 2);
-    f.keyPaint = Average(50, [&] {
-        QTest::keyClick(&box, Qt::Key_Y);
-        box.viewport()->repaint();
-    });
-    f.ctrlEnd = Average(1, [&] {
-        QTest::keyClick(&box, Qt::Key_End, Qt::ControlModifier);
-        box.viewport()->repaint();
-    });
-    f.page = Average(20, [&] {
-        QTest::keyClick(&box, Qt::Key_PageUp);
-        box.viewport()->repaint();
-    });
-    std::printf("  before (QPlainTextEdit): open %.0f ms, keystroke to the repainted box %.3f ms, Ctrl+End %.2f ms, "
-                "PageUp %.2f ms\n",
-                f.open, f.keyPaint, f.ctrlEnd, f.page);
-    return f;
-}
-
 // In a process of its own, so that the peak is this load's alone.
-int MemoryChild(const QString& path, bool legacyEngine)
+int MemoryChild(const QString& path)
 {
     Quillet window;
     Q_EMIT window.welcome()->SSCommand1->Click();
@@ -266,20 +228,6 @@ int MemoryChild(const QString& path, bool legacyEngine)
     const long idle = CurrentRssMb();
     if (qEnvironmentVariableIsSet("QUILLET_BENCH_DEBUG"))
         std::fprintf(stderr, "idle %ld MB, peak so far %ld MB\n", idle, PeakRssMb());
-    if (legacyEngine) {
-        legacy::LegacyTextBox box;
-        box.resize(785, 385);
-        box.show();
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return 1;
-        DecodedText decoded = DecodeDocument(file.readAll());
-        box.LoadText(decoded.text, [](int) { QApplication::processEvents(); });
-        decoded.text = QString();
-        QApplication::processEvents();
-        std::printf("%ld %ld\n", PeakRssMb() - idle, CurrentRssMb() - idle);
-        return 0;
-    }
     ReadDocumentFile(window, path);
     QApplication::processEvents();
     const long loaded = CurrentRssMb() - idle;
@@ -345,11 +293,11 @@ void CompareAccessibility(const QString& self, const QString& path)
                 open[1][1], open[1][1] / open[0][1], open[0][1], save[1][1], save[1][1] / save[0][1], save[0][1]);
 }
 
-QString MemoryOf(const QString& self, const QString& path, bool legacyEngine)
+QString MemoryOf(const QString& self, const QString& path)
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(self, {QStringLiteral("--memory-child"), path, legacyEngine ? QStringLiteral("legacy") : QString()});
+    child.start(self, {QStringLiteral("--memory-child"), path});
     child.waitForFinished(600000);
     const QList<QByteArray> parts = child.readAllStandardOutput().trimmed().split(' ');
     if (parts.size() < 2)
@@ -394,14 +342,11 @@ int main(int argc, char* argv[])
     if (args.value(0) == QLatin1String("--open-save"))
         return OpenSaveChild(args.value(1));
     if (args.value(0) == QLatin1String("--memory-child"))
-        return MemoryChild(args.value(1), args.value(2) == QLatin1String("legacy"));
+        return MemoryChild(args.value(1));
 
-    bool legacy = true;
     QList<int> sizes;
     for (const QString& a : args) {
-        if (a == QLatin1String("--no-legacy"))
-            legacy = false;
-        else if (a.toInt() > 0)
+        if (a.toInt() > 0)
             sizes.append(a.toInt());
     }
     if (sizes.isEmpty())
@@ -433,14 +378,9 @@ int main(int argc, char* argv[])
         const double floor = FloorWriteSync(dir.filePath(QStringLiteral("plain")), QFileInfo(path).size());
         std::printf("  save %.0f ms = %.2fx plain write+fsync (%.0f ms)\n", save, save / floor, floor);
         if (megabytes >= 100)
-            std::printf("  memory: %s\n", qPrintable(MemoryOf(app.applicationFilePath(), path, false)));
+            std::printf("  memory: %s\n", qPrintable(MemoryOf(app.applicationFilePath(), path)));
         if (QAccessible::isActive())
             CompareAccessibility(app.applicationFilePath(), path);
-        if (legacy) {
-            RunLegacy(path);
-            if (megabytes >= 100)
-                std::printf("  memory before: %s\n", qPrintable(MemoryOf(app.applicationFilePath(), path, true)));
-        }
         QFile::remove(path);
         std::fflush(stdout);
     }

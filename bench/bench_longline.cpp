@@ -1,6 +1,6 @@
 // Loading documents whose lines are far wider than the text box: one long word, and one long
 // line of ordinary words. Prints the time until the box is painted.
-#include "app/TextBox.h"
+#include "textbox/TextBox.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

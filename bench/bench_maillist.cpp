@@ -2,10 +2,10 @@
 // fetch and fill), a refill of the grid alone, and a watch tick that finds nothing new.
 #include "app/Quillet.h"
 #include "mail/Form1.h"
-#include "mail/Grid.h"
 #include "mail/MailCommands.h"
 #include "mail/MailDialogs.h"
 #include "platform/MsgBox.h"
+#include "ui/Grid.h"
 
 #include <QApplication>
 #include <QDir>

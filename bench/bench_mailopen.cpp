@@ -2,14 +2,14 @@
 // Show message does, and prints how long it took and the longest stall of the editor's event
 // loop meanwhile: a timer on the user-interface thread that should fire every 5 ms.
 #include "app/Quillet.h"
-#include "app/TextBox.h"
 #include "mail/Form1.h"
 #include "mail/Form2.h"
-#include "mail/Grid.h"
 #include "mail/MailCommands.h"
 #include "mail/MailDialogs.h"
 #include "platform/MsgBox.h"
+#include "textbox/TextBox.h"
 #include "threed/SSCommand.h"
+#include "ui/Grid.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,9 +2,9 @@
 // (ReadDocumentFile with its progress bar, QuickSave), on a started main window.
 #include "app/DocumentStorage.h"
 #include "app/Quillet.h"
-#include "app/TextBox.h"
 #include "app/Welcome.h"
 #include "platform/MsgBox.h"
+#include "textbox/TextBox.h"
 #include "threed/SSCommand.h"
 
 #include <QApplication>

@@ -7,10 +7,10 @@
 // (see bench/kill-while-typing).
 
 #include "app/Quillet.h"
-#include "app/TextBox.h"
 #include "app/Welcome.h"
 #include "edit/EditCommands.h"
 #include "recovery/Recovery.h"
+#include "textbox/TextBox.h"
 #include "threed/SSCommand.h"
 
 #include <QApplication>

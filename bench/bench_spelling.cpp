@@ -2,12 +2,12 @@
 // closing message, with the installed English dictionary; and how soon the first unknown
 // word reaches the dialog at the start and at the end of such a document.
 #include "app/Quillet.h"
-#include "app/TextBox.h"
 #include "app/Welcome.h"
 #include "bridge/SpellingCheck.h"
 #include "bridge/SpellingDialog.h"
 #include "bridge/SpellingDictionary.h"
 #include "platform/MsgBox.h"
+#include "textbox/TextBox.h"
 #include "threed/SSCommand.h"
 
 #include <QApplication>

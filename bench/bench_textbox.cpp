@@ -2,8 +2,8 @@
 // the way the main window does, and prints how long each step takes and the memory used.
 // Usage: bench_textbox [megabytes ...]   (default: 1 10 100)
 
-#include "app/TextBox.h"
-#include "app/TextCodec.h"
+#include "textbox/TextBox.h"
+#include "textbox/TextCodec.h"
 
 #include <QApplication>
 #include <QDir>

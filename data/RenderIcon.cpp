@@ -2,7 +2,7 @@
 // looks up: hicolor PNGs of every usual size and one scalable SVG.
 //   quillet_render_icon OUTPUT_DIR
 // writes OUTPUT_DIR/hicolor/<n>x<n>/apps/quillet.png and OUTPUT_DIR/hicolor/scalable/apps/quillet.svg.
-#include "app/Pictures.h"
+#include "ui/Pictures.h"
 
 #include <QDir>
 #include <QGuiApplication>

@@ -1,12 +1,12 @@
 #include "app/DocumentSettings.h"
 
 #include "app/Quillet.h"
-#include "app/TextBox.h"
-#include "edit/ComboClick.h"
 #include "platform/FileNames.h"
 #include "platform/MsgBox.h"
 #include "platform/ProfileFile.h"
 #include "platform/Windows1252.h"
+#include "textbox/TextBox.h"
+#include "ui/ComboClick.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -1,12 +1,12 @@
 #include "app/DocumentStorage.h"
 
 #include "app/Quillet.h"
-#include "app/TextBox.h"
-#include "app/TextCodec.h"
 #include "platform/FileNames.h"
 #include "platform/FileReplace.h"
 #include "platform/MsgBox.h"
 #include "platform/SystemFacts.h"
+#include "textbox/TextBox.h"
+#include "textbox/TextCodec.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -3,12 +3,12 @@
 #include "app/DocumentSettings.h"
 #include "app/DocumentStorage.h"
 #include "app/Quillet.h"
-#include "app/TextBox.h"
-#include "edit/ComboClick.h"
 #include "platform/CommonDialog.h"
 #include "platform/FileNames.h"
 #include "platform/MsgBox.h"
 #include "platform/PlainText.h"
+#include "textbox/TextBox.h"
+#include "ui/ComboClick.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -1,31 +1,17 @@
 #include "app/Quillet.h"
 
+#include "app/Controllers.h"
 #include "app/FileCommands.h"
-#include "app/Pictures.h"
-#include "app/TextBox.h"
 #include "app/Welcome.h"
-#include "app/WindowLook.h"
-#include "bridge/BridgeCommands.h"
-#include "diagnostics/Diagnostics.h"
-#include "edit/Colours.h"
-#include "edit/ComboClick.h"
-#include "edit/EditCommands.h"
-#include "edit/Find.h"
-#include "edit/Formatting.h"
-#include "edit/Inschr.h"
-#include "html/HtmlCommands.h"
-#include "info/InfoCommands.h"
-#include "mail/MailCommands.h"
 #include "platform/CommonDialog.h"
 #include "platform/PlainText.h"
-#include "platform/Twips.h"
-#include "print/Printing.h"
-#include "recovery/Recovery.h"
+#include "textbox/TextBox.h"
 #include "threed/SSCommand.h"
 #include "threed/SSPanel.h"
-#include "toolbar/DescriptionLine.h"
-#include "toolbar/StatusBar.h"
-#include "toolbar/Toolbar.h"
+#include "ui/ComboClick.h"
+#include "ui/Pictures.h"
+#include "ui/Twips.h"
+#include "ui/WindowLook.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -115,21 +101,7 @@ Quillet::Quillet(const SystemFacts& facts)
     // Each area wires its behaviour into the controls and menus above; each controller is
     // a child of the window.
     m_fileCommands = new FileCommands(*this);
-    new EditCommands(*this);
-    new Formatting(*this);
-    new Colours(*this);
-    new Toolbar(*this);
-    new DescriptionLine(*this);
-    new StatusBar(*this);
-    new HtmlCommands(*this);
-    new InschrController(*this);
-    new FindController(*this);
-    new InfoCommands(*this);
-    new Printing(*this);
-    new Diagnostics(*this);
-    new BridgeCommands(*this);
-    new MailCommands(*this);
-    m_recovery = new recovery::Recovery(*this);
+    BuildControllers(*this);
 
     // Start-up: the window stays hidden until the welcome window's OK.
     hide();
@@ -155,7 +127,7 @@ void Quillet::ShowAfterWelcome()
     if (!path.isEmpty())
         m_fileCommands->OpenFile(path);
     // After the start-up file, so that a recovered document is never replaced unasked.
-    m_recovery->OfferJournals();
+    Q_EMIT EditorShown();
 }
 
 QString StartupFilePath(const QStringList& arguments)

@@ -49,6 +49,9 @@ public:
     ~Quillet() override;
 
     int MousePointer() const { return m_mousePointer; }
+    // The question-mark pointer: the toolbar, the boxes and a few other controls explain
+    // themselves instead of acting.
+    bool InQuestionMode() const { return m_mousePointer == PointerQuestion; }
     void SetMousePointer(int pointer);
 
     // The modified marker is the visibility of Label666.
@@ -193,6 +196,7 @@ public:
     Welcome* welcome() const { return m_welcome; }
     FileCommands* fileCommands() const { return m_fileCommands; }
     recovery::Recovery* recovery() const { return m_recovery; }
+    void SetRecovery(recovery::Recovery* journal) { m_recovery = journal; }
     // The area below the menu bar where every control sits at its designed place.
     QWidget* client() const { return m_client; }
 
@@ -203,6 +207,8 @@ Q_SIGNALS:
     // SetModified(false) ran: the text is the document as it was just loaded, created or
     // saved (or the user chose to let its changes go).
     void MarkerHidden();
+    // The editor is shown after the welcome window, with the start-up file opened if any.
+    void EditorShown();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -1,11 +1,11 @@
 #include "app/Welcome.h"
 
-#include "app/Pictures.h"
 #include "app/Quillet.h"
-#include "app/WindowLook.h"
 #include "platform/MsgBox.h"
-#include "platform/Twips.h"
 #include "threed/SSCommand.h"
+#include "ui/Pictures.h"
+#include "ui/Twips.h"
+#include "ui/WindowLook.h"
 
 #include <QCloseEvent>
 #include <QLabel>

@@ -1,12 +1,12 @@
 #include "bridge/BridgeCommands.h"
 
 #include "app/Quillet.h"
-#include "app/TextBox.h"
-#include "edit/ComboClick.h"
 #include "edit/EditCommands.h"
 #include "platform/MsgBox.h"
+#include "textbox/TextBox.h"
 #include "threed/SSCommand.h"
-#include "toolbar/QuestionMode.h"
+#include "ui/ComboClick.h"
+#include "ui/QuestionMode.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -66,7 +66,7 @@ Export& BridgeCommands::ShowExport()
 
 void BridgeCommands::ExportDocument(const ExportFormat& format)
 {
-    if (InQuestionMode(w)) {
+    if (w.InQuestionMode()) {
         ShowExplanation(format.explanation);
         return;
     }

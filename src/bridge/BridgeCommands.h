@@ -2,7 +2,7 @@
 
 #include "bridge/Export.h"
 #include "bridge/WordBasic.h"
-#include "platform/ToolWindow.h"
+#include "ui/ToolWindow.h"
 
 #include <QObject>
 

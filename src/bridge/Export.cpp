@@ -1,9 +1,9 @@
 #include "bridge/Export.h"
 
-#include "app/WindowLook.h"
 #include "bridge/DocumentWriters.h"
-#include "platform/Twips.h"
 #include "threed/SSCommand.h"
+#include "ui/Twips.h"
+#include "ui/WindowLook.h"
 
 namespace quillet {
 

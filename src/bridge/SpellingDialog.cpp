@@ -1,6 +1,6 @@
 #include "bridge/SpellingDialog.h"
 
-#include "app/WindowLook.h"
+#include "ui/WindowLook.h"
 
 #include <QApplication>
 #include <QEventLoop>

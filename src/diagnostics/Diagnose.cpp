@@ -1,15 +1,15 @@
 #include "diagnostics/Diagnose.h"
 
-#include "app/Pictures.h"
 #include "app/Quillet.h"
-#include "app/WindowLook.h"
-#include "platform/LabelFit.h"
 #include "platform/MouseButtons.h"
 #include "platform/MsgBox.h"
-#include "platform/Twips.h"
 #include "threed/SSCommand.h"
 #include "threed/SSFrame.h"
-#include "toolbar/QuestionMode.h"
+#include "ui/LabelFit.h"
+#include "ui/Pictures.h"
+#include "ui/QuestionMode.h"
+#include "ui/Twips.h"
+#include "ui/WindowLook.h"
 
 #include <QLabel>
 
@@ -92,7 +92,7 @@ Diagnose::Diagnose(Quillet& main, const MouseButtons& buttons, QWidget* parent)
 
 void Diagnose::swapClicked()
 {
-    if (InQuestionMode(m_main)) {
+    if (m_main.InQuestionMode()) {
         ShowExplanation(QStringLiteral("This button swaps your mouse buttons (i.e. left acts like right, visa versa."));
         return;
     }

@@ -2,7 +2,7 @@
 
 #include "diagnostics/Diagnose.h"
 #include "platform/MouseButtons.h"
-#include "platform/ToolWindow.h"
+#include "ui/ToolWindow.h"
 
 #include <QObject>
 

@@ -1,9 +1,9 @@
 #include "edit/Colours.h"
 
 #include "app/Quillet.h"
-#include "app/TextBox.h"
-#include "edit/ComboClick.h"
-#include "toolbar/QuestionMode.h"
+#include "textbox/TextBox.h"
+#include "ui/ComboClick.h"
+#include "ui/QuestionMode.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -37,7 +37,7 @@ void Colours::ResetAll()
 
 void Colours::backgroundBoxClicked()
 {
-    if (InQuestionMode(w)) {
+    if (w.InQuestionMode()) {
         ShowExplanation(QStringLiteral("Use this feature to change the colour of the background."));
         return;
     }
@@ -54,7 +54,7 @@ void Colours::backgroundBoxClicked()
 
 void Colours::textBoxClicked()
 {
-    if (InQuestionMode(w)) {
+    if (w.InQuestionMode()) {
         ShowExplanation(QStringLiteral("Use this feature to change the text colour."));
         return;
     }

@@ -1,7 +1,7 @@
 #include "edit/EditCommands.h"
 
 #include "app/Quillet.h"
-#include "app/TextBox.h"
+#include "textbox/TextBox.h"
 
 #include <QAction>
 #include <QClipboard>

@@ -1,15 +1,15 @@
 #include "edit/Find.h"
 
-#include "app/Pictures.h"
 #include "app/Quillet.h"
-#include "app/WindowLook.h"
 #include "platform/MsgBox.h"
-#include "platform/Twips.h"
 #include "threed/SSCheck.h"
 #include "threed/SSCommand.h"
 #include "threed/SSFrame.h"
 #include "threed/SSOption.h"
 #include "threed/SSPanel.h"
+#include "ui/Pictures.h"
+#include "ui/Twips.h"
+#include "ui/WindowLook.h"
 
 #include <QLineEdit>
 

@@ -1,9 +1,9 @@
 #include "edit/Formatting.h"
 
 #include "app/Quillet.h"
-#include "app/TextBox.h"
-#include "edit/ComboClick.h"
-#include "toolbar/QuestionMode.h"
+#include "textbox/TextBox.h"
+#include "ui/ComboClick.h"
+#include "ui/QuestionMode.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -124,7 +124,7 @@ void Formatting::FontName(QAction* element)
 
 void Formatting::sizeBoxClicked()
 {
-    if (InQuestionMode(w)) {
+    if (w.InQuestionMode()) {
         ShowExplanation(QStringLiteral("Use this feature to change the size of the text."));
         return;
     }
@@ -141,7 +141,7 @@ void Formatting::sizeBoxClicked()
 
 void Formatting::styleBoxClicked()
 {
-    if (InQuestionMode(w)) {
+    if (w.InQuestionMode()) {
         ShowExplanation(QStringLiteral("Use this feature to change the type of text available."));
         return;
     }
@@ -159,7 +159,7 @@ void Formatting::styleBoxClicked()
 void Formatting::fontLabelClicked()
 {
     // Outside Question mode the label only shows the name.
-    if (InQuestionMode(w))
+    if (w.InQuestionMode())
         ShowExplanation(QStringLiteral("Present font name."));
 }
 

@@ -1,12 +1,12 @@
 #include "edit/Inschr.h"
 
-#include "app/Pictures.h"
 #include "app/Quillet.h"
-#include "app/TextBox.h"
-#include "app/WindowLook.h"
-#include "platform/Twips.h"
+#include "textbox/TextBox.h"
 #include "threed/SSCommand.h"
 #include "threed/SSFrame.h"
+#include "ui/Pictures.h"
+#include "ui/Twips.h"
+#include "ui/WindowLook.h"
 
 #include <QAction>
 #include <QPushButton>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ToolWindow.h"
+#include "ui/ToolWindow.h"
 
 #include <QList>
 #include <QObject>

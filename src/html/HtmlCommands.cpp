@@ -3,13 +3,13 @@
 #include "app/DocumentStorage.h"
 #include "app/FileCommands.h"
 #include "app/Quillet.h"
-#include "app/TextBox.h"
 #include "html/Backgrnd.h"
 #include "html/Header.h"
 #include "html/Insertimg.h"
 #include "html/Inserttrg.h"
 #include "html/Link.h"
 #include "platform/CommonDialog.h"
+#include "textbox/TextBox.h"
 #include "threed/SSCommand.h"
 
 #include <QAction>

@@ -1,6 +1,6 @@
 #include "html/Insertimg.h"
 
-#include "platform/Twips.h"
+#include "ui/Twips.h"
 
 #include <QLabel>
 #include <QLineEdit>

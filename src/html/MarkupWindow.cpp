@@ -1,8 +1,8 @@
 #include "html/MarkupWindow.h"
 
-#include "app/Pictures.h"
-#include "app/WindowLook.h"
 #include "threed/SSCommand.h"
+#include "ui/Pictures.h"
+#include "ui/WindowLook.h"
 
 #include <QLabel>
 #include <QLineEdit>

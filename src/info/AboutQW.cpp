@@ -1,6 +1,6 @@
 #include "info/AboutQW.h"
 
-#include "platform/Twips.h"
+#include "ui/Twips.h"
 
 namespace quillet {
 

@@ -1,6 +1,6 @@
 #include "info/Copy.h"
 
-#include "platform/Twips.h"
+#include "ui/Twips.h"
 
 namespace quillet {
 

@@ -1,7 +1,7 @@
 #include "info/Help.h"
 
 #include "info/InfoPictures.h"
-#include "platform/Twips.h"
+#include "ui/Twips.h"
 
 namespace quillet {
 

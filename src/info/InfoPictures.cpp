@@ -1,6 +1,6 @@
 #include "info/InfoPictures.h"
 
-#include "app/Pictures.h"
+#include "ui/Pictures.h"
 
 #include <QPainter>
 #include <QPainterPath>

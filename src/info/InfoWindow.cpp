@@ -1,10 +1,10 @@
 #include "info/InfoWindow.h"
 
-#include "app/Pictures.h"
-#include "app/WindowLook.h"
-#include "platform/Twips.h"
 #include "threed/SSCommand.h"
 #include "threed/SSPanel.h"
+#include "ui/Pictures.h"
+#include "ui/Twips.h"
+#include "ui/WindowLook.h"
 
 #include <QLabel>
 

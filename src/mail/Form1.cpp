@@ -1,20 +1,20 @@
 #include "mail/Form1.h"
 
 #include "app/Quillet.h"
-#include "app/WindowLook.h"
 #include "mail/Form2.h"
 #include "mail/Form3.h"
-#include "mail/Grid.h"
 #include "mail/MAPIMessages.h"
 #include "mail/MAPISession.h"
 #include "mail/MailBackend.h"
 #include "mail/Sendmsg.h"
 #include "platform/Beep.h"
 #include "platform/MsgBox.h"
-#include "platform/PlaceControl.h"
-#include "platform/Twips.h"
 #include "threed/SSCommand.h"
 #include "threed/SSPanel.h"
+#include "ui/Grid.h"
+#include "ui/PlaceControl.h"
+#include "ui/Twips.h"
+#include "ui/WindowLook.h"
 
 #include <QCloseEvent>
 #include <QFontMetricsF>

@@ -2,7 +2,7 @@
 
 #include "mail/MailGate.h"
 #include "mail/MailTypes.h"
-#include "platform/ToolWindow.h"
+#include "ui/ToolWindow.h"
 
 #include <QFont>
 #include <QVector>

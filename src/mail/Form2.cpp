@@ -1,17 +1,17 @@
 #include "mail/Form2.h"
 
-#include "app/TextBox.h"
-#include "app/WindowLook.h"
 #include "mail/Form1.h"
 #include "mail/Form3.h"
 #include "mail/MAPIMessages.h"
 #include "mail/MailBackend.h"
 #include "mail/MailGate.h"
 #include "platform/MsgBox.h"
-#include "platform/PlaceControl.h"
-#include "platform/Twips.h"
+#include "textbox/TextBox.h"
 #include "threed/SSCommand.h"
 #include "threed/SSPanel.h"
+#include "ui/PlaceControl.h"
+#include "ui/Twips.h"
+#include "ui/WindowLook.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -1,9 +1,9 @@
 #include "mail/Form3.h"
 
-#include "app/WindowLook.h"
 #include "mail/Form1.h"
-#include "platform/Twips.h"
 #include "threed/SSCommand.h"
+#include "ui/Twips.h"
+#include "ui/WindowLook.h"
 
 #include <QListWidget>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "mail/Form1.h"
-#include "platform/ToolWindow.h"
+#include "ui/ToolWindow.h"
 
 #include <QObject>
 

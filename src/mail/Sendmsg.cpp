@@ -1,15 +1,15 @@
 #include "mail/Sendmsg.h"
 
 #include "app/Quillet.h"
-#include "app/TextBox.h"
-#include "app/WindowLook.h"
 #include "mail/Form1.h"
 #include "mail/MAPIMessages.h"
 #include "mail/MailGate.h"
 #include "platform/MsgBox.h"
-#include "platform/PlaceControl.h"
-#include "platform/Twips.h"
+#include "textbox/TextBox.h"
 #include "threed/SSCommand.h"
+#include "ui/PlaceControl.h"
+#include "ui/Twips.h"
+#include "ui/WindowLook.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/ToolWindow.h"
 #include "print/PagePrinter.h"
 #include "print/Printme.h"
+#include "ui/ToolWindow.h"
 
 #include <QObject>
 

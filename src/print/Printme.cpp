@@ -1,16 +1,16 @@
 #include "print/Printme.h"
 
-#include "app/Pictures.h"
 #include "app/Quillet.h"
-#include "app/WindowLook.h"
-#include "platform/LabelFit.h"
+#include "app/ToolbarVisibility.h"
 #include "platform/MsgBox.h"
-#include "platform/PlaceControl.h"
-#include "platform/Twips.h"
 #include "print/Bars.h"
 #include "print/PagePrinter.h"
 #include "threed/SSCommand.h"
-#include "toolbar/ToolbarVisibility.h"
+#include "ui/LabelFit.h"
+#include "ui/Pictures.h"
+#include "ui/PlaceControl.h"
+#include "ui/Twips.h"
+#include "ui/WindowLook.h"
 
 #include <QImage>
 #include <QLabel>

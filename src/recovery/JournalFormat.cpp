@@ -1,7 +1,7 @@
 #include "recovery/JournalFormat.h"
 
-#include "app/TextCodec.h"
 #include "textbox/PieceTable.h"
+#include "textbox/TextCodec.h"
 
 #include <QFile>
 #include <QtEndian>

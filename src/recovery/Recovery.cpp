@@ -1,11 +1,11 @@
 #include "recovery/Recovery.h"
 
 #include "app/Quillet.h"
-#include "app/TextBox.h"
 #include "platform/CommonDialog.h"
 #include "platform/MsgBox.h"
 #include "platform/SystemFacts.h"
 #include "recovery/JournalWriter.h"
+#include "textbox/TextBox.h"
 #include "threed/SSPanel.h"
 
 #include <QApplication>
@@ -82,6 +82,8 @@ Recovery::Recovery(Quillet& window, int commitDelayMs)
         commitDelayMs);
     connect(w.Text1, &TextBox::EditApplied, this, &Recovery::OnEdit);
     connect(&w, &Quillet::MarkerHidden, this, &Recovery::Rebase);
+    // After the start-up file, so that a recovered document is never replaced unasked.
+    connect(&w, &Quillet::EditorShown, this, &Recovery::OfferJournals);
     connect(&w, &QWidget::windowTitleChanged, this, &Recovery::OnCaption);
     OnCaption();
     Rebase();

@@ -1,11 +1,11 @@
 #include "toolbar/Advanced.h"
 
-#include "app/Pictures.h"
 #include "app/Quillet.h"
-#include "app/WindowLook.h"
-#include "platform/Twips.h"
 #include "threed/SSCommand.h"
 #include "threed/SSPanel.h"
+#include "ui/Pictures.h"
+#include "ui/Twips.h"
+#include "ui/WindowLook.h"
 
 namespace quillet {
 

@@ -1,12 +1,12 @@
 #include "toolbar/Customise.h"
 
-#include "app/Pictures.h"
 #include "app/Quillet.h"
-#include "app/WindowLook.h"
-#include "platform/Twips.h"
 #include "threed/SSCommand.h"
 #include "threed/SSFrame.h"
 #include "threed/SSPanel.h"
+#include "ui/Pictures.h"
+#include "ui/Twips.h"
+#include "ui/WindowLook.h"
 
 #include <QFrame>
 

@@ -1,7 +1,7 @@
 #include "toolbar/DescriptionLine.h"
 
 #include "app/Quillet.h"
-#include "app/TextBox.h"
+#include "textbox/TextBox.h"
 #include "threed/SSCommand.h"
 #include "threed/SSPanel.h"
 

@@ -1,15 +1,13 @@
 #include "toolbar/Toolbar.h"
 
 #include "app/Quillet.h"
-#include "app/TextBox.h"
-#include "bridge/BridgeCommands.h"
-#include "edit/ComboClick.h"
+#include "app/ToolbarVisibility.h"
 #include "edit/EditCommands.h"
-#include "print/Printing.h"
+#include "textbox/TextBox.h"
 #include "threed/SSCommand.h"
 #include "threed/SSPanel.h"
-#include "toolbar/QuestionMode.h"
-#include "toolbar/ToolbarVisibility.h"
+#include "ui/ComboClick.h"
+#include "ui/QuestionMode.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -37,7 +35,7 @@ Toolbar::Toolbar(Quillet& window)
                   QStringLiteral("Click on this icon to 'quick-save' the present document with the last filename."),
                   runs(w.mnuFileSave));
     connectButton(w.SSCommand13, QStringLiteral("Click on this icon to print the entire present document."),
-                  [this] { ShowPrintme(w); });
+                  [this] { Q_EMIT PrintClicked(); });
     connectButton(w.SSCommand5, QStringLiteral("Click on this icon to cut selected text to the clipboard."),
                   [this] { Cut(); });
     connectButton(w.SSCommand6, QStringLiteral("Click on this icon to copy selected text to the clipboard."),
@@ -57,7 +55,7 @@ Toolbar::Toolbar(Quillet& window)
     connectButton(w.SSCommand18,
                   QStringLiteral("This feature checks your document for spelling errors. Requires MS Word to be "
                                  "present on user's system."),
-                  [this] { CheckSpelling(w); });
+                  [this] { Q_EMIT SpellingClicked(); });
     connectButton(w.SSCommand19, QStringLiteral("This icon launches QuilletMail for networks."), runs(w.mnuNetQMail));
     connect(w.SSCommand8, &SSCommand::Click, this, &Toolbar::helpClicked);
 
@@ -74,7 +72,7 @@ Toolbar::Toolbar(Quillet& window)
     // Outside Question mode a click on a status panel does nothing.
     auto explainPanel = [this](SSPanel* panel, const QString& explanation) {
         connect(panel, &SSPanel::Click, this, [this, explanation] {
-            if (InQuestionMode(w))
+            if (w.InQuestionMode())
                 ShowExplanation(explanation);
         });
     };
@@ -86,7 +84,7 @@ Toolbar::Toolbar(Quillet& window)
 void Toolbar::connectButton(SSCommand* button, const QString& explanation, std::function<void()> command)
 {
     connect(button, &SSCommand::Click, this, [this, explanation, command = std::move(command)] {
-        if (InQuestionMode(w)) {
+        if (w.InQuestionMode()) {
             ShowExplanation(explanation);
             return;
         }
@@ -122,7 +120,7 @@ void Toolbar::Undo()
 
 void Toolbar::helpClicked()
 {
-    if (InQuestionMode(w)) {
+    if (w.InQuestionMode()) {
         w.SetMousePointer(Quillet::PointerDefault);
         return;
     }
@@ -133,7 +131,7 @@ void Toolbar::helpClicked()
 
 void Toolbar::toolbarBoxClicked()
 {
-    if (InQuestionMode(w)) {
+    if (w.InQuestionMode()) {
         ShowExplanation(QStringLiteral("Use this feature to toggle the toolbar on or off."));
         return;
     }
@@ -146,7 +144,7 @@ void Toolbar::toolbarBoxClicked()
 
 void Toolbar::fileFormatBoxClicked()
 {
-    if (InQuestionMode(w)) {
+    if (w.InQuestionMode()) {
         ShowExplanation(QStringLiteral("Use this feature to export your file, or save it as a '.Qlt'."));
         return;
     }

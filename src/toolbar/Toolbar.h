@@ -25,6 +25,12 @@ public:
     void Paste();
     void Undo();
 
+Q_SIGNALS:
+    // The Print and Spell buttons outside Question mode: the print window and the spelling
+    // check belong to other features, which the composition connects here.
+    void PrintClicked();
+    void SpellingClicked();
+
 private:
     // Connects a button's Click: its explanation in Question mode, else its command.
     void connectButton(SSCommand* button, const QString& explanation, std::function<void()> command);

@@ -3,8 +3,8 @@
 
 #include "app/DocumentStorage.h"
 #include "app/Quillet.h"
-#include "app/TextBox.h"
 #include "platform/FileNames.h"
+#include "textbox/TextBox.h"
 #include "threed/SSPanel.h"
 
 #include <QCloseEvent>
@@ -13,8 +13,8 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QProcess>
-#include <QTimer>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QtTest>
 
 #include <dirent.h>
@@ -221,7 +221,8 @@ private Q_SLOTS:
     {
         const QString smallFs = qEnvironmentVariable("QUILLET_TEST_SMALL_FS");
         if (smallFs.isEmpty())
-            QSKIP("needs QUILLET_TEST_SMALL_FS, a small tmpfs that scripts/test mounts when run as root");
+            QUILLET_SKIP_OR_FAIL(
+                "needs QUILLET_TEST_SMALL_FS, a small tmpfs that scripts/test mounts when run as root");
         const QString path = smallFs + QStringLiteral("/doc.Qlt");
         const QByteArray old("the old, complete contents\r\n");
         writeBytes(path, old);
@@ -241,7 +242,7 @@ private Q_SLOTS:
         QString folder = qEnvironmentVariable("QUILLET_TEST_READONLY_FS");
         if (folder.isEmpty()) {
             if (::geteuid() == 0)
-                QSKIP("needs QUILLET_TEST_READONLY_FS when run as root");
+                QUILLET_SKIP_OR_FAIL("needs QUILLET_TEST_READONLY_FS when run as root");
             folder = m_home->path(QStringLiteral("readonly"));
             QDir().mkpath(folder);
             writeBytes(folder + QStringLiteral("/existing.Qlt"), "old\r\n");

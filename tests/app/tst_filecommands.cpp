@@ -4,9 +4,9 @@
 #include "app/DocumentSettings.h"
 #include "app/FileCommands.h"
 #include "app/Quillet.h"
-#include "app/TextBox.h"
 #include "platform/FileNames.h"
 #include "platform/ProfileFile.h"
+#include "textbox/TextBox.h"
 #include "threed/SSPanel.h"
 
 #include <QAction>
@@ -351,7 +351,7 @@ private Q_SLOTS:
             const QString fs = qEnvironmentVariable(target == QLatin1String("full") ? "QUILLET_TEST_SMALL_FS"
                                                                                     : "QUILLET_TEST_READONLY_FS");
             if (fs.isEmpty())
-                QSKIP("needs the small file systems that scripts/test mounts when run as root");
+                QUILLET_SKIP_OR_FAIL("needs the small file systems that scripts/test mounts when run as root");
             path = fs + QStringLiteral("/failing.Qlt");
         }
         ScriptedMsgBoxes boxes;

@@ -3,11 +3,11 @@
 
 #include "app/FileCommands.h"
 #include "app/Quillet.h"
-#include "app/TextBox.h"
 #include "app/Welcome.h"
-#include "platform/Twips.h"
+#include "textbox/TextBox.h"
 #include "threed/SSCommand.h"
 #include "threed/SSPanel.h"
+#include "ui/Twips.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -3,9 +3,9 @@
 #include "TestSupport.h"
 
 #include "app/Quillet.h"
-#include "app/TextBox.h"
 #include "app/Welcome.h"
 #include "platform/ProfileFile.h"
+#include "textbox/TextBox.h"
 #include "threed/SSCommand.h"
 
 #include <QAction>

@@ -1,4 +1,4 @@
-#include "app/TextCodec.h"
+#include "textbox/TextCodec.h"
 
 #include <QtTest>
 

@@ -5,12 +5,12 @@
 
 #include "app/DocumentStorage.h"
 #include "app/Quillet.h"
-#include "app/TextBox.h"
 #include "bridge/BridgeCommands.h"
 #include "bridge/DocumentWriters.h"
 #include "bridge/Export.h"
-#include "platform/Twips.h"
+#include "textbox/TextBox.h"
 #include "threed/SSCommand.h"
+#include "ui/Twips.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -353,7 +353,7 @@ private Q_SLOTS:
         QTemporaryDir scratch;
         const QString ro = readOnlyFolder(scratch);
         if (ro.isEmpty())
-            QSKIP("no read-only folder: run through scripts/test as root, or as a user");
+            QUILLET_SKIP_OR_FAIL("no read-only folder: run through scripts/test as root, or as a user");
         const QString docs = folderExists ? ro : ro + QStringLiteral("/Documents");
         qputenv("XDG_DOCUMENTS_DIR", QFile::encodeName(docs));
         ScriptedMsgBoxes boxes;

@@ -375,7 +375,7 @@ private Q_SLOTS:
         QString folder = qEnvironmentVariable("QUILLET_TEST_READONLY_FS");
         if (folder.isEmpty()) {
             if (::geteuid() == 0)
-                QSKIP("needs QUILLET_TEST_READONLY_FS when run as root");
+                QUILLET_SKIP_OR_FAIL("needs QUILLET_TEST_READONLY_FS when run as root");
             folder = path(QStringLiteral("readonly"));
             QDir().mkpath(folder);
             writeBytes(folder + QStringLiteral("/existing.Qlt"), "old\r\n");
@@ -405,7 +405,7 @@ private Q_SLOTS:
     void libreOfficeReadsEveryFormat()
     {
         if (!haveLibreOffice())
-            QSKIP("LibreOffice is not installed");
+            QUILLET_SKIP_OR_FAIL("LibreOffice is not installed");
         QStringList texts, richTexts, writeTexts, wordPerfectTexts;
         for (const Case& c : cases()) {
             if (c.text.isEmpty())

@@ -5,11 +5,11 @@
 #include "TestSupport.h"
 
 #include "app/Quillet.h"
-#include "app/TextBox.h"
 #include "bridge/BridgeCommands.h"
 #include "bridge/SpellingCheck.h"
 #include "bridge/SpellingDialog.h"
 #include "bridge/SpellingDictionary.h"
+#include "textbox/TextBox.h"
 #include "threed/SSCommand.h"
 #include "threed/SSPanel.h"
 
@@ -199,7 +199,7 @@ private Q_SLOTS:
     {
         const QString ro = qEnvironmentVariable("QUILLET_TEST_READONLY_FS");
         if (ro.isEmpty())
-            QSKIP("no read-only file system: run through scripts/test as root");
+            QUILLET_SKIP_OR_FAIL("no read-only file system: run through scripts/test as root");
         qputenv("XDG_DATA_HOME", QFile::encodeName(ro + QStringLiteral("/data")));
         ScriptedMsgBoxes boxes;
         ScriptedSpelling spelling;

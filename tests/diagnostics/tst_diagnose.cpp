@@ -5,9 +5,9 @@
 
 #include "app/Quillet.h"
 #include "diagnostics/Diagnostics.h"
-#include "platform/Twips.h"
 #include "threed/SSCommand.h"
 #include "threed/SSFrame.h"
+#include "ui/Twips.h"
 
 #include <QAction>
 #include <QLabel>

@@ -30,6 +30,14 @@ trap finish EXIT
 
 fail() { echo "FAIL: $*"; exit 1; }
 
+# Ends a test whose condition is missing here; where scripts/test was meant to provide it
+# (QUILLET_REQUIRE_ALL_TESTS=1), the missing condition is a failure instead.
+skip_or_fail() {
+  [ "${QUILLET_REQUIRE_ALL_TESTS:-0}" != 1 ] || fail "$*"
+  echo "SKIP: $*"
+  exit 0
+}
+
 # Starts the program; arguments go to it as a desktop would hand them over.
 start_quillet() {
   "$QUILLET" "$@" >"$work/quillet.log" 2>&1 &

@@ -7,7 +7,7 @@ source "$(dirname "$0")/lib.sh"
 # write permission does the same for an ordinary user.
 readonly_dir=${QUILLET_TEST_READONLY_FS:-}
 if [ -z "$readonly_dir" ]; then
-  [ "$(id -u)" -ne 0 ] || { echo "SKIP: needs QUILLET_TEST_READONLY_FS when run as root"; exit 0; }
+  [ "$(id -u)" -ne 0 ] || skip_or_fail "needs QUILLET_TEST_READONLY_FS when run as root"
   readonly_dir="$work/readonly"
   mkdir -p "$readonly_dir"
   chmod 555 "$readonly_dir"

@@ -1,6 +1,6 @@
 // The X11 primary selection of the text box on a real X server: selecting offers it, and
 // the middle button pastes it where it clicks, through the box's one paste.
-#include "app/TextBox.h"
+#include "textbox/TextBox.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -3,7 +3,7 @@
 #include "TestSupport.h"
 
 #include "app/Quillet.h"
-#include "app/TextBox.h"
+#include "textbox/TextBox.h"
 #include "threed/SSPanel.h"
 
 #include <QAbstractItemView>

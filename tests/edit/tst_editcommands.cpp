@@ -3,8 +3,8 @@
 #include "TestSupport.h"
 
 #include "app/Quillet.h"
-#include "app/TextBox.h"
 #include "edit/EditCommands.h"
+#include "textbox/TextBox.h"
 #include "threed/SSCommand.h"
 #include "threed/SSPanel.h"
 

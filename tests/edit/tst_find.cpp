@@ -2,8 +2,8 @@
 #include "TestSupport.h"
 
 #include "app/Quillet.h"
-#include "app/TextBox.h"
 #include "edit/Find.h"
+#include "textbox/TextBox.h"
 #include "threed/SSCheck.h"
 #include "threed/SSCommand.h"
 #include "threed/SSFrame.h"

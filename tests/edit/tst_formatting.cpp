@@ -3,7 +3,7 @@
 #include "TestSupport.h"
 
 #include "app/Quillet.h"
-#include "app/TextBox.h"
+#include "textbox/TextBox.h"
 #include "threed/SSCommand.h"
 #include "threed/SSPanel.h"
 
@@ -367,7 +367,7 @@ private Q_SLOTS:
         auto w = startEditor();
         QAction* font = otherFont(*w);
         if (!font)
-            QSKIP("only one screen font");
+            QUILLET_SKIP_OR_FAIL("only one screen font");
         w->SetMousePointer(before);
         PointerWatch watch(*w);
         if (entry == QLatin1String("box")) {
@@ -389,7 +389,7 @@ private Q_SLOTS:
         auto w = startEditor();
         QAction* font = otherFont(*w);
         if (!font)
-            QSKIP("only one screen font");
+            QUILLET_SKIP_OR_FAIL("only one screen font");
         // Start-up filled the Name submenu: every element is reached, not only element 0.
         QVERIFY(w->mnuFontName.size() > 1);
         w->mnuFontsSize30->trigger();

@@ -2,12 +2,12 @@
 #include "TestSupport.h"
 
 #include "app/Quillet.h"
-#include "app/TextBox.h"
 #include "edit/Inschr.h"
-#include "platform/Twips.h"
+#include "textbox/TextBox.h"
 #include "threed/SSCommand.h"
 #include "threed/SSFrame.h"
 #include "threed/SSPanel.h"
+#include "ui/Twips.h"
 
 #include <QAction>
 #include <QPointer>

@@ -3,8 +3,8 @@
 
 #include "app/FileCommands.h"
 #include "app/Quillet.h"
-#include "app/TextBox.h"
 #include "platform/ProfileFile.h"
+#include "textbox/TextBox.h"
 #include "threed/SSPanel.h"
 
 #include <QAction>

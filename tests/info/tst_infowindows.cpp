@@ -3,9 +3,9 @@
 
 #include "app/Quillet.h"
 #include "info/InfoWindow.h"
-#include "platform/Twips.h"
 #include "threed/SSCommand.h"
 #include "threed/SSPanel.h"
+#include "ui/Twips.h"
 
 #include <QAction>
 #include <QLabel>

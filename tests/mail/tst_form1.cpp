@@ -2,15 +2,15 @@
 // Show message and what the user sees when the mail system fails, on a scripted mail system.
 #include "MailWindowFixture.h"
 
-#include "app/TextBox.h"
-#include "app/WindowLook.h"
 #include "mail/Form2.h"
-#include "mail/Grid.h"
 #include "mail/MAPIMessages.h"
 #include "mail/MAPISession.h"
-#include "platform/Twips.h"
+#include "textbox/TextBox.h"
 #include "threed/SSCommand.h"
 #include "threed/SSPanel.h"
+#include "ui/Grid.h"
+#include "ui/Twips.h"
+#include "ui/WindowLook.h"
 
 #include <QFontMetricsF>
 #include <QtTest>

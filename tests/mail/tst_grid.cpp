@@ -1,8 +1,8 @@
 // The grid of the mail window: rows and the fixed header row, cells, the selection by
 // program, mouse and keys, scrolling, and what a screen reader is told.
-#include "mail/Grid.h"
+#include "ui/Grid.h"
 
-#include "platform/Twips.h"
+#include "ui/Twips.h"
 
 #include <QAccessible>
 #include <QScrollBar>

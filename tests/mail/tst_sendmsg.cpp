@@ -2,9 +2,9 @@
 // dialog, on a scripted mail system.
 #include "MailWindowFixture.h"
 
-#include "app/TextBox.h"
 #include "mail/MAPIMessages.h"
 #include "mail/Sendmsg.h"
+#include "textbox/TextBox.h"
 #include "threed/SSCommand.h"
 
 #include <QLabel>

@@ -1,13 +1,13 @@
 // The message viewer and the attachment list, on a scripted mail system.
 #include "MailWindowFixture.h"
 
-#include "app/TextBox.h"
 #include "mail/Form2.h"
 #include "mail/Form3.h"
-#include "mail/Grid.h"
 #include "mail/MAPIMessages.h"
+#include "textbox/TextBox.h"
 #include "threed/SSCommand.h"
 #include "threed/SSPanel.h"
+#include "ui/Grid.h"
 
 #include <QListWidget>
 #include <QtTest>

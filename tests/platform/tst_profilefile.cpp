@@ -553,7 +553,7 @@ void TestProfileFile::fullDiskKeepsOldFile()
     {
         FileSizeLimit limit(4096);
         if (!limit.active())
-            QSKIP("cannot limit the file size");
+            QUILLET_SKIP_OR_FAIL("cannot limit the file size");
         QVERIFY(!ProfileFile(iniPath()).WriteString("a", "Font", QString(5000, u'n')));
     }
     QCOMPARE(readBytes(iniPath()), before);

@@ -55,7 +55,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         if (qEnvironmentVariableIsEmpty("QUILLET_CUPS_PDF_DIR") || qEnvironmentVariableIsEmpty("CUPS_SERVER"))
-            QSKIP("no private CUPS server with a PDF queue: run through scripts/with-cups (as root)");
+            QUILLET_SKIP_OR_FAIL("no private CUPS server with a PDF queue: run through scripts/with-cups (as root)");
     }
 
     void init()

@@ -2,13 +2,13 @@
 #include "TestSupport.h"
 
 #include "app/Quillet.h"
-#include "app/TextBox.h"
-#include "platform/Twips.h"
+#include "app/ToolbarVisibility.h"
 #include "print/Bars.h"
 #include "print/Printing.h"
+#include "textbox/TextBox.h"
 #include "threed/SSCommand.h"
 #include "threed/SSPanel.h"
-#include "toolbar/ToolbarVisibility.h"
+#include "ui/Twips.h"
 
 #include <QAction>
 #include <QComboBox>

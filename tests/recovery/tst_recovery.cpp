@@ -1,10 +1,10 @@
 #include "app/FileCommands.h"
 #include "app/Quillet.h"
-#include "app/TextBox.h"
 #include "platform/CommonDialog.h"
 #include "recovery/JournalFormat.h"
 #include "recovery/JournalWriter.h"
 #include "recovery/Recovery.h"
+#include "textbox/TextBox.h"
 #include "threed/SSPanel.h"
 
 #include "TestSupport.h"

@@ -76,6 +76,11 @@ void writeBytes(const QString& path, const QByteArray& bytes)
         file.write(bytes);
 }
 
+bool requireAllTests()
+{
+    return qEnvironmentVariable("QUILLET_REQUIRE_ALL_TESTS") == QLatin1String("1");
+}
+
 } // namespace quillet::test
 
 #include "app/Quillet.h"

@@ -53,7 +53,20 @@ public:
 QByteArray readBytes(const QString& path);
 void writeBytes(const QString& path, const QByteArray& bytes);
 
+// True under scripts/test as root (QUILLET_REQUIRE_ALL_TESTS=1), which provides every
+// condition a test may need.
+bool requireAllTests();
+
 } // namespace quillet::test
+
+// Skips a test whose condition (a mounted file system, a printer, a program) is missing; where
+// scripts/test was meant to provide it, the missing condition is a failure instead.
+#define QUILLET_SKIP_OR_FAIL(reason)                                                                                   \
+    do {                                                                                                               \
+        if (::quillet::test::requireAllTests())                                                                        \
+            QFAIL(reason);                                                                                             \
+        QSKIP(reason);                                                                                                 \
+    } while (false)
 
 #include "platform/SystemFacts.h"
 

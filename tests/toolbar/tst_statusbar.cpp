@@ -2,17 +2,17 @@
 // the panels off and on and change their bevels.
 #include "TestSupport.h"
 
-#include "app/Pictures.h"
 #include "app/Quillet.h"
-#include "app/TextBox.h"
-#include "platform/Twips.h"
 #include "print/Printing.h"
+#include "textbox/TextBox.h"
 #include "threed/SSCommand.h"
 #include "threed/SSFrame.h"
 #include "threed/SSPanel.h"
 #include "toolbar/Advanced.h"
 #include "toolbar/Customise.h"
 #include "toolbar/StatusBar.h"
+#include "ui/Pictures.h"
+#include "ui/Twips.h"
 
 #include <QAction>
 #include <QFrame>

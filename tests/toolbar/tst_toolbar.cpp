@@ -3,11 +3,11 @@
 #include "TestSupport.h"
 
 #include "app/Quillet.h"
-#include "app/TextBox.h"
 #include "mail/MailBackend.h"
-#include "platform/Twips.h"
+#include "textbox/TextBox.h"
 #include "threed/SSCommand.h"
 #include "threed/SSPanel.h"
+#include "ui/Twips.h"
 
 #include <QAbstractItemView>
 #include <QAction>

@@ -1,6 +1,6 @@
-#include "mail/Grid.h"
+#include "ui/Grid.h"
 
-#include "platform/Twips.h"
+#include "ui/Twips.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

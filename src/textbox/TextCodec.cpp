@@ -1,4 +1,4 @@
-#include "app/TextCodec.h"
+#include "textbox/TextCodec.h"
 
 #include "platform/Windows1252.h"
 

@@ -1,4 +1,4 @@
-#include "app/TextBox.h"
+#include "textbox/TextBox.h"
 
 #include <QPalette>
 

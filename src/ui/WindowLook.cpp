@@ -1,6 +1,6 @@
-#include "app/WindowLook.h"
+#include "ui/WindowLook.h"
 
-#include "app/Pictures.h"
+#include "ui/Pictures.h"
 
 #include <QPalette>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "toolbar/ToolbarVisibility.h"
+#include "app/ToolbarVisibility.h"
 
 #include "app/Quillet.h"
 #include "threed/SSCommand.h"

@@ -1,4 +1,4 @@
-#include "platform/LabelFit.h"
+#include "ui/LabelFit.h"
 
 #include <QFontMetricsF>
 #include <QLabel>

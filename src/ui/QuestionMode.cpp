@@ -1,14 +1,8 @@
-#include "toolbar/QuestionMode.h"
+#include "ui/QuestionMode.h"
 
-#include "app/Quillet.h"
 #include "platform/MsgBox.h"
 
 namespace quillet {
-
-bool InQuestionMode(const Quillet& window)
-{
-    return window.MousePointer() == Quillet::PointerQuestion;
-}
 
 void ShowExplanation(const QString& text)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/TextBox.h"
+#include "textbox/TextFormat.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "edit/ComboClick.h"
+#include "ui/ComboClick.h"
 
 #include <QComboBox>
 #include <QLineEdit>

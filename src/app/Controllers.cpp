@@ -1,0 +1,46 @@
+#include "app/Controllers.h"
+
+#include "app/Quillet.h"
+#include "bridge/BridgeCommands.h"
+#include "diagnostics/Diagnostics.h"
+#include "edit/Colours.h"
+#include "edit/EditCommands.h"
+#include "edit/Find.h"
+#include "edit/Formatting.h"
+#include "edit/Inschr.h"
+#include "html/HtmlCommands.h"
+#include "info/InfoCommands.h"
+#include "mail/MailCommands.h"
+#include "print/Printing.h"
+#include "recovery/Recovery.h"
+#include "toolbar/DescriptionLine.h"
+#include "toolbar/StatusBar.h"
+#include "toolbar/Toolbar.h"
+
+namespace quillet {
+
+void BuildControllers(Quillet& w)
+{
+    new EditCommands(w);
+    new Formatting(w);
+    new Colours(w);
+    auto* toolbar = new Toolbar(w);
+    new DescriptionLine(w);
+    new StatusBar(w);
+    new HtmlCommands(w);
+    new InschrController(w);
+    new FindController(w);
+    new InfoCommands(w);
+    new Printing(w);
+    new Diagnostics(w);
+    new BridgeCommands(w);
+    new MailCommands(w);
+    w.SetRecovery(new recovery::Recovery(w));
+
+    // The Print and Spell buttons carry commands of other features and have no menu item of
+    // their own to trigger (their menu items click them).
+    QObject::connect(toolbar, &Toolbar::PrintClicked, &w, [&w] { ShowPrintme(w); });
+    QObject::connect(toolbar, &Toolbar::SpellingClicked, &w, [&w] { CheckSpelling(w); });
+}
+
+} // namespace quillet
