@@ -16,6 +16,8 @@ MailStatus MAPISession::SetAction(int action)
 {
     if (action != 1)
         return MailStatus::Failed(QStringLiteral("The mail session does not know action %1.").arg(action));
+    if (NewSession)
+        return TheMailBackend().SignOnAgain(LogonUI, m_owner);
     return TheMailBackend().SignOn(LogonUI, m_owner);
 }
 

@@ -18,6 +18,8 @@ public:
 
     bool LogonUI = false;
     bool DownloadMail = true;
+    // Sign on afresh even when a session is open, with the logon dialog again when LogonUI.
+    bool NewSession = false;
 
     // Action 1 signs on; a failure is returned to the caller as the control would raise it.
     MailStatus SetAction(int action);

@@ -23,6 +23,10 @@ public:
     // Signs on. With showLogonUI the mail system's logon dialog is shown, filled in from the
     // saved account (Cancel is a failed sign-on). Signing on again after success does nothing.
     virtual MailStatus SignOn(bool showLogonUI, QWidget* dialogParent) = 0;
+    // Signs on afresh, signed on or not: the logon dialog is shown again (with showLogonUI),
+    // and what is chosen there holds for the rest of the run. Cancel, or a failure, leaves an
+    // open session as it was.
+    virtual MailStatus SignOnAgain(bool showLogonUI, QWidget* dialogParent) = 0;
     virtual bool SignedOn() const = 0;
     // A handle for the session, non-zero once signed on.
     virtual qint64 SessionID() const = 0;

@@ -45,18 +45,36 @@ void SetSendmailCommand(const QStringList& command)
                                           : command;
 }
 
-MailStatus SendWithSendmail(const std::string& message, const std::shared_ptr<std::atomic<bool>>& abandoned)
+namespace {
+
+QStringList currentSendmailCommand()
 {
-    QStringList command;
-    {
-        std::lock_guard<std::mutex> lock(seamMutex());
-        command = sendmailCommand();
-    }
-    const QString program = command.takeFirst();
+    std::lock_guard<std::mutex> lock(seamMutex());
+    return sendmailCommand();
+}
+
+MailStatus checkSendmail(const QString& program)
+{
     if (!QFileInfo(program).isExecutable())
-        return MailStatus::Failed(
+        return MailStatus::NoWayToSend(
             QStringLiteral("This computer has no sendmail program (%1); choose an SMTP server in the logon dialog.")
                 .arg(program));
+    return MailStatus::Ok();
+}
+
+} // namespace
+
+MailStatus CheckSendmail()
+{
+    return checkSendmail(currentSendmailCommand().first());
+}
+
+MailStatus SendWithSendmail(const std::string& message, const std::shared_ptr<std::atomic<bool>>& abandoned)
+{
+    QStringList command = currentSendmailCommand();
+    const QString program = command.takeFirst();
+    if (MailStatus s = checkSendmail(program); !s)
+        return s;
     QProcess process;
     process.setProcessChannelMode(QProcess::SeparateChannels);
     // A group of its own, so that a hung sendmail goes together with what it started.

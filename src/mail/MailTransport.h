@@ -14,6 +14,10 @@ namespace quillet {
 // recipients from the header (-t), dropping the Bcc line; no user text is ever an argument.
 MailStatus SendWithSendmail(const std::string& message, const std::shared_ptr<std::atomic<bool>>& abandoned);
 
+// Whether this computer has the sendmail program; when not, the failure says to choose an
+// SMTP server in the logon dialog.
+MailStatus CheckSendmail();
+
 // Test seam: the program and fixed arguments used in place of /usr/sbin/sendmail -t -oi.
 void SetSendmailCommand(const QStringList& command);
 

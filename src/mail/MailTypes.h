@@ -12,10 +12,14 @@ struct MailStatus {
     QString error;
     // The user said Cancel (in the logon or send dialog): a failure that needs no error box.
     bool cancelled = false;
+    // What the logon dialog holds gives no way to send: after the error the dialog is offered
+    // again, so that the user can choose one.
+    bool logonAgain = false;
 
     static MailStatus Ok() { return {}; }
     static MailStatus Failed(const QString& why) { return {false, why}; }
     static MailStatus Cancelled(const QString& why) { return {false, why, true}; }
+    static MailStatus NoWayToSend(const QString& why) { return {false, why, false, true}; }
     explicit operator bool() const { return ok; }
 };
 

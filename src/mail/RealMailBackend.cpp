@@ -80,46 +80,12 @@ public:
     {
         if (m_signedOn)
             return MailStatus::Ok();
-        MailAccount account = MailAccount::Load();
-        QString imapPassword, smtpPassword;
-        if (showLogonUI) {
-            std::optional<LogonAnswer> answer = AskLogon(account, dialogParent);
-            if (!answer)
-                return MailStatus::Cancelled(QStringLiteral("The sign-on to the mail system was cancelled."));
-            answer->account.pinned = account.pinned;
-            account = answer->account;
-            imapPassword = answer->imapPassword;
-            smtpPassword = answer->smtpPassword;
-            // The account is kept for next time even when this sign-on fails; no password is.
-            account.Save();
-        }
-        {
-            std::lock_guard<std::mutex> lock(m_context->mutex);
-            m_context->account = account;
-            m_context->imapPassword = imapPassword;
-            m_context->smtpPassword = smtpPassword;
-        }
-        auto stores = m_stores;
-        auto context = m_context;
-        MailStatus status;
-        const bool finished = runFor(status, [stores, context, account](MailStatus& status) {
-            stores->imap.reset();
-            stores->maildir.reset();
-            if (account.useImap) {
-                stores->imap = std::make_unique<ImapStore>(context);
-                status = stores->imap->SignOn();
-            } else {
-                stores->maildir = std::make_unique<MaildirStore>(account.maildirPath);
-                status = stores->maildir->Check();
-            }
-        });
-        if (!finished)
-            return MailStatus::Failed(kEnding);
-        if (!status)
-            return status;
-        m_signedOn = true;
-        m_sessionId = 1 + QRandomGenerator::global()->bounded(0x7ffffffe);
-        return MailStatus::Ok();
+        return signOn(showLogonUI, dialogParent);
+    }
+
+    MailStatus SignOnAgain(bool showLogonUI, QWidget* dialogParent) override
+    {
+        return signOn(showLogonUI, dialogParent);
     }
 
     bool SignedOn() const override { return m_signedOn; }
@@ -286,13 +252,16 @@ public:
             if (MailStatus s = SignOn(true, dialogParent); !s)
                 return s;
         }
+        const MailAccount account = m_context->Account();
+        // Before the send dialog, so that nobody writes recipients for a message that cannot go.
+        if (MailStatus s = sendingProblem(account); !s)
+            return s;
         std::optional<SendAnswer> answer = AskSend(mail, dialogParent);
         if (!answer)
             return MailStatus::Cancelled(QStringLiteral("The message was not sent."));
         QString error;
         if (!CheckRecipients(*answer, error))
             return MailStatus::Failed(error);
-        const MailAccount account = m_context->Account();
         mailmime::Outgoing out;
         out.fromName = account.yourName;
         out.fromAddress = account.yourAddress;
@@ -302,9 +271,6 @@ public:
         mailmime::ParseAddressList(answer->bcc, bcc, bccNames, error);
         out.subject = answer->subject;
         out.body = answer->body;
-        if (account.useSmtp && out.fromAddress.isEmpty())
-            return MailStatus::Failed(QStringLiteral("Enter your own mail address in the logon dialog to send through "
-                                                     "an SMTP server."));
         auto context = m_context;
         MailStatus status;
         const bool finished = runFor(status, [context, account, out, bcc](MailStatus& status) {
@@ -325,6 +291,114 @@ public:
     }
 
 private:
+    // Signs on with the saved account, or with what the logon dialog gives. Signed on already,
+    // what is chosen replaces the session's account for the rest of the run; a sign-on to
+    // another store that fails leaves the session as it was.
+    MailStatus signOn(bool showLogonUI, QWidget* dialogParent)
+    {
+        MailAccount account = MailAccount::Load();
+        QString imapPassword, smtpPassword;
+        if (showLogonUI) {
+            std::optional<LogonAnswer> answer = AskLogon(account, dialogParent);
+            if (!answer)
+                return MailStatus::Cancelled(QStringLiteral("The sign-on to the mail system was cancelled."));
+            answer->account.pinned = account.pinned;
+            account = answer->account;
+            imapPassword = answer->imapPassword;
+            smtpPassword = answer->smtpPassword;
+            // The account is kept for next time even when this sign-on fails; no password is.
+            account.Save();
+        }
+        MailAccount running;
+        QString runningImapPassword, runningSmtpPassword;
+        {
+            std::lock_guard<std::mutex> lock(m_context->mutex);
+            running = m_context->account;
+            runningImapPassword = m_context->imapPassword;
+            runningSmtpPassword = m_context->smtpPassword;
+        }
+        if (m_signedOn) {
+            // Passwords are never shown again: a box left empty keeps the one given this run
+            // for the same server.
+            if (imapPassword.isEmpty() && sameServer(account.imap, running.imap))
+                imapPassword = runningImapPassword;
+            if (smtpPassword.isEmpty() && sameServer(account.smtp, running.smtp))
+                smtpPassword = runningSmtpPassword;
+            account.pinned.insert(running.pinned);
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_context->mutex);
+            m_context->account = account;
+            m_context->imapPassword = imapPassword;
+            m_context->smtpPassword = smtpPassword;
+        }
+        // The same store goes on as it is, with the messages already fetched from it.
+        if (m_signedOn && sameStore(account, running))
+            return MailStatus::Ok();
+        auto stores = std::make_shared<Stores>();
+        auto previous = m_stores;
+        auto context = m_context;
+        MailStatus status;
+        const bool finished = runFor(status, [stores, previous, context, account](MailStatus& status) {
+            if (account.useImap) {
+                stores->imap = std::make_unique<ImapStore>(context);
+                status = stores->imap->SignOn();
+            } else {
+                stores->maildir = std::make_unique<MaildirStore>(account.maildirPath);
+                status = stores->maildir->Check();
+            }
+            // Connections are closed on the worker, where they were made.
+            if (status) {
+                previous->imap.reset();
+                previous->maildir.reset();
+            } else {
+                stores->imap.reset();
+            }
+        });
+        if (!finished)
+            return MailStatus::Failed(kEnding);
+        if (!status) {
+            if (m_signedOn) {
+                std::lock_guard<std::mutex> lock(m_context->mutex);
+                m_context->account = running;
+                m_context->imapPassword = runningImapPassword;
+                m_context->smtpPassword = runningSmtpPassword;
+            }
+            return status;
+        }
+        m_stores = stores;
+        // Keys name messages of one store only.
+        m_parsed.clear();
+        m_parsedOrder.clear();
+        m_saved.clear();
+        m_signedOn = true;
+        m_sessionId = 1 + QRandomGenerator::global()->bounded(0x7ffffffe);
+        return MailStatus::Ok();
+    }
+
+    static bool sameServer(const MailServer& a, const MailServer& b)
+    {
+        return a.host == b.host && a.port == b.port && a.security == b.security && a.userName == b.userName;
+    }
+
+    static bool sameStore(const MailAccount& a, const MailAccount& b)
+    {
+        return a.useImap == b.useImap && (a.useImap ? sameServer(a.imap, b.imap) : a.maildirPath == b.maildirPath);
+    }
+
+    // Why the account gives no way to send, or Ok.
+    static MailStatus sendingProblem(const MailAccount& account)
+    {
+        if (!account.useSmtp)
+            return CheckSendmail();
+        if (account.smtp.host.trimmed().isEmpty())
+            return MailStatus::NoWayToSend(QStringLiteral("No SMTP server was given in the logon dialog."));
+        if (account.yourAddress.isEmpty())
+            return MailStatus::NoWayToSend(
+                QStringLiteral("Enter your own mail address in the logon dialog to send through an SMTP server."));
+        return MailStatus::Ok();
+    }
+
     // Runs fn(result) on the worker. The result lives in a box the job shares, so a job left
     // running when the program ends never writes into a caller's stack.
     template <typename T, typename Fn> bool runFor(T& result, Fn fn)

@@ -3,6 +3,7 @@
 #include "app/Quillet.h"
 #include "mail/Form1.h"
 #include "mail/MAPIMessages.h"
+#include "mail/MAPISession.h"
 #include "mail/MailGate.h"
 #include "platform/MsgBox.h"
 #include "textbox/TextBox.h"
@@ -65,6 +66,8 @@ Sendmsg::Sendmsg(Quillet& main, MailGate& gate, QWidget* parent)
     // Not tied to the list window's session: the mail system's send dialog signs on if need be.
     MAPIMessages1 = new MAPIMessages(this);
     MAPIMessages1->setObjectName(QStringLiteral("MAPIMessages1"));
+    MAPISession1 = new MAPISession(this);
+    MAPISession1->setObjectName(QStringLiteral("MAPISession1"));
 
     connect(SSCommand1, &SSCommand::Click, this, &Sendmsg::SendMessage);
     connect(SSCommand3, &SSCommand::Click, this, &Sendmsg::SendDocument);
@@ -84,6 +87,22 @@ MailStatus Sendmsg::send(const QString& noteText)
     return status;
 }
 
+void Sendmsg::reportFailure(const MailStatus& status)
+{
+    ShowMailFailure(status);
+    if (!status.logonAgain)
+        return;
+    MAPISession1->LogonUI = true;
+    MAPISession1->NewSession = true;
+    MailStatus signedOn;
+    {
+        MailGate::Call call(m_gate);
+        signedOn = MAPISession1->SetAction(1);
+    }
+    MAPISession1->NewSession = false;
+    ShowMailFailure(signedOn);
+}
+
 void Sendmsg::SendMessage()
 {
     MailGate::Run run(m_gate);
@@ -91,7 +110,7 @@ void Sendmsg::SendMessage()
         return;
     const MailStatus status = send(Text2->toPlainText());
     if (!status)
-        ShowMailFailure(status);
+        reportFailure(status);
     else
         MsgBox(QStringLiteral("Your message has been mailed."), 40, QStringLiteral("Quillet 97 - QuilletMail"));
 }
@@ -105,7 +124,7 @@ void Sendmsg::SendDocument()
     const MailStatus status = send(m_main.Text1->Text());
     Text2->setEnabled(true);
     if (!status)
-        ShowMailFailure(status);
+        reportFailure(status);
     else
         MsgBox(QStringLiteral("Your document has been mailed."), 40, kMailCaption);
 }

@@ -11,6 +11,7 @@ class QPlainTextEdit;
 namespace quillet {
 
 class MAPIMessages;
+class MAPISession;
 class MailGate;
 class Quillet;
 class SSCommand;
@@ -30,6 +31,8 @@ public:
     SSCommand* SSCommand1 = nullptr; // Send message
     SSCommand* SSCommand2 = nullptr; // Cancel
     MAPIMessages* MAPIMessages1 = nullptr;
+    // Signs on afresh when a send found no way to send.
+    MAPISession* MAPISession1 = nullptr;
 
     void SendMessage();
     void SendDocument();
@@ -37,6 +40,9 @@ public:
 private:
     // Fills the compose buffer and hands it to the send dialog.
     MailStatus send(const QString& noteText);
+    // Tells why a send did not take place; when the account gives no way to send, the logon
+    // dialog follows, so that the user can choose one for the next send.
+    void reportFailure(const MailStatus& status);
 
     Quillet& m_main;
     MailGate& m_gate;

@@ -35,6 +35,9 @@ struct MailScript {
     QString loadError;
     QString saveError;
     QString sendError;
+    // While set, a send finds no way to send; a sign-on afresh chooses one.
+    QString noWayToSend;
+    int signOnsAgain = 0;
     bool sendCancels = false; // the user says Cancel in the send dialog
     int fetches = 0;
     QStringList loaded; // keys, in order
@@ -84,6 +87,19 @@ public:
         s->signedOn = true;
         return MailStatus::Ok();
     }
+    MailStatus SignOnAgain(bool showLogonUI, QWidget*) override
+    {
+        ++s->signOnsAgain;
+        s->logonUIs.append(showLogonUI);
+        during("SignOnAgain");
+        if (s->signOnCancels)
+            return MailStatus::Cancelled(QStringLiteral("The sign-on was cancelled."));
+        if (s->signOnFails)
+            return MailStatus::Failed(s->signOnError);
+        s->signedOn = true;
+        s->noWayToSend.clear();
+        return MailStatus::Ok();
+    }
     bool SignedOn() const override { return s->signedOn; }
     qint64 SessionID() const override { return s->signedOn ? 4711 : 0; }
     MailStatus FetchUnread(QVector<MailMessage>& messages) override
@@ -126,6 +142,8 @@ public:
             return MailStatus::Cancelled(QStringLiteral("The message was not sent."));
         if (!s->sendError.isEmpty())
             return MailStatus::Failed(s->sendError);
+        if (!s->noWayToSend.isEmpty())
+            return MailStatus::NoWayToSend(s->noWayToSend);
         s->sent.append(mail);
         return MailStatus::Ok();
     }

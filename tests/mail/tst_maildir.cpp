@@ -559,6 +559,54 @@ private Q_SLOTS:
         QCOMPARE(mail.logonsAsked.at(1).smtp.host, QStringLiteral("smtp.example.org"));
     }
 
+    // Signing on afresh in the same run: Cancel and a failure change nothing; the same folder
+    // keeps the session, another folder is read from then on.
+    void signingOnAfreshHoldsForTheRun()
+    {
+        test::ScriptedMail mail;
+        MAPIMessages messages(&owner);
+        QVERIFY(signOn(mail, messages));
+        QVERIFY(messages.Fetch());
+        QCOMPARE(messages.MsgCount(), 3);
+        const qint64 first = messages.SessionID();
+        MAPISession session(&owner);
+        session.LogonUI = true;
+        session.NewSession = true;
+        QVERIFY(session.SetAction(1).cancelled);
+        QCOMPARE(mail.logonsAsked.size(), 2);
+        QCOMPARE(session.SessionID(), first);
+
+        LogonAnswer smtp = localAnswer(maildir);
+        smtp.account.useSmtp = true;
+        smtp.account.smtp.host = QStringLiteral("smtp.example.org");
+        smtp.account.smtp.port = 587;
+        mail.logons.append(smtp);
+        QVERIFY(session.SetAction(1));
+        QCOMPARE(session.SessionID(), first);
+        QVERIFY(MailAccount::Load().useSmtp);
+
+        mail.logons.append(localAnswer(home->path(QStringLiteral("NoSuchMaildir"))));
+        QVERIFY(!session.SetAction(1));
+        QCOMPARE(mail.logonsAsked.size(), 4);
+        QVERIFY(mail.logonsAsked.at(3).useSmtp);
+        QCOMPARE(session.SessionID(), first);
+        QVERIFY(messages.Fetch());
+        QCOMPARE(messages.MsgCount(), 3);
+
+        const QString other = home->path(QStringLiteral("Other"));
+        for (const char* sub : {"new", "cur", "tmp"})
+            QDir().mkpath(other + QLatin1Char('/') + QLatin1String(sub));
+        writeBytes(other + QStringLiteral("/new/1800000000.M9P9.mailhost"),
+                   "From: far@example.org\nSubject: Elsewhere\n\nx\n");
+        mail.logons.append(localAnswer(other));
+        QVERIFY(session.SetAction(1));
+        QVERIFY(session.SessionID() != 0);
+        QVERIFY(messages.Fetch());
+        QCOMPARE(messages.MsgCount(), 1);
+        messages.SetMsgIndex(0);
+        QCOMPARE(messages.MsgSubject(), QStringLiteral("Elsewhere"));
+    }
+
     void laterChecksSeeNewAndReadMessages()
     {
         test::ScriptedMail mail;

@@ -171,6 +171,9 @@ private Q_SLOTS:
         const MailStatus s = compose.SetAction(2);
         QVERIFY(!s);
         QVERIFY2(s.error.contains(QStringLiteral("no sendmail program")), qPrintable(s.error));
+        // Told before anyone writes recipients; the logon dialog is to be offered again.
+        QVERIFY(s.logonAgain);
+        QVERIFY(mail.sendsAsked.isEmpty());
     }
 
     // A sendmail that hangs is killed with what it started, not only itself.

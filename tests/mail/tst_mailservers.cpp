@@ -1,14 +1,22 @@
+#include "app/Quillet.h"
+#include "mail/Form1.h"
 #include "mail/MAPIMessages.h"
 #include "mail/MAPISession.h"
 #include "mail/MailAccount.h"
 #include "mail/MailBackend.h"
+#include "mail/MailCommands.h"
 #include "mail/MailMime.h"
+#include "mail/Sendmsg.h"
+#include "threed/SSCommand.h"
 
 #include "MailFixtures.h"
 #include "TestSupport.h"
 
+#include <QAction>
 #include <QDateTime>
 #include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QWidget>
 #include <QtTest>
 
@@ -146,6 +154,7 @@ private Q_SLOTS:
     void cleanup()
     {
         SetMailBackend(nullptr);
+        SetSendmailCommand({});
         home.reset();
     }
 
@@ -469,6 +478,59 @@ private Q_SLOTS:
         QVERIFY(!s.cancelled);
         QVERIFY(!s.error.isEmpty());
         QCOMPARE(smtpPlain->received().size(), before);
+    }
+
+    // No sendmail on this computer: the send window says so and offers the logon dialog again;
+    // the SMTP server chosen there is kept, and the next send goes through it.
+    void noWayToSendOffersTheLogonAgain()
+    {
+        SetSendmailCommand(
+            {home->path(QStringLiteral("no-such-sendmail")), QStringLiteral("-t"), QStringLiteral("-oi")});
+        test::ScriptedMail mail;
+        test::ScriptedMsgBoxes boxes;
+        LogonAnswer local = smtpAnswer(smtpPlain->port, MailSecurity::None);
+        local.account.useSmtp = false;
+        mail.logons.append(local);
+        auto w = test::startEditor();
+        w->mnuNetQMail->trigger();
+        QCoreApplication::processEvents();
+        Form1* f = w->findChild<MailCommands*>()->LoadedForm1();
+        QVERIFY(f);
+        QCOMPARE(mail.logonsAsked.size(), 1);
+        Sendmsg& s = f->ShowSendmsg();
+        s.Text1->setText(QStringLiteral("At the second try"));
+        s.Text2->setPlainText(QStringLiteral("Sent through the server chosen after all.\n"));
+
+        mail.logons.append(smtpAnswer(smtpPlain->port, MailSecurity::None));
+        boxes.asked.clear();
+        s.SSCommand1->click();
+        QCOMPARE(boxes.asked.size(), 1);
+        QCOMPARE(boxes.asked[0].style, 48);
+        QCOMPARE(boxes.asked[0].text, QStringLiteral("This computer has no sendmail program (%1); choose an SMTP "
+                                                     "server in the logon dialog.")
+                                          .arg(home->path(QStringLiteral("no-such-sendmail"))));
+        QCOMPARE(mail.logonsAsked.size(), 2);
+        QCOMPARE(mail.logonsAsked[1].maildirPath, dovecot->maildir());
+        QVERIFY(!mail.logonsAsked[1].useSmtp);
+        QVERIFY(mail.sendsAsked.isEmpty());
+        QVERIFY(MailAccount::Load().useSmtp);
+
+        const int before = smtpPlain->received().size();
+        mail.sends.append(
+            SendAnswer{QStringLiteral("ann@example.org"), {}, {}, s.Text1->text(), s.Text2->toPlainText()});
+        s.SSCommand1->click();
+        QCOMPARE(boxes.asked.size(), 2);
+        QCOMPARE(boxes.asked[1].text, QStringLiteral("Your message has been mailed."));
+        QCOMPARE(mail.logonsAsked.size(), 2);
+        const QList<QByteArray> received = smtpPlain->received();
+        QCOMPARE(received.size(), before + 1);
+        QByteArray got;
+        for (const QByteArray& r : received)
+            if (r.contains("Subject: At the second try"))
+                got = r;
+        QVERIFY(!got.isEmpty());
+        QCOMPARE(mailmime::ParseMessage(std::string(got.constData(), size_t(got.size())), false).noteText,
+                 QStringLiteral("Sent through the server chosen after all.\n"));
     }
 
     void smtpUnreachableIsReported()

@@ -121,6 +121,63 @@ private Q_SLOTS:
         QVERIFY(s.Text2->isEnabled());
         QVERIFY(mail->sent.isEmpty());
         QCOMPARE(s.Text2->toPlainText(), QStringLiteral("typed"));
+        QCOMPARE(mail->signOnsAgain, 0);
+    }
+
+    // A send that finds no way to send says why, then offers the logon dialog again; what is
+    // chosen there serves the next send.
+    void noWayToSendOffersTheLogonAgain_data()
+    {
+        QTest::addColumn<bool>("document");
+        QTest::addColumn<bool>("logonCancelled");
+        QTest::newRow("message, a way chosen") << false << false;
+        QTest::newRow("document, logon cancelled") << true << true;
+    }
+    void noWayToSendOffersTheLogonAgain()
+    {
+        QFETCH(bool, document);
+        QFETCH(bool, logonCancelled);
+        TempHome home;
+        ScriptedMail mail;
+        deliverThree(*mail.script);
+        ScriptedMsgBoxes boxes;
+        auto w = startEditor();
+        Form1& f = openMail(*w);
+        Sendmsg& s = f.ShowSendmsg();
+        const QString why = QStringLiteral(
+            "This computer has no sendmail program (/usr/sbin/sendmail); choose an SMTP server in the logon dialog.");
+        mail->noWayToSend = why;
+        mail->signOnCancels = logonCancelled;
+        int boxesBeforeLogon = -1;
+        mail->duringCall = [&](const char* call) {
+            if (qstrcmp(call, "SignOnAgain") == 0)
+                boxesBeforeLogon = int(boxes.asked.size());
+        };
+        SSCommand* button = document ? s.SSCommand3 : s.SSCommand1;
+        button->click();
+        QCOMPARE(boxes.asked.size(), 1);
+        QCOMPARE(boxes.asked[0].text, why);
+        QCOMPARE(boxes.asked[0].style, 48);
+        QCOMPARE(boxes.asked[0].title, kMailCaption);
+        QCOMPARE(mail->signOnsAgain, 1);
+        QCOMPARE(boxesBeforeLogon, 1);
+        QCOMPARE(mail->logonUIs.last(), true);
+        QVERIFY(mail->sent.isEmpty());
+        QVERIFY(s.Text2->isEnabled());
+
+        boxes.asked.clear();
+        button->click();
+        if (logonCancelled) {
+            QCOMPARE(boxes.asked.size(), 1);
+            QCOMPARE(boxes.asked[0].text, why);
+            QCOMPARE(mail->signOnsAgain, 2);
+            QVERIFY(mail->sent.isEmpty());
+        } else {
+            QCOMPARE(mail->sent.size(), 1);
+            QCOMPARE(boxes.asked.size(), 1);
+            QCOMPARE(boxes.asked[0].style, 40);
+            QCOMPARE(mail->signOnsAgain, 1);
+        }
     }
 
     void cancelKeepsTheTexts()

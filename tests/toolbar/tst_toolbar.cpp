@@ -32,6 +32,10 @@ namespace {
 class RefusingMail final : public MailBackend {
 public:
     MailStatus SignOn(bool, QWidget*) override { return MailStatus::Cancelled(QStringLiteral("No sign-on here.")); }
+    MailStatus SignOnAgain(bool, QWidget*) override
+    {
+        return MailStatus::Cancelled(QStringLiteral("No sign-on here."));
+    }
     bool SignedOn() const override { return false; }
     qint64 SessionID() const override { return 0; }
     MailStatus FetchUnread(QVector<MailMessage>&) override { return MailStatus::Failed(QStringLiteral("No mail.")); }
