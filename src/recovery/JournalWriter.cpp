@@ -40,14 +40,17 @@ bool writeAllFd(int fd, const char* data, qsizetype size)
     return true;
 }
 
-// Makes the folder and its parent private to the user.
+// Makes the folder private to the user, and its parent too when it is made here: a parent
+// that was there before (the user's state folder, /tmp) keeps its mode.
 bool makeFolder(const QString& folder)
 {
+    const QString parent = QFileInfo(folder).path();
+    const bool parentExisted = QFileInfo::exists(parent);
     if (!QDir().mkpath(folder))
         return false;
-    const QByteArray f = QFile::encodeName(folder);
-    ::chmod(f.constData(), 0700);
-    ::chmod(QFile::encodeName(QFileInfo(folder).path()).constData(), 0700);
+    ::chmod(QFile::encodeName(folder).constData(), 0700);
+    if (!parentExisted)
+        ::chmod(QFile::encodeName(parent).constData(), 0700);
     return true;
 }
 

@@ -108,6 +108,7 @@ private Q_SLOTS:
     void baseIdentityChanged();
     void foreignAndNewerFilesAreNotJournals();
     void endDeletesTheJournal();
+    void onlyFoldersItMakesArePrivate();
     void readOnlyFolderIsReported();
 
 private:
@@ -307,6 +308,31 @@ void TstJournal::endDeletesTheJournal()
     QVERIFY(writer.Path().isEmpty());
     // No temporary names are left behind either.
     QCOMPARE(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+// The journal folder is the user's alone; a folder that was there before it (the state
+// folder, /tmp) keeps its mode.
+void TstJournal::onlyFoldersItMakesArePrivate()
+{
+    const QString state = dir->filePath(QStringLiteral("state"));
+    QVERIFY(QDir().mkpath(state));
+    const QFile::Permissions open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                    QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    QVERIFY(QFile::setPermissions(state, open));
+    const QFile::Permissions own = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    const auto mode = [](const QString& path) {
+        return QFileInfo(path).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+    };
+    for (const QString& folder :
+         QStringList{state + QStringLiteral("/recovery"), state + QStringLiteral("/quillet/recovery")}) {
+        JournalWriter writer(folder, {}, 0);
+        writer.Begin({snapshotHeader(), QString()});
+        writer.Flush();
+        QVERIFY(!writer.Path().isEmpty());
+        QCOMPARE(mode(folder), own);
+    }
+    QCOMPARE(mode(state), open);
+    QCOMPARE(mode(state + QStringLiteral("/quillet")), own);
 }
 
 void TstJournal::readOnlyFolderIsReported()
