@@ -34,7 +34,8 @@ type_chunks() {
 
 # One run: start (with the file given, if any), type, kill at a random moment, read the
 # journal back and check it against what was typed. $1: the text before the typing, as
-# UTF-8 in a file; $2...: arguments for the program.
+# UTF-8 in a file; $2...: arguments for the program. The run's text before the timed typing
+# (with the first character) is left in $work/base-run.
 kill_run() {
   local base=$1 caption="Quillet '97 - Untitled"
   shift
@@ -44,6 +45,16 @@ kill_run() {
   pass_welcome "$caption"
   click_in "$main" 300 250
   xdotool key ctrl+End
+  # One character first, until the journal holds it: the typing measured starts on a
+  # program that has taken input and has its journal.
+  xdotool type "."
+  for _ in $(seq 100); do
+    [ -n "$(find "$recovery" -maxdepth 1 -name '*.journal' 2>/dev/null)" ] && break
+    sleep 0.05
+  done
+  cp "$base" "$work/base-run"
+  printf '.' >>"$work/base-run"
+  base="$work/base-run"
   local log="$work/typed.log" typer start kill_at
   start=$(now_ms)
   type_chunks "$log" &
@@ -134,7 +145,7 @@ for _ in $(seq "$runs"); do
   cp "$work/original" "$file"
   kill_run "$work/base-file" "$file"
 done
-typed=$(tail -c +"$(($(stat -c %s "$work/base-file") + 1))" "$work/recovered.txt")
+typed=$(tail -c +"$(($(stat -c %s "$work/base-file") + 1))" "$work/recovered.txt")  # with the first "." 
 if [ -n "$typed" ]; then
   recover_and_save "Quillet '97 - $file"
   keys alt+f s
