@@ -84,6 +84,24 @@ bool writeDocument(QIODevice& file, const TextBox& box)
            writeAll(file, QByteArrayView("\r\n", 2));
 }
 
+// Whether the file the save would write (text plus CR LF) is one Open takes again. The text
+// box holds at most a character for each byte Open takes, so only text long enough to encode
+// to more (at most three bytes a character and a byte-order mark) is encoded once to count.
+bool savedFileOpens(const TextBox& box)
+{
+    constexpr qint64 room = kLargestDocumentBytes - 2;
+    if (qint64(box.Length()) * 3 + 3 <= room)
+        return true;
+    qint64 bytes = 0;
+    const auto spans = [&box](const std::function<bool(QStringView)>& visit) {
+        return box.Document().ForEachSpan(visit);
+    };
+    return StreamDocument(spans, box.Encoding(), [&bytes](QByteArrayView slice) {
+        bytes += slice.size();
+        return bytes <= room;
+    });
+}
+
 // Reads `size` bytes from the start of the file, no more: a file that grows while it is
 // read (a log) is taken as it was when its size was checked.
 bool readWholeFile(int fd, qint64 size, QByteArray& bytes)
@@ -240,6 +258,8 @@ enum class DocumentWrite { Written, Failed, Declined };
 DocumentWrite writeDocumentFile(Quillet& window, const QString& path, bool checkSameFile)
 {
     const TextBox& box = *window.Text1;
+    if (!savedFileOpens(box))
+        return DocumentWrite::Failed; // before the old file is touched
     const auto write = [&box](QIODevice& file) { return writeDocument(file, box); };
     const bool known = checkSameFile && window.SavePathFile.known && window.SavePathFile.path == path;
     FileIdentity written;

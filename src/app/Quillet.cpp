@@ -1,6 +1,7 @@
 #include "app/Quillet.h"
 
 #include "app/Controllers.h"
+#include "app/DocumentStorage.h"
 #include "app/FileCommands.h"
 #include "app/Welcome.h"
 #include "platform/CommonDialog.h"
@@ -161,6 +162,10 @@ void Quillet::buildControls()
     Text1->SetFontSize(12);
     Text1->SetForeColor(0x000000);
     Text1->SetBackColor(0xFFFFFF);
+    // A character for each byte of the largest file Open takes, less the CR LF every save
+    // appends: text of one byte a character saves to a file that opens again. Text that
+    // encodes to more bytes than that is refused by the save before it replaces the file.
+    Text1->SetMaxLength(qsizetype(kLargestDocumentBytes) - 2);
     connect(Text1, &TextBox::Change, this, &Quillet::onTextChange);
 
     Text2 = new TextBox(m_client);

@@ -2,6 +2,8 @@
 
 #include "textbox/TextAccessible.h"
 
+#include "platform/MsgBox.h"
+
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
@@ -11,6 +13,7 @@
 #include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
@@ -390,6 +393,14 @@ void TextView::Replace(qsizetype at, qsizetype length, const QString& text, Edit
     if (length == 0 && text.isEmpty())
         return;
     WholeCharacters(at, length);
+    if (text.size() > length && doc_.Length() - length + text.size() > maxLength_) {
+        // Every edit comes through here, so this is the one place that tells the user; a
+        // beep alone would leave them guessing why what they typed or pasted is not there.
+        MsgBox(QStringLiteral("The document cannot grow past %1 characters; the text was not inserted.")
+                   .arg(QLocale(QLocale::English).toString(qlonglong(maxLength_))),
+               48, QStringLiteral("Quillet '97"));
+        return;
+    }
     const qsizetype oldStart = SelectionStart(), oldEnd = SelectionEnd();
     const QString removedText = QAccessible::isActive() && length <= kAnnounceLimit ? doc_.Mid(at, length) : QString();
     if (wrap_ != QTextOption::WrapAnywhere && HasLongUnbrokenRun(text)) {

@@ -8,7 +8,9 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <functional>
+#include <limits>
 #include <optional>
 
 class QMimeData;
@@ -57,6 +59,12 @@ public:
     void Replace(qsizetype at, qsizetype length, const QString& text, EditKind kind = EditKind::Command,
                  bool moveCaret = true);
     void ReplaceSelection(const QString& text, EditKind kind = EditKind::Command);
+
+    // The most characters an edit may leave in the box, as an edit box's text limit: an edit
+    // that would make the text longer than this changes nothing and says so in a message box.
+    // One that shrinks or keeps the length is always made, and loaded text is never cut.
+    void SetMaxLength(qsizetype characters) { maxLength_ = std::max<qsizetype>(0, characters); }
+    qsizetype MaxLength() const { return maxLength_; }
 
     // The one-level undo: undoes the last edit; again, redoes it.
     void Undo();
@@ -207,6 +215,7 @@ private:
     qreal goalX_ = -1; // kept through Up and Down
     QString newLine_ = QStringLiteral("\r\n");
     QTextOption::WrapMode wrap_ = QTextOption::WrapAtWordBoundaryOrAnywhere;
+    qsizetype maxLength_ = std::numeric_limits<qsizetype>::max();
     bool readOnly_ = false;
     bool loading_ = false;
     bool settingScroll_ = false;

@@ -1,5 +1,7 @@
+#include "TestSupport.h"
 #include "textbox/TextBox.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QClipboard>
 #include <QMainWindow>
@@ -67,6 +69,8 @@ private Q_SLOTS:
     void clickInSelectionPlacesCaret();
     void shiftF10OpensTheContextMenu();
     void deadKeyStaysInTheTypingRun();
+    void editsStopAtTheLimit_data();
+    void editsStopAtTheLimit();
 };
 
 void TstTextBox::roundTrip_data()
@@ -714,6 +718,98 @@ void TstTextBox::deadKeyStaysInTheTypingRun()
     QCOMPARE(box.Text(), QString::fromUtf16(u"xc\u00e9t"));
     box.Undo();
     QCOMPARE(box.Text(), QStringLiteral("x"));
+}
+
+void TstTextBox::editsStopAtTheLimit_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("selStart");
+    QTest::addColumn<int>("selLength");
+    QTest::addColumn<QString>("inserted");
+    QTest::addColumn<QString>("after"); // empty: refused
+    // The box holds "abcd" at its limit of four characters.
+    QTest::newRow("typed at the caret") << "type" << 2 << 0 << "x"
+                                        << "";
+    QTest::newRow("typed at the end") << "type" << 4 << 0 << "x"
+                                      << "";
+    QTest::newRow("pasted") << "paste" << 4 << 0 << "xy"
+                            << "";
+    QTest::newRow("pasted over less") << "paste" << 1 << 1 << "xy"
+                                      << "";
+    QTest::newRow("SetSelText") << "set" << 0 << 0 << "x"
+                                << "";
+    QTest::newRow("input method") << "ime" << 3 << 0 << "x"
+                                  << "";
+    QTest::newRow("accessibility") << "accessible" << 1 << 2 << "xyz"
+                                   << "";
+    QTest::newRow("typed over a selection") << "type" << 1 << 1 << "x"
+                                            << "axcd";
+    QTest::newRow("pasted over as much") << "paste" << 0 << 2 << "xy"
+                                         << "xycd";
+    QTest::newRow("pasted over more") << "paste" << 0 << 3 << "x"
+                                      << "xd";
+    QTest::newRow("SetSelText deleting") << "set" << 1 << 2 << ""
+                                         << "ad";
+    QTest::newRow("input method over a selection") << "ime" << 3 << 1 << "x"
+                                                   << "abcx";
+    QTest::newRow("accessibility over as much") << "accessible" << 1 << 2 << "xy"
+                                                << "axyd";
+}
+
+void TstTextBox::editsStopAtTheLimit()
+{
+    QFETCH(QString, how);
+    QFETCH(int, selStart);
+    QFETCH(int, selLength);
+    QFETCH(QString, inserted);
+    QFETCH(QString, after);
+    test::ScriptedMsgBoxes boxes;
+    MimeBox box;
+    box.resize(300, 200);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    box.SetMaxLength(4);
+    box.SetText(QStringLiteral("abc"));
+    box.SetSelStart(3);
+    box.SetSelText(QStringLiteral("d")); // the undo step a refused edit must keep
+    box.SetSelStart(selStart);
+    box.SetSelLength(selLength);
+    QSignalSpy changes(&box, &TextBox::Change);
+
+    if (how == QLatin1String("type")) {
+        QTest::keyClicks(&box, inserted);
+    } else if (how == QLatin1String("paste")) {
+        QMimeData data;
+        data.setText(inserted);
+        box.insertFromMimeData(&data);
+    } else if (how == QLatin1String("set")) {
+        box.SetSelText(inserted);
+    } else if (how == QLatin1String("ime")) {
+        QInputMethodEvent event;
+        event.setCommitString(inserted);
+        QCoreApplication::sendEvent(&box, &event);
+    } else {
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&box);
+        QVERIFY(iface && iface->editableTextInterface());
+        iface->editableTextInterface()->replaceText(selStart, selStart + selLength, inserted);
+    }
+
+    if (!after.isEmpty()) {
+        QCOMPARE(box.Text(), after);
+        QCOMPARE(changes.size(), 1);
+        QVERIFY(boxes.asked.isEmpty());
+        return;
+    }
+    QCOMPARE(box.Text(), QStringLiteral("abcd"));
+    QCOMPARE(box.SelStart(), selStart);
+    QCOMPARE(box.SelLength(), selLength);
+    QCOMPARE(changes.size(), 0);
+    QCOMPARE(boxes.asked.size(), 1);
+    QCOMPARE(boxes.asked.first().text,
+             QStringLiteral("The document cannot grow past 4 characters; the text was not inserted."));
+    QCOMPARE(boxes.asked.first().style, 48);
+    box.Undo();
+    QCOMPARE(box.Text(), QStringLiteral("abc"));
 }
 
 QTEST_MAIN(TstTextBox)
