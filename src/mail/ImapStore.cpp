@@ -350,19 +350,8 @@ void ImapStore::connect()
                             .arg(m_server.host));
     m_verifier = std::make_shared<MailCertificateVerifier>(m_context, m_server.host, m_server.port, m_timeouts);
     const MailLimits limits = CurrentMailLimits();
-    m_timeouts->SetLimit(limits.connectMs);
-    auto factory = vmime::platform::getHandler()->getSocketFactory();
-    m_socket = factory->create(m_timeouts->create());
-    try {
-        m_socket->connect(m_server.host.toStdString(), vmime::port_t(m_server.port));
-    } catch (const vmime::exceptions::operation_timed_out&) {
-        throw;
-    } catch (const std::exception&) {
-        m_socket.reset();
-        throw MailError(
-            QStringLiteral("The mail server %1 (port %2) could not be reached.").arg(m_server.host).arg(m_server.port),
-            MailError::Unreachable);
-    }
+    m_socket.reset();
+    m_socket = ConnectMailSocket(m_server.host, m_server.port, *m_timeouts, limits.connectMs);
     if (m_server.security == MailSecurity::Tls)
         startTls();
     m_replyBudget = m_replyLeft = limits.replyBytes;

@@ -1,10 +1,12 @@
 #include "mail/MailTls.h"
 
+#include "mail/MailErrors.h"
 #include "mail/MailWorker.h"
 
 #include <vmime/net/tls/TLSProperties.hpp>
 #include <vmime/net/tls/TLSSession.hpp>
 #include <vmime/net/tls/TLSSocket.hpp>
+#include <vmime/platform.hpp>
 #include <vmime/security/cert/X509Certificate.hpp>
 #include <vmime/security/cert/certificateChain.hpp>
 #include <vmime/security/cert/certificateNotTrustedException.hpp>
@@ -329,6 +331,22 @@ void MailTimeouts::Postpone(qint64 ms)
 int MailTimeouts::OperationSeconds() const
 {
     return (m_state->operationMs.load() + 999) / 1000;
+}
+
+std::shared_ptr<vmime::net::socket> ConnectMailSocket(const QString& host, int port, MailTimeouts& timeouts,
+                                                      int connectMs)
+{
+    timeouts.SetLimit(connectMs);
+    auto socket = vmime::platform::getHandler()->getSocketFactory()->create(timeouts.create());
+    try {
+        socket->connect(host.toStdString(), vmime::port_t(port));
+    } catch (const vmime::exceptions::operation_timed_out&) {
+        throw;
+    } catch (const std::exception&) {
+        throw MailError(QStringLiteral("The mail server %1 (port %2) could not be reached.").arg(host).arg(port),
+                        MailError::Unreachable);
+    }
+    return socket;
 }
 
 std::shared_ptr<vmime::net::socket> SecureSocket(const std::shared_ptr<vmime::net::socket>& plain,

@@ -68,6 +68,11 @@ private:
 std::shared_ptr<vmime::net::socket> SecureSocket(const std::shared_ptr<vmime::net::socket>& plain,
                                                  const std::shared_ptr<MailCertificateVerifier>& verifier);
 
+// A plain connection to host and port within connectMs of silence. A server that cannot be
+// reached throws the readable MailError; a timeout goes on as the timeout it is.
+std::shared_ptr<vmime::net::socket> ConnectMailSocket(const QString& host, int port, MailTimeouts& timeouts,
+                                                      int connectMs);
+
 // Gives up when the server is silent longer than the limit, when the operation under way has
 // run past its deadline (however steadily the server trickles), or at once when the program
 // ends.

@@ -240,20 +240,8 @@ private:
             throw MailError(QStringLiteral("Security \"None\" connects only to this computer; choose TLS or "
                                            "STARTTLS for the mail server %1.")
                                 .arg(m_server.host));
-        m_timeouts->SetLimit(m_limits.connectMs);
-        auto factory = vmime::platform::getHandler()->getSocketFactory();
-        m_socket = factory->create(m_timeouts->create());
-        try {
-            m_socket->connect(m_server.host.toStdString(), vmime::port_t(m_server.port));
-        } catch (const vmime::exceptions::operation_timed_out&) {
-            throw;
-        } catch (const std::exception&) {
-            m_socket.reset();
-            throw MailError(QStringLiteral("The mail server %1 (port %2) could not be reached.")
-                                .arg(m_server.host)
-                                .arg(m_server.port),
-                            MailError::Unreachable);
-        }
+        m_socket.reset();
+        m_socket = ConnectMailSocket(m_server.host, m_server.port, *m_timeouts, m_limits.connectMs);
         if (m_server.security == MailSecurity::Tls)
             m_socket = SecureSocket(m_socket, m_verifier);
         const Reply greeting = read();
