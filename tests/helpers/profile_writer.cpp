@@ -19,7 +19,14 @@ int main(int argc, char** argv)
     const int count = args.at(3).toInt();
     int failed = 0;
     for (int i = 0; i < count; ++i) {
-        if (!profile.WriteString(args.at(2) + QString::number(i), QStringLiteral("Font"), QStringLiteral("Arial")))
+        // A write waits a second at most for the other copy's lock and then fails without
+        // touching the file, as a save does when another copy keeps writing; like a user, this
+        // copy tries again. What the test counts is what was written and later lost.
+        bool written = false;
+        for (int attempt = 0; attempt < 20 && !written; ++attempt)
+            written =
+                profile.WriteString(args.at(2) + QString::number(i), QStringLiteral("Font"), QStringLiteral("Arial"));
+        if (!written)
             ++failed;
     }
     return failed == 0 ? 0 : 1;
