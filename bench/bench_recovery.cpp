@@ -132,7 +132,7 @@ void Paste(const QString& text, bool journaling)
     QGuiApplication::clipboard()->setText(text);
     QElapsedTimer t;
     t.start();
-    PasteClipboard(box);
+    box.Paste();
     const double pasteMs = double(t.nsecsElapsed()) / 1e6;
     // The journal's share of the paste on the editor's thread: one copy of the new text.
     QElapsedTimer copy;

@@ -1,7 +1,6 @@
 #include "bridge/BridgeCommands.h"
 
 #include "app/Quillet.h"
-#include "edit/EditCommands.h"
 #include "platform/MsgBox.h"
 #include "textbox/TextBox.h"
 #include "threed/SSCommand.h"

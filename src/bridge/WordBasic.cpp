@@ -5,8 +5,8 @@
 #include "bridge/SpellingCheck.h"
 #include "bridge/SpellingDialog.h"
 #include "bridge/SpellingDictionary.h"
-#include "edit/EditCommands.h"
 #include "platform/MsgBox.h"
+#include "textbox/TextBox.h"
 
 #include <QClipboard>
 #include <QDir>

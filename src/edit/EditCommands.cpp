@@ -39,16 +39,6 @@ void PutOnClipboard(const QString& text)
 
 } // namespace
 
-QString ClipboardPlainText()
-{
-    return textbox::TextView::PlainText(QGuiApplication::clipboard()->mimeData());
-}
-
-void PasteClipboard(TextBox& box)
-{
-    box.Paste();
-}
-
 EditCommands::EditCommands(Quillet& window)
     : QObject(&window)
     , w(window)
@@ -85,7 +75,7 @@ void EditCommands::Copy()
 
 void EditCommands::Paste()
 {
-    PasteClipboard(*w.Text1);
+    w.Text1->Paste();
 }
 
 void EditCommands::SelectAll()

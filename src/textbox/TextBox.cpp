@@ -1,10 +1,17 @@
 #include "textbox/TextBox.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QPalette>
 
 #include <cmath>
 
 namespace quillet {
+
+QString ClipboardPlainText()
+{
+    return textbox::TextView::PlainText(QGuiApplication::clipboard()->mimeData());
+}
 
 namespace {
 

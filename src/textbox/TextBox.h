@@ -10,6 +10,11 @@
 
 namespace quillet {
 
+// The clipboard's plain text, by the one rule of every paste (the box's own Paste: Edit >
+// Paste, Ctrl+V, the Paste button, Shift+Ins, the context menu, the middle button, drops);
+// empty when it holds none (a picture, a list of copied files).
+QString ClipboardPlainText();
+
 // The multi-line text box of the main window: the members the rest of the program uses,
 // on the program's own editing engine (src/textbox/).
 //

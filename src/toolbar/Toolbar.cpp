@@ -2,7 +2,6 @@
 
 #include "app/Quillet.h"
 #include "app/ToolbarVisibility.h"
-#include "edit/EditCommands.h"
 #include "textbox/TextBox.h"
 #include "threed/SSCommand.h"
 #include "threed/SSPanel.h"
@@ -110,7 +109,7 @@ void Toolbar::Copy()
 void Toolbar::Paste()
 {
     // The same paste as the Edit menu's: plain text only, lines in the document's line end.
-    PasteClipboard(*w.Text1);
+    w.Text1->Paste();
 }
 
 void Toolbar::Undo()
