@@ -19,29 +19,6 @@ using namespace quillet;
 
 namespace {
 
-QByteArray nested(int depth)
-{
-    QByteArray m = "From: deep@example.org\nSubject: Deep\nMIME-Version: 1.0\n";
-    for (int i = 0; i < depth; ++i)
-        m += "Content-Type: multipart/mixed; boundary=\"b" + QByteArray::number(i) + "\"\n\n--b" +
-             QByteArray::number(i) + "\n";
-    m += "Content-Type: text/plain\n\nat the bottom\n";
-    for (int i = depth - 1; i >= 0; --i)
-        m += "--b" + QByteArray::number(i) + "--\n";
-    return m;
-}
-
-QByteArray manyAttachments(int count)
-{
-    QByteArray m = "From: many@example.org\nSubject: Many\nMIME-Version: 1.0\n"
-                   "Content-Type: multipart/mixed; boundary=B\n\n--B\nContent-Type: text/plain\n\nbody\n";
-    for (int i = 0; i < count; ++i)
-        m += "--B\nContent-Type: text/plain\nContent-Disposition: attachment; filename=a.txt\n\nx\n";
-    m += "--B\nContent-Type: application/octet-stream\nContent-Disposition: attachment; filename=\"" +
-         QByteArray(1024 * 1024, 'n') + ".bin\"\n\ny\n--B--\n";
-    return m;
-}
-
 // Signs on to the Maildir holding only this message, lists it and opens it; prints the time
 // of the opening (reading, parsing, and the refusal or the body) and, when asked, of saving
 // the attachments.
@@ -107,10 +84,12 @@ int main(int argc, char* argv[])
     test::ScriptedMail mail;
     const QString maildir = scratch.filePath(QStringLiteral("Maildir"));
 
-    open("32 levels deep", nested(32), maildir, false, mail, owner);
+    open("32 levels deep", test::nestedMessage(32), maildir, false, mail, owner);
     for (int depth : {1000, 2000, 20000, 70000})
-        open(qPrintable(QStringLiteral("%1 levels deep").arg(depth)), nested(depth), maildir, false, mail, owner);
-    open("10,000 attachments named a.txt and one of a 1 MB name", manyAttachments(10000), maildir, true, mail, owner);
-    open("100,000 attachments named a.txt", manyAttachments(100000), maildir, false, mail, owner);
+        open(qPrintable(QStringLiteral("%1 levels deep").arg(depth)), test::nestedMessage(depth), maildir, false, mail,
+             owner);
+    open("10,000 attachments named a.txt and one of a 1 MB name", test::manyAttachmentsMessage(10000), maildir, true,
+         mail, owner);
+    open("100,000 attachments named a.txt", test::manyAttachmentsMessage(100000), maildir, false, mail, owner);
     return 0;
 }

@@ -69,6 +69,33 @@ public:
     QList<CertificateQuestion> certificatesAsked;
 };
 
+// A message whose parts are nested depth times, multipart in multipart, with a text at the
+// bottom (20,000 levels make about 1.4 MB).
+inline QByteArray nestedMessage(int depth)
+{
+    QByteArray m = "From: deep@example.org\nSubject: Deep\nMIME-Version: 1.0\n";
+    for (int i = 0; i < depth; ++i)
+        m += "Content-Type: multipart/mixed; boundary=\"b" + QByteArray::number(i) + "\"\n\n--b" +
+             QByteArray::number(i) + "\n";
+    m += "Content-Type: text/plain\n\nat the bottom\n";
+    for (int i = depth - 1; i >= 0; --i)
+        m += "--b" + QByteArray::number(i) + "--\n";
+    return m;
+}
+
+// A body and count attachments all named a.txt, then one whose name is 1 MB long.
+inline QByteArray manyAttachmentsMessage(int count)
+{
+    QByteArray m = "From: many@example.org\nSubject: Many\nMIME-Version: 1.0\n"
+                   "Content-Type: multipart/mixed; boundary=B\n\n--B\nContent-Type: text/plain\n\nbody\n";
+    for (int i = 0; i < count; ++i)
+        m += "--B\nContent-Type: text/plain\nContent-Disposition: attachment; filename=a.txt\n\n" +
+             QByteArray::number(i) + "\n";
+    m += "--B\nContent-Type: application/octet-stream\nContent-Disposition: attachment; filename=\"" +
+         QByteArray(1024 * 1024, 'n') + ".bin\"\n\nlong\n--B--\n";
+    return m;
+}
+
 inline int freePort()
 {
     QTcpServer server;

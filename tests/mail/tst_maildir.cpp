@@ -120,33 +120,6 @@ QByteArray attachmentMessage(QByteArray& bigData)
     return m;
 }
 
-// A message whose parts are nested depth times, multipart in multipart, with a text at the
-// bottom (20,000 levels make about 1.4 MB).
-QByteArray nestedMessage(int depth)
-{
-    QByteArray m = "From: deep@example.org\nSubject: Deep\nMIME-Version: 1.0\n";
-    for (int i = 0; i < depth; ++i)
-        m += "Content-Type: multipart/mixed; boundary=\"b" + QByteArray::number(i) + "\"\n\n--b" +
-             QByteArray::number(i) + "\n";
-    m += "Content-Type: text/plain\n\nat the bottom\n";
-    for (int i = depth - 1; i >= 0; --i)
-        m += "--b" + QByteArray::number(i) + "--\n";
-    return m;
-}
-
-// A body and count attachments all named a.txt, then one whose name is 1 MB long.
-QByteArray manyAttachmentsMessage(int count)
-{
-    QByteArray m = "From: many@example.org\nSubject: Many\nMIME-Version: 1.0\n"
-                   "Content-Type: multipart/mixed; boundary=B\n\n--B\nContent-Type: text/plain\n\nbody\n";
-    for (int i = 0; i < count; ++i)
-        m += "--B\nContent-Type: text/plain\nContent-Disposition: attachment; filename=a.txt\n\n" +
-             QByteArray::number(i) + "\n";
-    m += "--B\nContent-Type: application/octet-stream\nContent-Disposition: attachment; filename=\"" +
-         QByteArray(1024 * 1024, 'n') + ".bin\"\n\nlong\n--B--\n";
-    return m;
-}
-
 void setMtime(const QString& path, qint64 secs)
 {
     struct utimbuf t {
@@ -298,7 +271,7 @@ private Q_SLOTS:
     {
         QFETCH(int, depth);
         QFETCH(bool, opens);
-        writeBytes(maildir + QStringLiteral("/new/1800000000.M7P7.mailhost"), nestedMessage(depth));
+        writeBytes(maildir + QStringLiteral("/new/1800000000.M7P7.mailhost"), test::nestedMessage(depth));
         test::ScriptedMail mail;
         MAPIMessages messages(&owner);
         QVERIFY(signOn(mail, messages));
@@ -442,7 +415,7 @@ private Q_SLOTS:
     void manyAttachmentsOfOneNameAndAHugeNameAreSaved()
     {
         constexpr int kCount = 10000;
-        writeBytes(maildir + QStringLiteral("/new/1800000000.M7P7.mailhost"), manyAttachmentsMessage(kCount));
+        writeBytes(maildir + QStringLiteral("/new/1800000000.M7P7.mailhost"), test::manyAttachmentsMessage(kCount));
         test::ScriptedMail mail;
         MAPIMessages messages(&owner);
         QVERIFY(signOn(mail, messages));
