@@ -4,8 +4,8 @@
 // Prints the time of each.
 #include "mail/MAPIMessages.h"
 #include "mail/MAPISession.h"
-#include "mail/MailBackend.h"
-#include "mail/MailMime.h"
+#include "mail/system/MailBackend.h"
+#include "mail/system/MailMime.h"
 
 #include "MailFixtures.h"
 

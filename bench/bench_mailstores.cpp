@@ -3,7 +3,7 @@
 // thread's event loop while a fetch runs (what a keystroke would wait).
 #include "mail/MAPIMessages.h"
 #include "mail/MAPISession.h"
-#include "mail/MailBackend.h"
+#include "mail/system/MailBackend.h"
 
 #include "MailFixtures.h"
 

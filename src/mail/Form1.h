@@ -1,7 +1,7 @@
 #pragma once
 
-#include "mail/MailGate.h"
-#include "mail/MailTypes.h"
+#include "mail/system/MailGate.h"
+#include "mail/system/MailTypes.h"
 #include "ui/ToolWindow.h"
 
 #include <QFont>

@@ -1,6 +1,6 @@
 #include "mail/MAPIMessages.h"
 
-#include "mail/MailBackend.h"
+#include "mail/system/MailBackend.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
 #include "mail/MAPISession.h"
 
-#include "mail/MailBackend.h"
+#include "mail/system/MailBackend.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "mail/MailBackend.h"
+#include "mail/system/MailBackend.h"
 
 namespace quillet {
 

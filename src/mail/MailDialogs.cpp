@@ -1,6 +1,6 @@
 #include "mail/MailDialogs.h"
 
-#include "mail/MailMime.h"
+#include "mail/system/MailMime.h"
 #include "platform/MsgBox.h"
 
 #include <QComboBox>

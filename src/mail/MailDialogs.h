@@ -1,7 +1,7 @@
 #pragma once
 
-#include "mail/MailAccount.h"
-#include "mail/MailTypes.h"
+#include "mail/system/MailAccount.h"
+#include "mail/system/MailTypes.h"
 
 #include <QDialog>
 

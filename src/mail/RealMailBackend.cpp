@@ -1,12 +1,12 @@
-#include "mail/MailBackend.h"
+#include "mail/system/MailBackend.h"
 
-#include "mail/ImapStore.h"
-#include "mail/MailContext.h"
 #include "mail/MailDialogs.h"
-#include "mail/MailMime.h"
-#include "mail/MailTransport.h"
-#include "mail/MailWorker.h"
-#include "mail/MaildirStore.h"
+#include "mail/system/ImapStore.h"
+#include "mail/system/MailContext.h"
+#include "mail/system/MailMime.h"
+#include "mail/system/MailTransport.h"
+#include "mail/system/MailWorker.h"
+#include "mail/system/MaildirStore.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mail/MailTypes.h"
+#include "mail/system/MailTypes.h"
 
 #include <QWidget>
 

@@ -3,10 +3,10 @@
 // Shared by the mail tests and benchmarks: scripted answers for what a person answers, and
 // real servers (dovecot, aiosmtpd) on 127.0.0.1 with a certificate authority of their own.
 
-#include "mail/MailBackend.h"
 #include "mail/MailDialogs.h"
-#include "mail/MailTls.h"
-#include "mail/MailTransport.h"
+#include "mail/system/MailBackend.h"
+#include "mail/system/MailTls.h"
+#include "mail/system/MailTransport.h"
 
 #include <QDir>
 #include <QFile>

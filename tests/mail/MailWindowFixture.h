@@ -6,8 +6,8 @@
 
 #include "app/Quillet.h"
 #include "mail/Form1.h"
-#include "mail/MailBackend.h"
 #include "mail/MailCommands.h"
+#include "mail/system/MailBackend.h"
 #include "platform/Beep.h"
 
 #include <QAction>

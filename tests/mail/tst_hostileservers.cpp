@@ -1,6 +1,6 @@
-#include "mail/MailAccount.h"
-#include "mail/MailBackend.h"
-#include "mail/MailLimits.h"
+#include "mail/system/MailAccount.h"
+#include "mail/system/MailBackend.h"
+#include "mail/system/MailLimits.h"
 
 #include "MailFixtures.h"
 #include "TestSupport.h"

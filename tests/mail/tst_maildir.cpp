@@ -1,8 +1,8 @@
 #include "mail/MAPIMessages.h"
 #include "mail/MAPISession.h"
-#include "mail/MailAccount.h"
-#include "mail/MailBackend.h"
-#include "mail/MailMime.h"
+#include "mail/system/MailAccount.h"
+#include "mail/system/MailBackend.h"
+#include "mail/system/MailMime.h"
 
 #include "MailFixtures.h"
 #include "TestSupport.h"

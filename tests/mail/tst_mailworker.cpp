@@ -1,7 +1,7 @@
 #include "mail/MAPISession.h"
-#include "mail/MailAccount.h"
-#include "mail/MailBackend.h"
-#include "mail/MailWorker.h"
+#include "mail/system/MailAccount.h"
+#include "mail/system/MailBackend.h"
+#include "mail/system/MailWorker.h"
 
 #include "MailFixtures.h"
 #include "TestSupport.h"

@@ -3,7 +3,7 @@
 #include "TestSupport.h"
 
 #include "app/Quillet.h"
-#include "mail/MailBackend.h"
+#include "mail/system/MailBackend.h"
 #include "textbox/TextBox.h"
 #include "threed/SSCommand.h"
 #include "threed/SSPanel.h"

@@ -1,4 +1,4 @@
-#include "mail/MailAccount.h"
+#include "mail/system/MailAccount.h"
 
 #include "app/DocumentStorage.h"
 

@@ -1,4 +1,4 @@
-#include "mail/MailWorker.h"
+#include "mail/system/MailWorker.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

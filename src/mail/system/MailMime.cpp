@@ -1,4 +1,4 @@
-#include "mail/MailMime.h"
+#include "mail/system/MailMime.h"
 
 #include <vmime/contentTypeField.hpp>
 #include <vmime/platforms/posix/posixHandler.hpp>

@@ -1,4 +1,4 @@
-#include "mail/MailLimits.h"
+#include "mail/system/MailLimits.h"
 
 #include <mutex>
 

@@ -1,4 +1,4 @@
-#include "mail/MailGate.h"
+#include "mail/system/MailGate.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,7 +1,7 @@
-#include "mail/MailTls.h"
+#include "mail/system/MailTls.h"
 
-#include "mail/MailErrors.h"
-#include "mail/MailWorker.h"
+#include "mail/system/MailErrors.h"
+#include "mail/system/MailWorker.h"
 
 #include <vmime/net/tls/TLSProperties.hpp>
 #include <vmime/net/tls/TLSSession.hpp>

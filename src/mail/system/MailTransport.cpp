@@ -1,9 +1,9 @@
-#include "mail/MailTransport.h"
+#include "mail/system/MailTransport.h"
 
-#include "mail/MailErrors.h"
-#include "mail/MailLimits.h"
-#include "mail/MailMime.h"
-#include "mail/MailTls.h"
+#include "mail/system/MailErrors.h"
+#include "mail/system/MailLimits.h"
+#include "mail/system/MailMime.h"
+#include "mail/system/MailTls.h"
 
 #include <vmime/vmime.hpp>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mail/MailContext.h"
+#include "mail/system/MailContext.h"
 
 #include <vmime/net/timeoutHandler.hpp>
 #include <vmime/security/cert/certificateVerifier.hpp>

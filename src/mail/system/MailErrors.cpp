@@ -1,6 +1,6 @@
-#include "mail/MailErrors.h"
+#include "mail/system/MailErrors.h"
 
-#include "mail/MailTls.h"
+#include "mail/system/MailTls.h"
 
 #include <vmime/vmime.hpp>
 

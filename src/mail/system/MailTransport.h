@@ -1,7 +1,7 @@
 #pragma once
 
-#include "mail/MailContext.h"
-#include "mail/MailTypes.h"
+#include "mail/system/MailContext.h"
+#include "mail/system/MailTypes.h"
 
 #include <QStringList>
 

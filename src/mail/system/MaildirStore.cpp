@@ -1,6 +1,6 @@
-#include "mail/MaildirStore.h"
+#include "mail/system/MaildirStore.h"
 
-#include "mail/MailMime.h"
+#include "mail/system/MailMime.h"
 
 #include <QDir>
 #include <QFile>

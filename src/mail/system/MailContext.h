@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mail/MailAccount.h"
+#include "mail/system/MailAccount.h"
 
 #include <QSet>
 #include <QString>
