@@ -19,7 +19,7 @@ namespace quillet::textbox {
 // and behaves as a Windows multi-line edit box (keys, mouse, one-level undo, context menu,
 // drops, input methods, screen readers). Its parts live in files of their own: the session
 // (EditSession), the key table (EditKeys), the caret's moves (CaretMoves.cpp), the rows and
-// the scroll model (ViewRows.cpp); this file's TextView.cpp has the events and painting.
+// the scroll model (ViewRows.cpp); TextView.cpp has the events and the painting.
 //
 // The scroll position is the offset of the first character of the top row; the scroll bar
 // counts characters up to the top of the last page, so moving it needs no layout of what
