@@ -137,7 +137,7 @@ void Paste(const QString& text, bool journaling)
     // The journal's share of the paste on the editor's thread: one copy of the new text.
     QElapsedTimer copy;
     copy.start();
-    const QString copied = box.Document().Mid(1, text.size());
+    const QString copied = box.Mid(1, text.size());
     const double copyMs = double(copy.nsecsElapsed()) / 1e6;
 
     // The event loop with a timer every millisecond, while the journal writes.

@@ -133,7 +133,7 @@ void Run(qsizetype megabytes, const QString& dir)
                 "first paint %.0f ms; editable after %.0f ms\n",
                 readMs, decodeMs, loadMs, progressCalls, paintMs, Ms(total));
     std::printf("      %lld characters, %d lines, RSS %ld MB (peak %ld MB)\n", static_cast<long long>(length),
-                int(box.Document().LineCount()), CurrentRssMb(), PeakRssMb());
+                int(box.LineCount()), CurrentRssMb(), PeakRssMb());
 
     t.start();
     box.SetSelStart(length / 2);

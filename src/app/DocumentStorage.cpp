@@ -77,9 +77,7 @@ bool writeAll(QIODevice& file, QByteArrayView bytes)
 // has the same two bytes in every encoding a document is written in.
 bool writeDocument(QIODevice& file, const TextBox& box)
 {
-    const auto spans = [&box](const std::function<bool(QStringView)>& visit) {
-        return box.Document().ForEachSpan(visit);
-    };
+    const auto spans = [&box](const std::function<bool(QStringView)>& visit) { return box.ForEachSpan(visit); };
     return StreamDocument(spans, box.Encoding(), [&file](QByteArrayView bytes) { return writeAll(file, bytes); }) &&
            writeAll(file, QByteArrayView("\r\n", 2));
 }
@@ -93,9 +91,7 @@ bool savedFileOpens(const TextBox& box)
     if (qint64(box.Length()) * 3 + 3 <= room)
         return true;
     qint64 bytes = 0;
-    const auto spans = [&box](const std::function<bool(QStringView)>& visit) {
-        return box.Document().ForEachSpan(visit);
-    };
+    const auto spans = [&box](const std::function<bool(QStringView)>& visit) { return box.ForEachSpan(visit); };
     return StreamDocument(spans, box.Encoding(), [&bytes](QByteArrayView slice) {
         bytes += slice.size();
         return bytes <= room;

@@ -80,7 +80,7 @@ Recovery::Recovery(Quillet& window, int commitDelayMs)
                 this, [this, reason] { OnFailure(reason); }, Qt::QueuedConnection);
         },
         commitDelayMs);
-    connect(w.Text1, &TextBox::EditApplied, this, &Recovery::OnEdit);
+    connect(w.Text1, &TextBox::Edited, this, &Recovery::OnEdit);
     connect(&w, &Quillet::MarkerHidden, this, &Recovery::Rebase);
     // After the start-up file, so that a recovered document is never replaced unasked.
     connect(&w, &Quillet::EditorShown, this, &Recovery::OfferJournals);
@@ -166,7 +166,7 @@ void Recovery::OnEdit(qsizetype at, qsizetype removed, qsizetype added)
     const QString* inserted = box.InsertedText();
     record.text = inserted && inserted->size() == added ? *inserted
                   : at == 0 && added == box.Length()    ? box.Text()
-                                                        : box.Document().Mid(at, added);
+                                                        : box.Mid(at, added);
     writer_->Append(std::move(record));
 }
 

@@ -54,11 +54,6 @@ void PieceTable::Stretch::Release()
     root = -1;
 }
 
-qsizetype PieceTable::Edit::RemovedLength() const
-{
-    return removed.owner ? removed.owner->SumLength(removed.root) : 0;
-}
-
 void PieceTable::Reset(const QString& text, const std::function<void(qsizetype, qsizetype)>& progress, qsizetype chunk)
 {
     nodes_.clear();
@@ -348,11 +343,6 @@ bool PieceTable::Combine(Edit& earlier, Edit& later)
     later.removed.root = -1;
     later.removed.owner = nullptr;
     return true;
-}
-
-qsizetype PieceTable::PieceCount() const
-{
-    return qsizetype(nodes_.size() - free_.size());
 }
 
 qsizetype PieceTable::LineStart(qsizetype line) const

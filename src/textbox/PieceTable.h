@@ -64,7 +64,6 @@ public:
         qsizetype at = 0;
         qsizetype insertedLength = 0;
         Stretch removed;
-        qsizetype RemovedLength() const;
     };
 
     // Narrows [at, at + length) to the part inside a text of `total` characters: both ends
@@ -78,9 +77,6 @@ public:
     // Folds `later`, made right after `earlier`, into it where the two make one edit: typing
     // that goes on where the last insertion ended, or a deletion next to the last deletion.
     bool Combine(Edit& earlier, Edit& later);
-
-    // Node count, for the benchmark's figures.
-    qsizetype PieceCount() const;
 
 private:
     struct Node {

@@ -60,7 +60,7 @@ TextBox::TextBox(QWidget* parent)
     f.setPointSizeF(12);
     setFont(f);
 
-    connect(this, &TextView::Edited, this, &TextBox::Change);
+    connect(this, &TextView::Changed, this, &TextBox::Change);
 }
 
 TextBox::~TextBox() = default;
@@ -83,6 +83,21 @@ void TextBox::LoadText(const QString& text, const std::function<void(int)>& prog
 qsizetype TextBox::Length() const
 {
     return Document().Length();
+}
+
+qsizetype TextBox::LineCount() const
+{
+    return Document().LineCount();
+}
+
+QString TextBox::Mid(qsizetype at, qsizetype length) const
+{
+    return Document().Mid(at, length);
+}
+
+bool TextBox::ForEachSpan(const std::function<bool(QStringView)>& visit) const
+{
+    return Document().ForEachSpan(visit);
 }
 
 qsizetype TextBox::SelStart() const

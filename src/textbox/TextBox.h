@@ -39,6 +39,13 @@ public:
 
     // Number of characters of Text(), in constant time.
     qsizetype Length() const;
+    // Number of lines: one more than the line breaks of Text().
+    qsizetype LineCount() const;
+    // The characters [at, at + length) of Text(), clamped to it, without building Text().
+    QString Mid(qsizetype at, qsizetype length) const;
+    // Calls `visit` with Text() in consecutive pieces, as it is held, until it returns false;
+    // false then. A save writes the text this way without copying it whole.
+    bool ForEachSpan(const std::function<bool(QStringView)>& visit) const;
 
     // A position between the CR and the LF of a line break goes to the end of that line;
     // positions past the end go to the end.

@@ -1,8 +1,8 @@
 #include "textbox/TextView.h"
 
+#include "textbox/CaretMoves.h"
+#include "textbox/EditKeys.h"
 #include "textbox/TextAccessible.h"
-
-#include "platform/MsgBox.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -13,13 +13,11 @@
 #include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
-#include <QLocale>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleHints>
-#include <QTextBoundaryFinder>
 #include <QTextCharFormat>
 #include <QUrl>
 
@@ -30,20 +28,13 @@ namespace quillet::textbox {
 
 namespace {
 
-constexpr int kMargin = 4;
 // The caret stops blinking after this long without input, so an idle window costs nothing.
 constexpr qint64 kBlinkIdleMs = 10000;
 // Screen readers are told the text of an edit up to this size, and that the text changed
 // beyond it.
 constexpr qsizetype kAnnounceLimit = 64 * 1024;
-// How far word movement and selection look along a line.
-constexpr qsizetype kWordWindow = 4096;
-// How far the search for a character's edges looks: the longest cluster of marks taken whole.
-constexpr qsizetype kClusterWindow = 64;
 // Characters indexed between two progress calls of a load.
 constexpr qsizetype kLoadChunk = qsizetype(1) << 20;
-
-// Wrapping at word boundaries costs Qt time quadratic in the length of a word that does not
 // fit on a row; a text holding such a run wraps anywhere.
 constexpr qsizetype kLongRun = 16 * 1024;
 
@@ -72,27 +63,6 @@ bool HasLongUnbrokenRun(QStringView text)
     return scanner.found;
 }
 
-bool IsWordChar(char32_t c)
-{
-    return QChar::isLetterOrNumber(c) || QChar::isMark(c) || c == u'_';
-}
-
-bool IsSpace(char32_t c)
-{
-    return c == u' ' || c == u'\t' || (QChar::isSpace(c) && c != u'\r' && c != u'\n');
-}
-
-// The code point a UTF-16 unit of `s` belongs to, so that both halves of a pair classify alike.
-char32_t CodePointAt(const QString& s, qsizetype i)
-{
-    const QChar c = s[i];
-    if (c.isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate())
-        return QChar::surrogateToUcs4(c, s[i + 1]);
-    if (c.isLowSurrogate() && i > 0 && s[i - 1].isHighSurrogate())
-        return QChar::surrogateToUcs4(s[i - 1], c);
-    return c.unicode();
-}
-
 // Only the text/plain form: Qt would otherwise make text of a URL list.
 bool HasPlainText(const QMimeData* source)
 {
@@ -107,69 +77,6 @@ bool Droppable(const QMimeData* source)
         return false;
     const QList<QUrl> urls = source->urls();
     return std::none_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); });
-}
-
-// What the box does with a key: a Windows multi-line edit box's keys and no others.
-enum class KeyAction { Refuse, Navigate, Edit, Enter, Undo, Cut, Copy, Paste, ContextMenu };
-
-bool IsNavigationKey(int key)
-{
-    switch (key) {
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_Home:
-    case Qt::Key_End:
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-        return true;
-    default:
-        return false;
-    }
-}
-
-KeyAction Classify(const QKeyEvent* event)
-{
-    const Qt::KeyboardModifiers mods = event->modifiers() & ~(Qt::KeypadModifier | Qt::GroupSwitchModifier);
-    const Qt::KeyboardModifiers shiftCtrl = Qt::ShiftModifier | Qt::ControlModifier;
-    if (IsNavigationKey(event->key()))
-        return (mods & ~shiftCtrl) ? KeyAction::Refuse : KeyAction::Navigate;
-    switch (event->key()) {
-    case Qt::Key_Backspace:
-        return (mods == Qt::NoModifier || mods == Qt::ShiftModifier) ? KeyAction::Edit : KeyAction::Refuse;
-    case Qt::Key_Delete:
-        if (mods == Qt::NoModifier)
-            return KeyAction::Edit;
-        return mods == Qt::ShiftModifier ? KeyAction::Cut : KeyAction::Refuse;
-    case Qt::Key_Insert:
-        if (mods == Qt::ControlModifier)
-            return KeyAction::Copy;
-        return mods == Qt::ShiftModifier ? KeyAction::Paste : KeyAction::Refuse;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return (mods & ~shiftCtrl) ? KeyAction::Refuse : KeyAction::Enter;
-    case Qt::Key_Tab:
-        return mods == Qt::NoModifier ? KeyAction::Edit : KeyAction::Refuse;
-    case Qt::Key_Z:
-        if (mods == Qt::ControlModifier)
-            return KeyAction::Undo;
-        break;
-    case Qt::Key_F10:
-        return mods == Qt::ShiftModifier ? KeyAction::ContextMenu : KeyAction::Refuse;
-    default:
-        break;
-    }
-    // Typed characters; Ctrl+Alt is how Windows reports AltGr.
-    const QString text = event->text();
-    if (text.isEmpty())
-        return KeyAction::Refuse;
-    if (mods != Qt::NoModifier && mods != Qt::ShiftModifier && mods != (Qt::ControlModifier | Qt::AltModifier))
-        return KeyAction::Refuse;
-    const QChar c = text.at(0);
-    if (c.isPrint() || c.isHighSurrogate() || c.category() == QChar::Other_Format)
-        return KeyAction::Edit;
-    return KeyAction::Refuse;
 }
 
 void Announce(QObject* object, qsizetype at, const QString& removed, qsizetype removedLength, const QString& inserted,
@@ -195,21 +102,12 @@ void Announce(QObject* object, qsizetype at, const QString& removed, qsizetype r
 
 } // namespace
 
-qsizetype TextView::Row::Start() const
-{
-    return cache->TextPos(unit, layout->lineAt(row).textStart());
-}
-
-qsizetype TextView::Row::End() const
-{
-    const QTextLine line = layout->lineAt(row);
-    return cache->TextPos(unit, line.textStart() + line.textLength());
-}
-
 TextView::TextView(QWidget* parent)
     : QAbstractScrollArea(parent)
+    , doc_(session_.Document())
     , layout_(doc_)
 {
+    InstallTextAccessibleFactory();
     InstallTextAccessibleFactory();
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
@@ -224,61 +122,27 @@ TextView::TextView(QWidget* parent)
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &TextView::OnScrollValue);
     sinceInput_.start();
     ApplyFormat();
+    // Every change of the text is told once, and each part of the view follows it in turn:
+    // the laid-out units, the rows and scroll bar, screen readers, the caret; then the box's
+    // own subscribers.
+    session_.SetRemovedTextWanted([](qsizetype length) { return QAccessible::isActive() && length <= kAnnounceLimit; });
+    connect(&session_, &EditSession::Edited, this, [this](qsizetype at, qsizetype removed, qsizetype added) {
+        if (!IsAssignment())
+            layout_.Edited(at, removed, added);
+    });
+    connect(&session_, &EditSession::Edited, this, &TextView::RowsEdited);
+    connect(&session_, &EditSession::Edited, this, &TextView::AnnounceEdit);
+    connect(&session_, &EditSession::Edited, this, &TextView::CaretEdited);
+    connect(&session_, &EditSession::Edited, this, &TextView::Edited);
     UpdateScrollBar();
 }
 
 TextView::~TextView() = default;
 
-QString TextView::SelectedText() const
-{
-    return doc_.Mid(SelectionStart(), SelectionEnd() - SelectionStart());
-}
-
-qsizetype TextView::Normalized(qsizetype pos) const
-{
-    pos = std::clamp<qsizetype>(pos, 0, doc_.Length());
-    if (pos > 0 && pos < doc_.Length() && doc_.At(pos) == u'\n' && doc_.At(pos - 1) == u'\r')
-        --pos;
-    return pos;
-}
-
-qsizetype TextView::Boundary(qsizetype pos, bool forward) const
-{
-    pos = Normalized(pos);
-    if (pos <= 0 || pos >= doc_.Length())
-        return pos;
-    // Below U+0300 only CR LF joins two units into one character, and Normalized took it.
-    if (doc_.At(pos).unicode() < 0x300 && doc_.At(pos - 1).unicode() < 0x300)
-        return pos;
-    const qsizetype line = doc_.LineOf(pos);
-    const qsizetype ls = doc_.LineStart(line), le = doc_.LineEnd(line);
-    if (pos <= ls || pos >= le)
-        return pos;
-    const qsizetype from = std::max(ls, pos - kClusterWindow), to = std::min(le, pos + kClusterWindow);
-    const QString s = doc_.Mid(from, to - from);
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s);
-    finder.setPosition(pos - from);
-    if (finder.isAtBoundary())
-        return pos;
-    const qsizetype edge = forward ? finder.toNextBoundary() : finder.toPreviousBoundary();
-    return edge < 0 ? pos : from + edge;
-}
-
 void TextView::Select(qsizetype anchor, qsizetype caret, bool ensureVisible)
 {
-    // Whole characters only, whoever places the caret: a selection grows to take in every
-    // character it touches, a caret inside one goes to its start.
-    const bool forward = caret > anchor;
-    anchor = Boundary(anchor, !forward && anchor != caret);
-    caret = Boundary(caret, forward);
-    // Typing or deleting after the caret was placed is a step of its own.
-    if (undo_)
-        undo_->open = false;
-    const bool moved = anchor != anchor_ || caret != caret_;
     const bool hadSelection = HasSelection();
-    anchor_ = anchor;
-    caret_ = caret;
-    if (moved) {
+    if (session_.Place(anchor, caret)) {
         viewport()->update();
         OfferPrimary();
         CaretMoved();
@@ -286,14 +150,14 @@ void TextView::Select(qsizetype anchor, qsizetype caret, bool ensureVisible)
             AnnounceSelection();
     }
     if (ensureVisible)
-        EnsureVisible(caret_);
+        EnsureVisible(Caret());
 }
 
 void TextView::CaretMoved()
 {
     caretShown_ = true;
     if (QAccessible::isActive()) {
-        QAccessibleTextCursorEvent event(this, int(std::min<qsizetype>(caret_, INT_MAX)));
+        QAccessibleTextCursorEvent event(this, int(std::min<qsizetype>(Caret(), INT_MAX)));
         QAccessible::updateAccessibility(&event);
     }
 }
@@ -304,60 +168,70 @@ void TextView::AnnounceSelection()
         return;
     QAccessibleTextSelectionEvent event(this, int(std::min<qsizetype>(SelectionStart(), INT_MAX)),
                                         int(std::min<qsizetype>(SelectionEnd(), INT_MAX)));
-    event.setCursorPosition(int(std::min<qsizetype>(caret_, INT_MAX)));
+    event.setCursorPosition(int(std::min<qsizetype>(Caret(), INT_MAX)));
     QAccessible::updateAccessibility(&event);
+}
+
+void TextView::AnnounceEdit(qsizetype at, qsizetype removed, qsizetype added)
+{
+    if (!QAccessible::isActive())
+        return;
+    const QString* inserted = session_.InsertedText();
+    const QString text = added > kAnnounceLimit ? QString() : inserted ? *inserted : doc_.Mid(at, added);
+    Announce(this, at, session_.RemovedText(), removed, text, added);
+    // A selection that the edit removed or moved is a change of the selection too.
+    const qsizetype start = session_.SelectionStartBefore(), end = session_.SelectionEndBefore();
+    if (start != end && (SelectionStart() != start || SelectionEnd() != end))
+        AnnounceSelection();
+}
+
+void TextView::CaretEdited()
+{
+    if (!session_.CaretPlaced())
+        return;
+    goalX_ = -1;
+    CaretMoved();
+    if (!IsAssignment())
+        EnsureVisible(Caret());
 }
 
 void TextView::Assign(const QString& text, const std::function<void(int)>& progress)
 {
-    loading_ = true;
     const bool wasReadOnly = readOnly_;
     if (progress)
         readOnly_ = true;
-    const qsizetype oldLength = doc_.Length();
-    const QString oldText = QAccessible::isActive() && oldLength <= kAnnounceLimit ? doc_.Text() : QString();
-
-    undo_.reset(); // its pieces belong to the text being replaced
     layout_.Clear();
-    caret_ = anchor_ = 0;
     top_ = 0;
     maxTop_ = -1;
     RunScanner runs;
     qsizetype scanned = 0;
-    doc_.Reset(
-        text,
-        [&](qsizetype done, qsizetype total) {
-            if (!runs.found)
-                runs.Scan(QStringView(text).mid(scanned, done - scanned));
-            scanned = done;
-            if (progress)
-                progress(int(done * 1000 / total));
-        },
-        kLoadChunk);
-    if (!runs.found)
-        runs.Scan(QStringView(text).mid(scanned));
-    wrap_ = runs.found ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
-    layout_.SetPreedit(-1, QString(), {});
-    layout_.Clear();
-    ApplyFormat();
-    caret_ = anchor_ = 0;
-    top_ = 0;
-    maxTop_ = -1;
-    shown_ = -1;
-    goalX_ = -1;
-    UpdateScrollBar();
-    viewport()->update();
-    if (progress)
-        progress(1000); // still taking no input
-    readOnly_ = wasReadOnly;
-    loading_ = false;
+    const auto indexed = [&](qsizetype done, qsizetype total) {
+        if (!runs.found)
+            runs.Scan(QStringView(text).mid(scanned, done - scanned));
+        scanned = done;
+        if (progress)
+            progress(int(done * 1000 / total));
+    };
+    const auto settled = [&] {
+        if (!runs.found)
+            runs.Scan(QStringView(text).mid(scanned));
+        wrap_ = runs.found ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
+        layout_.SetPreedit(-1, QString(), {});
+        layout_.Clear();
+        ApplyFormat();
+        top_ = 0;
+        maxTop_ = -1;
+        shown_ = -1;
+        goalX_ = -1;
+        UpdateScrollBar();
+        viewport()->update();
+        if (progress)
+            progress(1000); // still taking no input
+        readOnly_ = wasReadOnly;
+    };
     // One change for screen readers, however long the text.
-    Announce(this, 0, oldText, oldLength, text.size() <= kAnnounceLimit ? text : QString(), text.size());
-    CaretMoved();
-    inserted_ = &text;
-    Q_EMIT EditApplied(0, oldLength, text.size());
-    inserted_ = nullptr;
-    Q_EMIT Edited();
+    session_.Assign(text, indexed, kLoadChunk, settled);
+    Q_EMIT Changed();
 }
 
 QString TextView::WithNewLines(QStringView text) const
@@ -387,83 +261,24 @@ void TextView::setReadOnly(bool on)
 
 void TextView::Replace(qsizetype at, qsizetype length, const QString& text, EditKind kind, bool moveCaret)
 {
-    if (loading_)
+    if (!session_.Admit(at, length, text))
         return;
-    PieceTable::ClampRange(doc_.Length(), at, length);
-    if (length == 0 && text.isEmpty())
-        return;
-    WholeCharacters(at, length);
-    if (text.size() > length && doc_.Length() - length + text.size() > maxLength_) {
-        // Every edit comes through here, so this is the one place that tells the user; a
-        // beep alone would leave them guessing why what they typed or pasted is not there.
-        MsgBox(QStringLiteral("The document cannot grow past %1 characters; the text was not inserted.")
-                   .arg(QLocale(QLocale::English).toString(qlonglong(maxLength_))),
-               48, QStringLiteral("Quillet '97"));
-        return;
-    }
-    const qsizetype oldStart = SelectionStart(), oldEnd = SelectionEnd();
-    const QString removedText = QAccessible::isActive() && length <= kAnnounceLimit ? doc_.Mid(at, length) : QString();
     if (wrap_ != QTextOption::WrapAnywhere && HasLongUnbrokenRun(text)) {
         wrap_ = QTextOption::WrapAnywhere;
         ApplyFormat();
     }
     // Typing and deleting at the caret repaint only the rows they change.
-    const bool atCaret = oldStart == oldEnd && (caret_ == at || caret_ == at + length);
-    Before before;
+    const bool atCaret = !HasSelection() && (Caret() == at || Caret() == at + length);
+    before_ = Before{};
+    before_.top = top_;
     if (atCaret && layout_.Preedit().isEmpty()) {
-        before.unit = layout_.UnitAt(at);
-        before.layout = layout_.Cached(before.unit);
-        before.caret = caret_;
+        before_.unit = layout_.UnitAt(at);
+        before_.layout = layout_.Cached(before_.unit);
+        before_.caret = Caret();
     }
-    const qsizetype oldTop = top_;
-    PieceTable::Edit edit = doc_.Replace(at, length, text);
-    const bool joined =
-        undo_ && undo_->open && kind != EditKind::Command && undo_->kind == kind && doc_.Combine(undo_->edit, edit);
-    if (!joined) {
-        undo_.reset();
-        undo_ = UndoStep{std::move(edit), kind, kind != EditKind::Command};
-    }
-    const qsizetype delta = text.size() - length;
-    auto adjust = [&](qsizetype p) { return Normalized(p <= at ? p : p >= at + length ? p + delta : at); };
-    if (moveCaret) {
-        caret_ = anchor_ = Normalized(at + text.size());
-    } else {
-        caret_ = adjust(caret_);
-        anchor_ = adjust(anchor_);
-    }
-    inserted_ = &text;
-    Changed(at, length, removedText, text.size());
-    inserted_ = nullptr;
-    if (!before.layout || top_ != oldTop || at < top_)
-        viewport()->update();
-    else
-        UpdateEditedRows(before, at, delta);
-    Announce(this, at, removedText, length, text, text.size());
-    // A selection that the edit removed or moved is a change of the selection too.
-    if (oldStart != oldEnd && (SelectionStart() != oldStart || SelectionEnd() != oldEnd))
-        AnnounceSelection();
-    if (moveCaret) {
-        goalX_ = -1;
-        CaretMoved();
-        EnsureVisible(caret_);
-    }
-    Q_EMIT Edited();
-}
-
-void TextView::WholeCharacters(qsizetype& at, qsizetype& length) const
-{
-    // Never half of a surrogate pair, whatever the caller counted: it would be saved as U+FFFD.
-    auto inPair = [this](qsizetype p) {
-        return p > 0 && p < doc_.Length() && doc_.At(p).isLowSurrogate() && doc_.At(p - 1).isHighSurrogate();
-    };
-    const qsizetype end = at + length;
-    if (inPair(at)) {
-        --at;
-        if (length > 0)
-            ++length;
-    }
-    if (length > 0 && inPair(end))
-        ++length;
+    session_.Apply(at, length, text, kind, moveCaret);
+    before_ = Before{};
+    Q_EMIT Changed();
 }
 
 void TextView::ReplaceSelection(const QString& text, EditKind kind)
@@ -471,115 +286,10 @@ void TextView::ReplaceSelection(const QString& text, EditKind kind)
     Replace(SelectionStart(), SelectionEnd() - SelectionStart(), text, kind, true);
 }
 
-void TextView::Changed(qsizetype at, qsizetype removed, const QString&, qsizetype added)
-{
-    Q_EMIT EditApplied(at, removed, added);
-    const qsizetype delta = added - removed;
-    layout_.Edited(at, removed, added);
-    // The last page moves along with an edit above it; one reaching into it is found again.
-    if (maxTop_ >= 0 && at + removed < maxTopUnit_) {
-        maxTop_ += delta;
-        maxTopUnit_ += delta;
-    } else {
-        maxTop_ = -1;
-    }
-    qsizetype top = top_;
-    if (at + removed <= top)
-        top += delta;
-    else if (at < top)
-        top = at;
-    top = std::clamp<qsizetype>(top, 0, doc_.Length());
-    const qsizetype oldTop = top_;
-    top_ = RowOf(top).Start();
-    top_ = std::min(top_, MaxTop());
-    if (top_ != oldTop + (at + removed <= oldTop ? delta : 0))
-        shown_ = -1;
-    else if (shown_ >= 0 && at + removed > top_ && at <= top_ + shown_)
-        shown_ = std::max<qsizetype>(1, shown_ + delta);
-    UpdateScrollBar();
-}
-
-// After an edit at `at`, with the edited unit's layout as it was before: repaints the rows
-// that changed. They run from the edit's row (and the row above it when the edit touched the
-// row's first word, which may now fit there) to the first row that starts where it started
-// before (greedy wrapping lays out the rest the same), or to the bottom of the box when the
-// rows or lines after the unit moved; the caret's old and new rows are among them.
-void TextView::UpdateEditedRows(const Before& before, qsizetype at, qsizetype delta)
-{
-    const Unit edited = layout_.UnitAt(at);
-    const qreal h = layout_.RowHeight();
-    const qreal bottom = viewport()->height();
-    Row r = RowOf(top_);
-    qreal unitTop = kMargin - r.row * h;
-    Unit u = r.unit;
-    std::shared_ptr<QTextLayout> layout = r.layout;
-    while (u != edited) {
-        unitTop += layout->lineCount() * h;
-        if (unitTop >= bottom || !layout_.Next(u))
-            return; // below what is shown
-        layout = layout_.Layout(u);
-    }
-    auto rowOf = [](const QTextLayout& l, qsizetype pos) {
-        const QTextLine line = l.lineForTextPosition(int(pos));
-        return line.isValid() ? line.lineNumber() : l.lineCount() - 1;
-    };
-    const int row = rowOf(*layout, at - u.start);
-    int first = row;
-    if (row > 0) {
-        const qsizetype rowStart = u.start + layout->lineAt(row).textStart();
-        const QString lead = doc_.Mid(rowStart, at - rowStart);
-        if (!lead.contains(u' ') && !lead.contains(u'\t'))
-            first = row - 1;
-    }
-    int last = layout->lineCount(); // rows [first, last) change; lineCount: to the bottom
-    const QTextLayout& old = *before.layout;
-    if (edited.start == before.unit.start && edited.end == before.unit.end + delta) {
-        last = layout->lineCount() - 1;
-        for (int k = row + 1; k < layout->lineCount() && k < old.lineCount(); ++k) {
-            if (layout->lineAt(k).textStart() == old.lineAt(k).textStart() + delta) {
-                last = k - 1;
-                break;
-            }
-        }
-        if (layout->lineCount() != old.lineCount() && last == layout->lineCount() - 1)
-            last = layout->lineCount(); // the lines below move
-    }
-    const int oldCaretRow = before.caret >= before.unit.start && before.caret <= before.unit.end
-                                ? rowOf(old, before.caret - before.unit.start)
-                                : row;
-    const int caretRow = caret_ >= u.start && caret_ <= u.end ? rowOf(*layout, caret_ - u.start) : row;
-    first = std::min({first, oldCaretRow, caretRow});
-    const qreal from = std::max<qreal>(0, unitTop + first * h);
-    const qreal to = last >= layout->lineCount()
-                         ? bottom
-                         : std::min(bottom, unitTop + (std::max({last, oldCaretRow, caretRow}) + 1) * h + 1);
-    viewport()->update(QRectF(0, from, viewport()->width(), to - from).toAlignedRect());
-}
-
 void TextView::Undo()
 {
-    if (loading_ || !undo_)
-        return;
-    PieceTable::Edit& edit = undo_->edit;
-    const qsizetype at = edit.at, removed = edit.insertedLength;
-    const bool hadSelection = HasSelection();
-    const QString removedText =
-        QAccessible::isActive() && removed <= kAnnounceLimit ? doc_.Mid(at, removed) : QString();
-    doc_.Revert(edit);
-    // An edit after an undo or a redo is a step of its own.
-    undo_->open = false;
-    const qsizetype added = edit.insertedLength;
-    caret_ = anchor_ = Normalized(at + added);
-    Changed(at, removed, removedText, added);
-    viewport()->update();
-    Announce(this, at, removedText, removed,
-             QAccessible::isActive() && added <= kAnnounceLimit ? doc_.Mid(at, added) : QString(), added);
-    if (hadSelection)
-        AnnounceSelection();
-    goalX_ = -1;
-    CaretMoved();
-    EnsureVisible(caret_);
-    Q_EMIT Edited();
+    if (session_.Undo())
+        Q_EMIT Changed();
 }
 
 void TextView::Copy() const
@@ -591,7 +301,7 @@ void TextView::Copy() const
 
 void TextView::Cut()
 {
-    if (!HasSelection() || readOnly_ || loading_)
+    if (!HasSelection() || readOnly_ || IsLoading())
         return;
     Copy();
     DeleteSelection();
@@ -599,7 +309,7 @@ void TextView::Cut()
 
 void TextView::Paste(QClipboard::Mode mode)
 {
-    if (readOnly_ || loading_)
+    if (readOnly_ || IsLoading())
         return;
     insertFromMimeData(QGuiApplication::clipboard()->mimeData(mode));
 }
@@ -611,7 +321,7 @@ QString TextView::PlainText(const QMimeData* source)
 
 void TextView::DeleteSelection()
 {
-    if (!HasSelection() || readOnly_ || loading_)
+    if (!HasSelection() || readOnly_ || IsLoading())
         return;
     ReplaceSelection(QString());
 }
@@ -628,7 +338,7 @@ void TextView::insertFromMimeData(const QMimeData* source)
     // Plain text only (never HTML, nor the names of copied files); its line breaks become
     // the document's line end, as typed lines do. No text over a selection removes it, as
     // the Edit menu's Paste does; at the caret it changes nothing.
-    if (loading_ || readOnly_)
+    if (IsLoading() || readOnly_)
         return;
     const QString text = PlainText(source);
     if (text.isEmpty() && !HasSelection())
@@ -636,253 +346,9 @@ void TextView::insertFromMimeData(const QMimeData* source)
     ReplaceSelection(WithNewLines(text));
 }
 
-// ---- layout and scrolling
-
-qsizetype TextView::LayoutPos(const Unit& unit, qsizetype pos) const
-{
-    qsizetype lp = pos - unit.start;
-    const qsizetype at = layout_.PreeditAt();
-    if (at >= unit.start && at <= unit.end && pos > at)
-        lp += layout_.Preedit().size();
-    return lp;
-}
-
-TextView::Row TextView::RowOf(qsizetype pos) const
-{
-    Row r;
-    r.cache = &layout_;
-    r.unit = layout_.UnitAt(pos);
-    r.layout = layout_.Layout(r.unit);
-    const QTextLine line = r.layout->lineForTextPosition(int(LayoutPos(r.unit, pos)));
-    r.row = line.isValid() ? line.lineNumber() : r.layout->lineCount() - 1;
-    return r;
-}
-
-void TextView::RowRange(qsizetype pos, qsizetype* start, qsizetype* next) const
-{
-    Row r = RowOf(Normalized(pos));
-    *start = r.Start();
-    if (r.row + 1 < r.layout->lineCount()) {
-        ++r.row;
-        *next = r.Start();
-    } else if (r.unit.end < doc_.LineEnd(r.unit.line)) {
-        *next = r.unit.end; // the line's next segment
-    } else {
-        *next = r.unit.line + 1 < doc_.LineCount() ? doc_.LineStart(r.unit.line + 1) : doc_.Length();
-    }
-}
-
-bool TextView::Step(Row& row, int direction) const
-{
-    if (direction > 0) {
-        if (row.row + 1 < row.layout->lineCount()) {
-            ++row.row;
-            return true;
-        }
-        Unit u = row.unit;
-        if (!layout_.Next(u))
-            return false;
-        row.unit = u;
-        row.layout = layout_.Layout(u);
-        row.row = 0;
-        return true;
-    }
-    if (row.row > 0) {
-        --row.row;
-        return true;
-    }
-    Unit u = row.unit;
-    if (!layout_.Previous(u))
-        return false;
-    row.unit = u;
-    row.layout = layout_.Layout(u);
-    row.row = row.layout->lineCount() - 1;
-    return true;
-}
-
-int TextView::VisibleRows() const
-{
-    return std::max(1, int((viewport()->height() - 2 * kMargin) / layout_.RowHeight()));
-}
-
-qsizetype TextView::MaxTop() const
-{
-    if (maxTop_ >= 0)
-        return maxTop_;
-    Row r = RowOf(doc_.Length());
-    for (int i = VisibleRows() - 1; i > 0 && Step(r, -1); --i) {
-    }
-    maxTop_ = r.Start();
-    maxTopUnit_ = r.unit.start;
-    return maxTop_;
-}
-
-void TextView::SetTop(qsizetype offset)
-{
-    offset = std::clamp<qsizetype>(offset, 0, MaxTop());
-    const qsizetype top = RowOf(offset).Start();
-    if (top != top_) {
-        top_ = top;
-        shown_ = -1;
-        viewport()->update();
-    }
-    UpdateScrollBar();
-}
-
-void TextView::ScrollRows(qsizetype rows)
-{
-    Row r = RowOf(top_);
-    for (; rows > 0 && Step(r, 1); --rows) {
-    }
-    for (; rows < 0 && Step(r, -1); ++rows) {
-    }
-    SetTop(r.Start());
-}
-
-qsizetype TextView::ShownLength() const
-{
-    Row r = RowOf(top_);
-    for (int i = VisibleRows() - 1; i > 0 && Step(r, 1); --i) {
-    }
-    return std::max<qsizetype>(1, r.End() - top_);
-}
-
-void TextView::UpdateScrollBar()
-{
-    QScrollBar* bar = verticalScrollBar();
-    const qsizetype maxTop = MaxTop();
-    constexpr qsizetype kRange = qsizetype(1) << 30;
-    scrollScale_ = maxTop > kRange ? double(kRange) / double(maxTop) : 1.0;
-    // The page is the text shown, so the thumb is to the trough as the text shown is to the
-    // whole text, and dragging it is proportional however long the lines are.
-    if (shown_ < 0)
-        shown_ = ShownLength();
-    const double page = double(shown_) * scrollScale_;
-    const int maximum = int(std::llround(double(maxTop) * scrollScale_));
-    const int pageStep = std::max(1, int(std::min<double>(INT_MAX / 2, page)));
-    const int value = int(std::llround(double(top_) * scrollScale_));
-    // A keystroke in a large document changes the range by less than the thumb can show:
-    // the bar is left as it is rather than painted again.
-    const double unseen = (double(bar->maximum()) + bar->pageStep()) / 4096;
-    if (value == bar->value() && std::abs(maximum - bar->maximum()) < unseen &&
-        std::abs(pageStep - bar->pageStep()) < unseen)
-        return;
-    settingScroll_ = true;
-    bar->setRange(0, maximum);
-    bar->setPageStep(pageStep);
-    bar->setSingleStep(std::max(1, int(page / VisibleRows())));
-    bar->setValue(value);
-    settingScroll_ = false;
-}
-
-void TextView::OnScrollAction(int action)
-{
-    // Steps and pages go by rows, whatever characters they hold.
-    switch (action) {
-    case QAbstractSlider::SliderSingleStepAdd:
-        ScrollRows(1);
-        break;
-    case QAbstractSlider::SliderSingleStepSub:
-        ScrollRows(-1);
-        break;
-    case QAbstractSlider::SliderPageStepAdd:
-        ScrollRows(VisibleRows());
-        break;
-    case QAbstractSlider::SliderPageStepSub:
-        ScrollRows(-VisibleRows());
-        break;
-    default:
-        return;
-    }
-    verticalScrollBar()->setSliderPosition(int(std::llround(double(top_) * scrollScale_)));
-}
-
-void TextView::OnScrollValue(int value)
-{
-    if (settingScroll_)
-        return;
-    const qsizetype offset =
-        value >= verticalScrollBar()->maximum() ? MaxTop() : qsizetype(std::llround(value / scrollScale_));
-    SetTop(offset);
-}
-
-void TextView::ApplyFormat()
-{
-    const qreal width = std::max(1, viewport()->width() - 2 * kMargin);
-    const qreal before = layout_.RowHeight();
-    const QFont oldFont = layout_.Font();
-    const qreal oldWidth = layout_.Width();
-    layout_.SetFormat(font(), width, wrap_);
-    if (oldFont != layout_.Font() || oldWidth != layout_.Width() || before != layout_.RowHeight()) {
-        maxTop_ = -1;
-        shown_ = -1;
-        top_ = std::min(RowOf(top_).Start(), MaxTop());
-    }
-}
-
-void TextView::EnsureVisible(qsizetype pos)
-{
-    const Row target = RowOf(pos);
-    if (target.Start() < top_) {
-        SetTop(target.Start());
-        return;
-    }
-    Row r = RowOf(top_);
-    const int rows = VisibleRows();
-    for (int i = 0; i < rows; ++i) {
-        if (SameRow(r, target))
-            return;
-        if (!Step(r, 1))
-            return;
-    }
-    Row t = target;
-    for (int i = rows - 1; i > 0 && Step(t, -1); --i) {
-    }
-    SetTop(t.Start());
-}
-
-QRect TextView::PositionRect(qsizetype pos) const
-{
-    pos = Normalized(pos);
-    const Row target = RowOf(pos);
-    if (target.Start() < top_)
-        return {};
-    Row r = RowOf(top_);
-    const qreal h = layout_.RowHeight();
-    const int rows = VisibleRows() + 1;
-    for (int i = 0; i <= rows; ++i) {
-        if (SameRow(r, target)) {
-            const qreal x = r.layout->lineAt(r.row).cursorToX(int(LayoutPos(r.unit, pos)));
-            return QRect(int(kMargin + x), int(kMargin + i * h), 1, int(std::ceil(h)));
-        }
-        if (!Step(r, 1))
-            break;
-    }
-    return {};
-}
-
-qsizetype TextView::PositionAt(const QPoint& point) const
-{
-    Row r = RowOf(top_);
-    const qreal y = point.y() - kMargin;
-    const int index = y < 0 ? 0 : int(y / layout_.RowHeight());
-    for (int i = 0; i < index && Step(r, 1); ++i) {
-    }
-    const QTextLine line = r.layout->lineAt(r.row);
-    int lp = line.xToCursor(point.x() - kMargin);
-    // Right of a wrapped row is its end, not the next row's start.
-    if (r.row + 1 < r.layout->lineCount() && lp >= line.textStart() + line.textLength() && lp > line.textStart())
-        lp = r.layout->previousCursorPosition(line.textStart() + line.textLength());
-    qsizetype pos = r.unit.start + lp;
-    const qsizetype at = layout_.PreeditAt();
-    if (at >= r.unit.start && at <= r.unit.end && pos > at)
-        pos = std::max(at, pos - layout_.Preedit().size());
-    return Normalized(pos);
-}
-
 void TextView::paintEvent(QPaintEvent* event)
 {
-    if (loading_)
+    if (IsLoading())
         return; // the text is being indexed
     QPainter p(viewport());
     const QPalette& pal = palette();
@@ -893,7 +359,7 @@ void TextView::paintEvent(QPaintEvent* event)
     QTextCharFormat selected;
     selected.setBackground(pal.brush(QPalette::Highlight));
     selected.setForeground(pal.brush(QPalette::HighlightedText));
-    const bool drawCaret = caretShown_ && hasFocus() && !loading_;
+    const bool drawCaret = caretShown_ && hasFocus() && !IsLoading();
 
     Row r = RowOf(top_);
     qreal y = kMargin;
@@ -919,9 +385,10 @@ void TextView::paintEvent(QPaintEvent* event)
             p.setClipRect(QRectF(0, kMargin, viewport()->width(), bottom - kMargin));
         if (inClip)
             r.layout->draw(&p, QPointF(kMargin, unitTop), selections, clip);
-        if (inClip && drawCaret && caret_ >= r.unit.start && caret_ <= r.unit.end && layout_.UnitAt(caret_) == r.unit) {
-            int at = int(LayoutPos(r.unit, caret_));
-            if (layout_.PreeditAt() == caret_)
+        if (inClip && drawCaret && Caret() >= r.unit.start && Caret() <= r.unit.end &&
+            layout_.UnitAt(Caret()) == r.unit) {
+            int at = int(LayoutPos(r.unit, Caret()));
+            if (layout_.PreeditAt() == Caret())
                 at += preeditCursor_;
             r.layout->drawCursor(&p, QPointF(kMargin, unitTop), at, 1);
         }
@@ -961,204 +428,6 @@ void TextView::changeEvent(QEvent* event)
     }
 }
 
-// ---- caret movement
-
-qsizetype TextView::CharLeft(qsizetype pos) const
-{
-    if (pos <= 0)
-        return 0;
-    const qsizetype line = doc_.LineOf(pos);
-    if (pos == doc_.LineStart(line))
-        return doc_.LineEnd(line - 1);
-    const Unit unit = layout_.UnitAt(pos - 1);
-    const auto layout = layout_.Layout(unit);
-    return unit.start + layout->previousCursorPosition(int(pos - unit.start));
-}
-
-qsizetype TextView::CharRight(qsizetype pos) const
-{
-    const qsizetype n = doc_.Length();
-    if (pos >= n)
-        return n;
-    const qsizetype line = doc_.LineOf(pos);
-    if (pos >= doc_.LineEnd(line))
-        return line + 1 < doc_.LineCount() ? doc_.LineStart(line + 1) : n;
-    const Unit unit = layout_.UnitAt(pos);
-    const auto layout = layout_.Layout(unit);
-    return unit.start + layout->nextCursorPosition(int(pos - unit.start));
-}
-
-qsizetype TextView::WordLeft(qsizetype pos) const
-{
-    if (pos <= 0)
-        return 0;
-    const qsizetype line = doc_.LineOf(pos);
-    const qsizetype ls = doc_.LineStart(line);
-    if (pos == ls)
-        return doc_.LineEnd(line - 1);
-    const qsizetype from = std::max(ls, pos - kWordWindow);
-    const QString s = doc_.Mid(from, pos - from);
-    qsizetype i = s.size();
-    while (i > 0 && IsSpace(s[i - 1].unicode()))
-        --i;
-    if (i > 0 && IsWordChar(s[i - 1].unicode())) {
-        while (i > 0 && IsWordChar(s[i - 1].unicode()))
-            --i;
-    } else {
-        while (i > 0 && !IsWordChar(s[i - 1].unicode()) && !IsSpace(s[i - 1].unicode()))
-            --i;
-    }
-    return Normalized(from + i);
-}
-
-qsizetype TextView::WordRight(qsizetype pos) const
-{
-    const qsizetype n = doc_.Length();
-    if (pos >= n)
-        return n;
-    const qsizetype line = doc_.LineOf(pos);
-    const qsizetype le = doc_.LineEnd(line);
-    if (pos >= le)
-        return line + 1 < doc_.LineCount() ? doc_.LineStart(line + 1) : n;
-    const QString s = doc_.Mid(pos, std::min(le, pos + kWordWindow) - pos);
-    qsizetype i = 0;
-    if (IsWordChar(s[0].unicode())) {
-        while (i < s.size() && IsWordChar(s[i].unicode()))
-            ++i;
-    } else {
-        while (i < s.size() && !IsWordChar(s[i].unicode()) && !IsSpace(s[i].unicode()))
-            ++i;
-    }
-    while (i < s.size() && IsSpace(s[i].unicode()))
-        ++i;
-    return pos + i;
-}
-
-void TextView::WordAt(qsizetype pos, qsizetype* start, qsizetype* end) const
-{
-    const qsizetype line = doc_.LineOf(pos);
-    const qsizetype ls = doc_.LineStart(line), le = doc_.LineEnd(line);
-    const qsizetype from = std::max(ls, pos - kWordWindow), to = std::min(le, pos + kWordWindow);
-    const QString s = doc_.Mid(from, to - from);
-    qsizetype i = pos - from;
-    if (i >= s.size() && i > 0)
-        --i;
-    if (s.isEmpty()) {
-        *start = *end = pos;
-        return;
-    }
-    auto kind = [&](qsizetype k) { return IsWordChar(CodePointAt(s, k)) ? 1 : IsSpace(CodePointAt(s, k)) ? 2 : 0; };
-    const int here = kind(i);
-    qsizetype a = i, b = i + 1;
-    if (here == 0) {
-        // Any other character alone, but whole: an emoji is two units, an accent follows its letter.
-        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s);
-        finder.setPosition(i + 1);
-        if (!finder.isAtBoundary())
-            b = std::max<qsizetype>(finder.toNextBoundary(), i + 1);
-        finder.setPosition(i);
-        if (!finder.isAtBoundary())
-            a = std::max<qsizetype>(finder.toPreviousBoundary(), 0);
-    } else {
-        while (a > 0 && kind(a - 1) == here)
-            --a;
-        while (b < s.size() && kind(b) == here)
-            ++b;
-    }
-    *start = from + a;
-    *end = from + b;
-}
-
-qsizetype TextView::CharacterAt(const QPoint& point) const
-{
-    // PositionAt gives the nearest caret place: right of a character's middle, that is after it.
-    const qsizetype pos = PositionAt(point);
-    const QRect r = PositionRect(pos);
-    if (pos > 0 && !r.isNull() && point.x() < r.x() && RowOf(pos).Start() < pos)
-        return CharLeft(pos);
-    return pos;
-}
-
-qsizetype TextView::Vertical(qsizetype pos, qsizetype rows)
-{
-    Row r = RowOf(pos);
-    if (goalX_ < 0)
-        goalX_ = r.layout->lineAt(r.row).cursorToX(int(LayoutPos(r.unit, pos)));
-    qsizetype moved = 0;
-    for (; moved < std::abs(rows) && Step(r, rows > 0 ? 1 : -1); ++moved) {
-    }
-    if (moved == 0)
-        return pos;
-    const QTextLine line = r.layout->lineAt(r.row);
-    int lp = line.xToCursor(goalX_);
-    if (r.row + 1 < r.layout->lineCount() && lp >= line.textStart() + line.textLength() && lp > line.textStart())
-        lp = r.layout->previousCursorPosition(line.textStart() + line.textLength());
-    return Normalized(r.unit.start + lp);
-}
-
-qsizetype TextView::RowHome(qsizetype pos) const
-{
-    return RowOf(pos).Start();
-}
-
-qsizetype TextView::RowEnd(qsizetype pos) const
-{
-    const Row r = RowOf(pos);
-    const QTextLine line = r.layout->lineAt(r.row);
-    int lp = line.textStart() + line.textLength();
-    // A wrapped row ends before the character the next row starts after.
-    if (r.row + 1 < r.layout->lineCount() && lp > line.textStart())
-        lp = r.layout->previousCursorPosition(lp);
-    return r.unit.start + lp;
-}
-
-void TextView::Navigate(QKeyEvent* event)
-{
-    const bool shift = event->modifiers() & Qt::ShiftModifier;
-    const bool ctrl = event->modifiers() & Qt::ControlModifier;
-    qsizetype pos = caret_;
-    bool vertical = false;
-    switch (event->key()) {
-    case Qt::Key_Left:
-        pos = (!shift && !ctrl && HasSelection()) ? SelectionStart() : ctrl ? WordLeft(caret_) : CharLeft(caret_);
-        break;
-    case Qt::Key_Right:
-        pos = (!shift && !ctrl && HasSelection()) ? SelectionEnd() : ctrl ? WordRight(caret_) : CharRight(caret_);
-        break;
-    case Qt::Key_Up:
-    case Qt::Key_Down: {
-        // Extending the selection past the first or last row takes it to the very start or end.
-        const bool down = event->key() == Qt::Key_Down;
-        Row r = RowOf(caret_);
-        if (shift && !Step(r, down ? 1 : -1))
-            pos = down ? doc_.Length() : 0;
-        else
-            pos = Vertical(caret_, down ? 1 : -1);
-        vertical = true;
-        break;
-    }
-    case Qt::Key_Home:
-        pos = ctrl ? 0 : RowHome(caret_);
-        break;
-    case Qt::Key_End:
-        pos = ctrl ? doc_.Length() : RowEnd(caret_);
-        break;
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown: {
-        const int rows = event->key() == Qt::Key_PageUp ? -VisibleRows() : VisibleRows();
-        pos = Vertical(caret_, rows);
-        ScrollRows(rows);
-        vertical = true;
-        break;
-    }
-    default:
-        return;
-    }
-    if (!vertical)
-        goalX_ = -1;
-    Select(shift ? anchor_ : pos, pos);
-}
-
 void TextView::DeleteKey(bool backward)
 {
     if (HasSelection()) {
@@ -1166,22 +435,22 @@ void TextView::DeleteKey(bool backward)
         return;
     }
     if (backward) {
-        if (caret_ == 0)
+        if (Caret() == 0)
             return;
-        const qsizetype line = doc_.LineOf(caret_);
+        const qsizetype line = doc_.LineOf(Caret());
         qsizetype at;
-        if (caret_ == doc_.LineStart(line)) {
+        if (Caret() == doc_.LineStart(line)) {
             at = doc_.LineEnd(line - 1); // the whole break, CR LF included
         } else {
-            at = caret_ - 1;
+            at = Caret() - 1;
             if (at > 0 && doc_.At(at).isLowSurrogate() && doc_.At(at - 1).isHighSurrogate())
                 --at;
         }
-        Replace(at, caret_ - at, QString(), EditKind::Backspace);
+        Replace(at, Caret() - at, QString(), EditKind::Backspace);
     } else {
-        if (caret_ >= doc_.Length())
+        if (Caret() >= doc_.Length())
             return;
-        Replace(caret_, CharRight(caret_) - caret_, QString(), EditKind::Delete);
+        Replace(Caret(), CharRight(Caret()) - Caret(), QString(), EditKind::Delete);
     }
 }
 
@@ -1193,7 +462,7 @@ bool TextView::event(QEvent* event)
         // Keys the box does not handle are left to the window's shortcuts (Cut, Copy, Paste,
         // Select all, Bold, ... on the menu items), even while the box has the focus.
         auto* key = static_cast<QKeyEvent*>(event);
-        if (Classify(key) == KeyAction::Refuse)
+        if (ClassifyKey(key) == KeyAction::Refuse)
             key->ignore();
         else
             key->accept();
@@ -1204,7 +473,7 @@ bool TextView::event(QEvent* event)
 
 bool TextView::viewportEvent(QEvent* event)
 {
-    if (loading_) {
+    if (IsLoading()) {
         switch (event->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
@@ -1231,7 +500,7 @@ bool TextView::viewportEvent(QEvent* event)
 
 void TextView::PaintOverText()
 {
-    if (loading_ || (!HasSelection() && dropCaret_ < 0))
+    if (IsLoading() || (!HasSelection() && dropCaret_ < 0))
         return;
     QPainter p(viewport());
     const QPalette& pal = palette();
@@ -1275,13 +544,13 @@ bool TextView::focusNextPrevChild(bool)
 
 void TextView::keyPressEvent(QKeyEvent* event)
 {
-    const KeyAction action = Classify(event);
+    const KeyAction action = ClassifyKey(event);
     if (action == KeyAction::Refuse) {
         event->ignore();
         return;
     }
     event->accept();
-    if (loading_)
+    if (IsLoading())
         return;
     ResetBlink();
     const bool editable = !readOnly_;
@@ -1318,7 +587,7 @@ void TextView::keyPressEvent(QKeyEvent* event)
         break;
     case KeyAction::ContextMenu: {
         // At the caret, or in the box's corner while the caret is out of view.
-        const QRect caret = PositionRect(caret_);
+        const QRect caret = PositionRect(Caret());
         const QPoint at = caret.isNull() ? QPoint(kMargin, kMargin) : caret.bottomLeft();
         QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, viewport()->mapToGlobal(at));
         contextMenuEvent(&menu);
@@ -1332,14 +601,14 @@ void TextView::keyPressEvent(QKeyEvent* event)
 void TextView::inputMethodEvent(QInputMethodEvent* event)
 {
     event->accept();
-    if (loading_ || readOnly_)
+    if (IsLoading() || readOnly_)
         return;
     ResetBlink();
     const QString commit = event->commitString();
     if (!commit.isEmpty() || event->replacementLength() > 0) {
         qsizetype from = SelectionStart(), length = SelectionEnd() - from;
         if (length == 0) {
-            from = std::clamp<qsizetype>(caret_ + event->replacementStart(), 0, doc_.Length());
+            from = std::clamp<qsizetype>(Caret() + event->replacementStart(), 0, doc_.Length());
             length = std::clamp<qsizetype>(event->replacementLength(), 0, doc_.Length() - from);
         }
         // A committed line break gets the default line end, like a typed Enter. A plain
@@ -1358,38 +627,38 @@ void TextView::inputMethodEvent(QInputMethodEvent* event)
             preeditCursor_ = a.start;
         }
     }
-    layout_.SetPreedit(caret_, event->preeditString(), formats);
+    layout_.SetPreedit(Caret(), event->preeditString(), formats);
     viewport()->update();
 }
 
 QVariant TextView::inputMethodQuery(Qt::InputMethodQuery query) const
 {
-    const qsizetype line = doc_.LineOf(caret_);
-    const qsizetype from = std::max(doc_.LineStart(line), caret_ - 512);
-    const qsizetype to = std::min(doc_.LineEnd(line), caret_ + 512);
+    const qsizetype line = doc_.LineOf(Caret());
+    const qsizetype from = std::max(doc_.LineStart(line), Caret() - 512);
+    const qsizetype to = std::min(doc_.LineEnd(line), Caret() + 512);
     switch (query) {
     case Qt::ImEnabled:
-        return !readOnly_ && !loading_;
+        return !readOnly_ && !IsLoading();
     case Qt::ImCursorRectangle: {
-        const QRect r = PositionRect(caret_);
+        const QRect r = PositionRect(Caret());
         return r.isNull() ? QRect() : r.translated(viewport()->pos());
     }
     case Qt::ImFont:
         return font();
     case Qt::ImCursorPosition:
-        return int(caret_ - from);
+        return int(Caret() - from);
     case Qt::ImAnchorPosition:
-        return int(std::clamp(anchor_, from, to) - from);
+        return int(std::clamp(Anchor(), from, to) - from);
     case Qt::ImSurroundingText:
         return doc_.Mid(from, to - from);
     case Qt::ImCurrentSelection:
         return doc_.Mid(SelectionStart(), std::min<qsizetype>(SelectionEnd() - SelectionStart(), kAnnounceLimit));
     case Qt::ImTextBeforeCursor:
-        return doc_.Mid(from, caret_ - from);
+        return doc_.Mid(from, Caret() - from);
     case Qt::ImTextAfterCursor:
-        return doc_.Mid(caret_, to - caret_);
+        return doc_.Mid(Caret(), to - Caret());
     case Qt::ImAbsolutePosition:
-        return qlonglong(caret_);
+        return qlonglong(Caret());
     case Qt::ImHints:
         return int(Qt::ImhMultiLine);
     case Qt::ImReadOnly:
@@ -1408,7 +677,7 @@ void TextView::mousePressEvent(QMouseEvent* event)
     const QPoint point = event->position().toPoint();
     if (event->button() == Qt::MiddleButton) {
         // The X11 primary selection goes in where the click is, as plain text.
-        if (readOnly_ || loading_ || !QGuiApplication::clipboard()->supportsSelection())
+        if (readOnly_ || IsLoading() || !QGuiApplication::clipboard()->supportsSelection())
             return;
         const qsizetype pos = PositionAt(point);
         Select(pos, pos);
@@ -1432,7 +701,7 @@ void TextView::mousePressEvent(QMouseEvent* event)
     // A press places the caret, inside the selection too: a Windows edit box drags nothing.
     selectBy_ = SelectBy::Characters;
     const qsizetype pos = PositionAt(point);
-    Select((event->modifiers() & Qt::ShiftModifier) ? anchor_ : pos, pos);
+    Select((event->modifiers() & Qt::ShiftModifier) ? Anchor() : pos, pos);
 }
 
 void TextView::mouseMoveEvent(QMouseEvent* event)
@@ -1457,10 +726,10 @@ void TextView::ExtendSelection(qsizetype pos)
     qsizetype start = pos, end = pos;
     switch (selectBy_) {
     case SelectBy::Characters:
-        Select(anchor_, pos, false);
+        Select(Anchor(), pos, false);
         return;
     case SelectBy::Words:
-        WordAt(pos, &start, &end);
+        WordAround(doc_, pos, &start, &end);
         break;
     case SelectBy::Lines: {
         const qsizetype line = doc_.LineOf(pos);
@@ -1490,7 +759,7 @@ void TextView::mouseDoubleClickEvent(QMouseEvent* event)
         return;
     ResetBlink();
     const QPoint point = event->position().toPoint();
-    WordAt(CharacterAt(point), &grabStart_, &grabEnd_);
+    WordAround(doc_, CharacterAt(point), &grabStart_, &grabEnd_);
     selectBy_ = SelectBy::Words;
     selecting_ = true;
     Select(grabStart_, grabEnd_);
@@ -1538,7 +807,7 @@ void TextView::wheelEvent(QWheelEvent* event)
 void TextView::contextMenuEvent(QContextMenuEvent* event)
 {
     event->accept();
-    if (loading_)
+    if (IsLoading())
         return;
     const bool editable = !readOnly_;
     const bool selected = HasSelection();
@@ -1569,7 +838,7 @@ void TextView::contextMenuEvent(QContextMenuEvent* event)
 
 void TextView::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (loading_ || readOnly_ || !Droppable(event->mimeData())) {
+    if (IsLoading() || readOnly_ || !Droppable(event->mimeData())) {
         event->ignore();
         return;
     }
@@ -1578,7 +847,7 @@ void TextView::dragEnterEvent(QDragEnterEvent* event)
 
 void TextView::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (loading_ || readOnly_ || !Droppable(event->mimeData())) {
+    if (IsLoading() || readOnly_ || !Droppable(event->mimeData())) {
         event->ignore();
         SetDropCaret(-1);
         return;
@@ -1607,7 +876,7 @@ void TextView::SetDropCaret(qsizetype pos)
 void TextView::dropEvent(QDropEvent* event)
 {
     SetDropCaret(-1);
-    if (loading_ || readOnly_ || !Droppable(event->mimeData())) {
+    if (IsLoading() || readOnly_ || !Droppable(event->mimeData())) {
         event->ignore();
         return;
     }
@@ -1652,7 +921,7 @@ void TextView::timerEvent(QTimerEvent* event)
         } else {
             caretShown_ = !caretShown_;
         }
-        const QRect r = PositionRect(caret_);
+        const QRect r = PositionRect(Caret());
         viewport()->update(r.isNull() ? viewport()->rect() : r.adjusted(-2, 0, 2, 0));
     } else if (event->timerId() == autoScroll_.timerId()) {
         ScrollRows(lastMouse_.y() < 0 ? -1 : 1);

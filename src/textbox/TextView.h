@@ -1,5 +1,6 @@
 #pragma once
 
+#include "textbox/EditSession.h"
 #include "textbox/LayoutCache.h"
 #include "textbox/PieceTable.h"
 
@@ -8,18 +9,17 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 
-#include <algorithm>
 #include <functional>
-#include <limits>
-#include <optional>
 
 class QMimeData;
 
 namespace quillet::textbox {
 
-// The multi-line edit box: a view over a PieceTable that lays out only the units it shows
+// The multi-line edit box: a view over an EditSession that lays out only the units it shows
 // and behaves as a Windows multi-line edit box (keys, mouse, one-level undo, context menu,
-// drops, input methods, screen readers).
+// drops, input methods, screen readers). Its parts live in files of their own: the session
+// (EditSession), the key table (EditKeys), the caret's moves (CaretMoves.cpp), the rows and
+// the scroll model (ViewRows.cpp); TextView.cpp has the events and the painting.
 //
 // The scroll position is the offset of the first character of the top row; the scroll bar
 // counts characters up to the top of the last page, so moving it needs no layout of what
@@ -36,23 +36,23 @@ public:
     // `progress`, the box is read-only meanwhile and the function is called with the share
     // done (0..1000) between chunks and once with 1000 at the end. Edited is raised once.
     void Assign(const QString& text, const std::function<void(int)>& progress);
-    bool IsLoading() const { return loading_; }
+    bool IsLoading() const { return session_.IsLoading(); }
 
-    qsizetype Caret() const { return caret_; }
-    qsizetype Anchor() const { return anchor_; }
-    qsizetype SelectionStart() const { return std::min(caret_, anchor_); }
-    qsizetype SelectionEnd() const { return std::max(caret_, anchor_); }
-    bool HasSelection() const { return caret_ != anchor_; }
-    QString SelectedText() const;
+    qsizetype Caret() const { return session_.Caret(); }
+    qsizetype Anchor() const { return session_.Anchor(); }
+    qsizetype SelectionStart() const { return session_.SelectionStart(); }
+    qsizetype SelectionEnd() const { return session_.SelectionEnd(); }
+    bool HasSelection() const { return session_.HasSelection(); }
+    QString SelectedText() const { return session_.SelectedText(); }
     // A position between a CR and its LF becomes the end of that line; out of range clamps.
-    qsizetype Normalized(qsizetype pos) const;
+    qsizetype Normalized(qsizetype pos) const { return session_.Normalized(pos); }
     // Normalized, then out of the inside of a character (a surrogate pair, a letter and its
     // marks, an emoji sequence) to its end when `forward`, else to its start.
-    qsizetype Boundary(qsizetype pos, bool forward) const;
+    qsizetype Boundary(qsizetype pos, bool forward) const { return session_.Boundary(pos, forward); }
     // Every selection lands on whole characters.
     void Select(qsizetype anchor, qsizetype caret, bool ensureVisible = true);
 
-    enum class EditKind { Command, Typing, Backspace, Delete };
+    using EditKind = EditSession::EditKind;
     // Replaces [at, at + length) (clamped to the text) with `text` as one undo step (typing and deleting runs of
     // the same kind join the step before). The caret goes after the new text when
     // `moveCaret`, else keeps its place in the text.
@@ -60,21 +60,17 @@ public:
                  bool moveCaret = true);
     void ReplaceSelection(const QString& text, EditKind kind = EditKind::Command);
 
-    // The most characters an edit may leave in the box, as an edit box's text limit: an edit
-    // that would make the text longer than this changes nothing and says so in a message box.
-    // One that shrinks or keeps the length is always made, and loaded text is never cut.
-    void SetMaxLength(qsizetype characters) { maxLength_ = std::max<qsizetype>(0, characters); }
-    qsizetype MaxLength() const { return maxLength_; }
+    // The most characters an edit may leave in the box (EditSession::SetMaxLength).
+    void SetMaxLength(qsizetype characters) { session_.SetMaxLength(characters); }
 
     // The one-level undo: undoes the last edit; again, redoes it.
     void Undo();
-    bool CanUndo() const { return undo_.has_value(); }
-    void ForgetUndo() { undo_.reset(); }
+    bool CanUndo() const { return session_.CanUndo(); }
+    void ForgetUndo() { session_.ForgetUndo(); }
 
     // The line end typed by Enter and given to the line breaks of pasted, dropped and
     // input-method text.
     void SetNewLine(const QString& lineEnd) { newLine_ = lineEnd; }
-    const QString& NewLine() const { return newLine_; }
     QString WithNewLines(QStringView text) const;
 
     bool isReadOnly() const { return readOnly_; }
@@ -104,16 +100,18 @@ public:
 
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
-    // While EditApplied is raised: the inserted text when the edit was given it as one string
+    // While Edited is raised: the inserted text when the edit was given it as one string
     // (null for an undo), so that a subscriber can share it instead of copying it.
-    const QString* InsertedText() const { return inserted_; }
+    const QString* InsertedText() const { return session_.InsertedText(); }
 
 Q_SIGNALS:
-    // After every change of the text, once.
-    void Edited();
-    // The same change as it was applied: [at, at + removed) now holds `added` characters.
-    // Raised before Edited, by every edit (typing, commands, undo and redo, assignments).
-    void EditApplied(qsizetype at, qsizetype removed, qsizetype added);
+    // The session's one notice of a change, as it was applied: [at, at + removed) now holds
+    // `added` characters. Raised by every edit (typing, commands, undo and redo, assignments),
+    // after the view has followed it.
+    void Edited(qsizetype at, qsizetype removed, qsizetype added);
+    // After every change of the text, once, when the edit is done: after Edited and whatever
+    // its subscribers did.
+    void Changed();
 
 protected:
     virtual QMimeData* createMimeDataFromSelection() const;
@@ -142,6 +140,8 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
+    static constexpr int kMargin = 4;
+
     struct Row {
         Unit unit;
         std::shared_ptr<QTextLayout> layout;
@@ -158,7 +158,6 @@ private:
     void SetTop(qsizetype offset);
     qsizetype MaxTop() const;
     qsizetype ShownLength() const;
-    void UpdateGeometry();
     void UpdateScrollBar();
     void OnScrollAction(int action);
     void OnScrollValue(int value);
@@ -166,15 +165,11 @@ private:
 
     qsizetype CharLeft(qsizetype pos) const;
     qsizetype CharRight(qsizetype pos) const;
-    qsizetype WordLeft(qsizetype pos) const;
-    qsizetype WordRight(qsizetype pos) const;
     qsizetype Vertical(qsizetype pos, qsizetype rows);
     qsizetype RowHome(qsizetype pos) const;
     qsizetype RowEnd(qsizetype pos) const;
-    void WordAt(qsizetype pos, qsizetype* start, qsizetype* end) const;
     // The start of the character under a point of the viewport.
     qsizetype CharacterAt(const QPoint& point) const;
-    void WholeCharacters(qsizetype& at, qsizetype& length) const;
     void Navigate(QKeyEvent* event);
     void ExtendSelection(qsizetype pos);
     void EndComposition();
@@ -187,26 +182,25 @@ private:
     void ResetBlink();
     void CaretMoved();
     void AnnounceSelection();
-    void Changed(qsizetype at, qsizetype removed, const QString& removedText, qsizetype added);
+    // The subscribers to the session's Edited, besides the layout cache.
+    void RowsEdited(qsizetype at, qsizetype removed, qsizetype added);
+    void AnnounceEdit(qsizetype at, qsizetype removed, qsizetype added);
+    void CaretEdited();
+    bool IsAssignment() const { return session_.IsAssignment(); }
+    // What an edit at the caret repaints is found from the edited unit's layout before it.
     struct Before {
         Unit unit;
         std::shared_ptr<QTextLayout> layout;
         qsizetype caret = 0;
+        qsizetype top = 0;
     };
     void UpdateEditedRows(const Before& before, qsizetype at, qsizetype delta);
 
-    PieceTable doc_;
-    // The one undo step. Kept after doc_ so that it goes first.
-    struct UndoStep {
-        PieceTable::Edit edit;
-        EditKind kind = EditKind::Command;
-        bool open = false; // the next edit of the same kind may join it
-    };
-    std::optional<UndoStep> undo_;
+    EditSession session_;
+    const PieceTable& doc_;
     mutable LayoutCache layout_;
+    Before before_;
 
-    qsizetype caret_ = 0;
-    qsizetype anchor_ = 0;
     qsizetype top_ = 0;
     mutable qsizetype maxTop_ = -1; // -1: to be found again
     mutable qsizetype maxTopUnit_ = 0;
@@ -215,9 +209,7 @@ private:
     qreal goalX_ = -1; // kept through Up and Down
     QString newLine_ = QStringLiteral("\r\n");
     QTextOption::WrapMode wrap_ = QTextOption::WrapAtWordBoundaryOrAnywhere;
-    qsizetype maxLength_ = std::numeric_limits<qsizetype>::max();
     bool readOnly_ = false;
-    bool loading_ = false;
     bool settingScroll_ = false;
     bool selecting_ = false; // the left button is down
     // What a drag selects by, and the word or line a double or triple click selected first.
@@ -230,7 +222,6 @@ private:
     int preeditCursor_ = 0;
     double scrollScale_ = 1;
     qsizetype dropCaret_ = -1; // where a drag would drop, shown while it moves over the box
-    const QString* inserted_ = nullptr;
 
     bool caretShown_ = true;
     QBasicTimer blink_;

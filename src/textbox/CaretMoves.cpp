@@ -1,0 +1,273 @@
+#include "textbox/CaretMoves.h"
+
+#include "textbox/TextView.h"
+
+#include <QKeyEvent>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+
+namespace quillet::textbox {
+
+namespace {
+
+// How far word movement and selection look along a line.
+constexpr qsizetype kWordWindow = 4096;
+// How far the search for a character's edges looks: the longest cluster of marks taken whole.
+constexpr qsizetype kClusterWindow = 64;
+
+bool IsWordChar(char32_t c)
+{
+    return QChar::isLetterOrNumber(c) || QChar::isMark(c) || c == u'_';
+}
+
+bool IsSpace(char32_t c)
+{
+    return c == u' ' || c == u'\t' || (QChar::isSpace(c) && c != u'\r' && c != u'\n');
+}
+
+// The code point a UTF-16 unit of `s` belongs to, so that both halves of a pair classify alike.
+char32_t CodePointAt(const QString& s, qsizetype i)
+{
+    const QChar c = s[i];
+    if (c.isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate())
+        return QChar::surrogateToUcs4(c, s[i + 1]);
+    if (c.isLowSurrogate() && i > 0 && s[i - 1].isHighSurrogate())
+        return QChar::surrogateToUcs4(s[i - 1], c);
+    return c.unicode();
+}
+
+} // namespace
+
+qsizetype NormalizedPos(const PieceTable& doc, qsizetype pos)
+{
+    pos = std::clamp<qsizetype>(pos, 0, doc.Length());
+    if (pos > 0 && pos < doc.Length() && doc.At(pos) == u'\n' && doc.At(pos - 1) == u'\r')
+        --pos;
+    return pos;
+}
+
+qsizetype GraphemeBoundary(const PieceTable& doc, qsizetype pos, bool forward)
+{
+    if (pos <= 0 || pos >= doc.Length())
+        return pos;
+    // Below U+0300 only CR LF joins two units into one character, and NormalizedPos took it.
+    if (doc.At(pos).unicode() < 0x300 && doc.At(pos - 1).unicode() < 0x300)
+        return pos;
+    const qsizetype line = doc.LineOf(pos);
+    const qsizetype ls = doc.LineStart(line), le = doc.LineEnd(line);
+    if (pos <= ls || pos >= le)
+        return pos;
+    const qsizetype from = std::max(ls, pos - kClusterWindow), to = std::min(le, pos + kClusterWindow);
+    const QString s = doc.Mid(from, to - from);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s);
+    finder.setPosition(pos - from);
+    if (finder.isAtBoundary())
+        return pos;
+    const qsizetype edge = forward ? finder.toNextBoundary() : finder.toPreviousBoundary();
+    return edge < 0 ? pos : from + edge;
+}
+
+qsizetype WordLeftOf(const PieceTable& doc, qsizetype pos)
+{
+    if (pos <= 0)
+        return 0;
+    const qsizetype line = doc.LineOf(pos);
+    const qsizetype ls = doc.LineStart(line);
+    if (pos == ls)
+        return doc.LineEnd(line - 1);
+    const qsizetype from = std::max(ls, pos - kWordWindow);
+    const QString s = doc.Mid(from, pos - from);
+    qsizetype i = s.size();
+    while (i > 0 && IsSpace(s[i - 1].unicode()))
+        --i;
+    if (i > 0 && IsWordChar(s[i - 1].unicode())) {
+        while (i > 0 && IsWordChar(s[i - 1].unicode()))
+            --i;
+    } else {
+        while (i > 0 && !IsWordChar(s[i - 1].unicode()) && !IsSpace(s[i - 1].unicode()))
+            --i;
+    }
+    return NormalizedPos(doc, from + i);
+}
+
+qsizetype WordRightOf(const PieceTable& doc, qsizetype pos)
+{
+    const qsizetype n = doc.Length();
+    if (pos >= n)
+        return n;
+    const qsizetype line = doc.LineOf(pos);
+    const qsizetype le = doc.LineEnd(line);
+    if (pos >= le)
+        return line + 1 < doc.LineCount() ? doc.LineStart(line + 1) : n;
+    const QString s = doc.Mid(pos, std::min(le, pos + kWordWindow) - pos);
+    qsizetype i = 0;
+    if (IsWordChar(s[0].unicode())) {
+        while (i < s.size() && IsWordChar(s[i].unicode()))
+            ++i;
+    } else {
+        while (i < s.size() && !IsWordChar(s[i].unicode()) && !IsSpace(s[i].unicode()))
+            ++i;
+    }
+    while (i < s.size() && IsSpace(s[i].unicode()))
+        ++i;
+    return pos + i;
+}
+
+void WordAround(const PieceTable& doc, qsizetype pos, qsizetype* start, qsizetype* end)
+{
+    const qsizetype line = doc.LineOf(pos);
+    const qsizetype ls = doc.LineStart(line), le = doc.LineEnd(line);
+    const qsizetype from = std::max(ls, pos - kWordWindow), to = std::min(le, pos + kWordWindow);
+    const QString s = doc.Mid(from, to - from);
+    qsizetype i = pos - from;
+    if (i >= s.size() && i > 0)
+        --i;
+    if (s.isEmpty()) {
+        *start = *end = pos;
+        return;
+    }
+    auto kind = [&](qsizetype k) { return IsWordChar(CodePointAt(s, k)) ? 1 : IsSpace(CodePointAt(s, k)) ? 2 : 0; };
+    const int here = kind(i);
+    qsizetype a = i, b = i + 1;
+    if (here == 0) {
+        // Any other character alone, but whole: an emoji is two units, an accent follows its letter.
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s);
+        finder.setPosition(i + 1);
+        if (!finder.isAtBoundary())
+            b = std::max<qsizetype>(finder.toNextBoundary(), i + 1);
+        finder.setPosition(i);
+        if (!finder.isAtBoundary())
+            a = std::max<qsizetype>(finder.toPreviousBoundary(), 0);
+    } else {
+        while (a > 0 && kind(a - 1) == here)
+            --a;
+        while (b < s.size() && kind(b) == here)
+            ++b;
+    }
+    *start = from + a;
+    *end = from + b;
+}
+
+// ---- the view's moves
+
+qsizetype TextView::CharLeft(qsizetype pos) const
+{
+    if (pos <= 0)
+        return 0;
+    const qsizetype line = doc_.LineOf(pos);
+    if (pos == doc_.LineStart(line))
+        return doc_.LineEnd(line - 1);
+    const Unit unit = layout_.UnitAt(pos - 1);
+    const auto layout = layout_.Layout(unit);
+    return unit.start + layout->previousCursorPosition(int(pos - unit.start));
+}
+
+qsizetype TextView::CharRight(qsizetype pos) const
+{
+    const qsizetype n = doc_.Length();
+    if (pos >= n)
+        return n;
+    const qsizetype line = doc_.LineOf(pos);
+    if (pos >= doc_.LineEnd(line))
+        return line + 1 < doc_.LineCount() ? doc_.LineStart(line + 1) : n;
+    const Unit unit = layout_.UnitAt(pos);
+    const auto layout = layout_.Layout(unit);
+    return unit.start + layout->nextCursorPosition(int(pos - unit.start));
+}
+
+qsizetype TextView::CharacterAt(const QPoint& point) const
+{
+    // PositionAt gives the nearest caret place: right of a character's middle, that is after it.
+    const qsizetype pos = PositionAt(point);
+    const QRect r = PositionRect(pos);
+    if (pos > 0 && !r.isNull() && point.x() < r.x() && RowOf(pos).Start() < pos)
+        return CharLeft(pos);
+    return pos;
+}
+
+qsizetype TextView::Vertical(qsizetype pos, qsizetype rows)
+{
+    Row r = RowOf(pos);
+    if (goalX_ < 0)
+        goalX_ = r.layout->lineAt(r.row).cursorToX(int(LayoutPos(r.unit, pos)));
+    qsizetype moved = 0;
+    for (; moved < std::abs(rows) && Step(r, rows > 0 ? 1 : -1); ++moved) {
+    }
+    if (moved == 0)
+        return pos;
+    const QTextLine line = r.layout->lineAt(r.row);
+    int lp = line.xToCursor(goalX_);
+    if (r.row + 1 < r.layout->lineCount() && lp >= line.textStart() + line.textLength() && lp > line.textStart())
+        lp = r.layout->previousCursorPosition(line.textStart() + line.textLength());
+    return Normalized(r.unit.start + lp);
+}
+
+qsizetype TextView::RowHome(qsizetype pos) const
+{
+    return RowOf(pos).Start();
+}
+
+qsizetype TextView::RowEnd(qsizetype pos) const
+{
+    const Row r = RowOf(pos);
+    const QTextLine line = r.layout->lineAt(r.row);
+    int lp = line.textStart() + line.textLength();
+    // A wrapped row ends before the character the next row starts after.
+    if (r.row + 1 < r.layout->lineCount() && lp > line.textStart())
+        lp = r.layout->previousCursorPosition(lp);
+    return r.unit.start + lp;
+}
+
+void TextView::Navigate(QKeyEvent* event)
+{
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    qsizetype pos = Caret();
+    bool vertical = false;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        pos = (!shift && !ctrl && HasSelection()) ? SelectionStart()
+              : ctrl                              ? WordLeftOf(doc_, Caret())
+                                                  : CharLeft(Caret());
+        break;
+    case Qt::Key_Right:
+        pos = (!shift && !ctrl && HasSelection()) ? SelectionEnd()
+              : ctrl                              ? WordRightOf(doc_, Caret())
+                                                  : CharRight(Caret());
+        break;
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+        // Extending the selection past the first or last row takes it to the very start or end.
+        const bool down = event->key() == Qt::Key_Down;
+        Row r = RowOf(Caret());
+        if (shift && !Step(r, down ? 1 : -1))
+            pos = down ? doc_.Length() : 0;
+        else
+            pos = Vertical(Caret(), down ? 1 : -1);
+        vertical = true;
+        break;
+    }
+    case Qt::Key_Home:
+        pos = ctrl ? 0 : RowHome(Caret());
+        break;
+    case Qt::Key_End:
+        pos = ctrl ? doc_.Length() : RowEnd(Caret());
+        break;
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown: {
+        const int rows = event->key() == Qt::Key_PageUp ? -VisibleRows() : VisibleRows();
+        pos = Vertical(Caret(), rows);
+        ScrollRows(rows);
+        vertical = true;
+        break;
+    }
+    default:
+        return;
+    }
+    if (!vertical)
+        goalX_ = -1;
+    Select(shift ? Anchor() : pos, pos);
+}
+
+} // namespace quillet::textbox

@@ -1,0 +1,354 @@
+#include "textbox/TextView.h"
+
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillet::textbox {
+
+qsizetype TextView::Row::Start() const
+{
+    return cache->TextPos(unit, layout->lineAt(row).textStart());
+}
+
+qsizetype TextView::Row::End() const
+{
+    const QTextLine line = layout->lineAt(row);
+    return cache->TextPos(unit, line.textStart() + line.textLength());
+}
+
+// The scroll model after an edit: the last page and the top row move along with an edit
+// above them, and one reaching into them is found again. Then what changed is repainted.
+void TextView::RowsEdited(qsizetype at, qsizetype removed, qsizetype added)
+{
+    if (IsAssignment())
+        return; // an assigned text was laid out afresh while it settled
+    const qsizetype delta = added - removed;
+    if (maxTop_ >= 0 && at + removed < maxTopUnit_) {
+        maxTop_ += delta;
+        maxTopUnit_ += delta;
+    } else {
+        maxTop_ = -1;
+    }
+    qsizetype top = top_;
+    if (at + removed <= top)
+        top += delta;
+    else if (at < top)
+        top = at;
+    top = std::clamp<qsizetype>(top, 0, doc_.Length());
+    const qsizetype oldTop = top_;
+    top_ = RowOf(top).Start();
+    top_ = std::min(top_, MaxTop());
+    if (top_ != oldTop + (at + removed <= oldTop ? delta : 0))
+        shown_ = -1;
+    else if (shown_ >= 0 && at + removed > top_ && at <= top_ + shown_)
+        shown_ = std::max<qsizetype>(1, shown_ + delta);
+    UpdateScrollBar();
+    // Typing and deleting at the caret repaint only the rows they change.
+    if (!before_.layout || top_ != before_.top || at < top_)
+        viewport()->update();
+    else
+        UpdateEditedRows(before_, at, delta);
+}
+
+// After an edit at `at`, with the edited unit's layout as it was before: repaints the rows
+// that changed. They run from the edit's row (and the row above it when the edit touched the
+// row's first word, which may now fit there) to the first row that starts where it started
+// before (greedy wrapping lays out the rest the same), or to the bottom of the box when the
+// rows or lines after the unit moved; the caret's old and new rows are among them.
+void TextView::UpdateEditedRows(const Before& before, qsizetype at, qsizetype delta)
+{
+    const Unit edited = layout_.UnitAt(at);
+    const qreal h = layout_.RowHeight();
+    const qreal bottom = viewport()->height();
+    Row r = RowOf(top_);
+    qreal unitTop = kMargin - r.row * h;
+    Unit u = r.unit;
+    std::shared_ptr<QTextLayout> layout = r.layout;
+    while (u != edited) {
+        unitTop += layout->lineCount() * h;
+        if (unitTop >= bottom || !layout_.Next(u))
+            return; // below what is shown
+        layout = layout_.Layout(u);
+    }
+    auto rowOf = [](const QTextLayout& l, qsizetype pos) {
+        const QTextLine line = l.lineForTextPosition(int(pos));
+        return line.isValid() ? line.lineNumber() : l.lineCount() - 1;
+    };
+    const int row = rowOf(*layout, at - u.start);
+    int first = row;
+    if (row > 0) {
+        const qsizetype rowStart = u.start + layout->lineAt(row).textStart();
+        const QString lead = doc_.Mid(rowStart, at - rowStart);
+        if (!lead.contains(u' ') && !lead.contains(u'\t'))
+            first = row - 1;
+    }
+    int last = layout->lineCount(); // rows [first, last) change; lineCount: to the bottom
+    const QTextLayout& old = *before.layout;
+    if (edited.start == before.unit.start && edited.end == before.unit.end + delta) {
+        last = layout->lineCount() - 1;
+        for (int k = row + 1; k < layout->lineCount() && k < old.lineCount(); ++k) {
+            if (layout->lineAt(k).textStart() == old.lineAt(k).textStart() + delta) {
+                last = k - 1;
+                break;
+            }
+        }
+        if (layout->lineCount() != old.lineCount() && last == layout->lineCount() - 1)
+            last = layout->lineCount(); // the lines below move
+    }
+    const int oldCaretRow = before.caret >= before.unit.start && before.caret <= before.unit.end
+                                ? rowOf(old, before.caret - before.unit.start)
+                                : row;
+    const int caretRow = Caret() >= u.start && Caret() <= u.end ? rowOf(*layout, Caret() - u.start) : row;
+    first = std::min({first, oldCaretRow, caretRow});
+    const qreal from = std::max<qreal>(0, unitTop + first * h);
+    const qreal to = last >= layout->lineCount()
+                         ? bottom
+                         : std::min(bottom, unitTop + (std::max({last, oldCaretRow, caretRow}) + 1) * h + 1);
+    viewport()->update(QRectF(0, from, viewport()->width(), to - from).toAlignedRect());
+}
+
+qsizetype TextView::LayoutPos(const Unit& unit, qsizetype pos) const
+{
+    qsizetype lp = pos - unit.start;
+    const qsizetype at = layout_.PreeditAt();
+    if (at >= unit.start && at <= unit.end && pos > at)
+        lp += layout_.Preedit().size();
+    return lp;
+}
+
+TextView::Row TextView::RowOf(qsizetype pos) const
+{
+    Row r;
+    r.cache = &layout_;
+    r.unit = layout_.UnitAt(pos);
+    r.layout = layout_.Layout(r.unit);
+    const QTextLine line = r.layout->lineForTextPosition(int(LayoutPos(r.unit, pos)));
+    r.row = line.isValid() ? line.lineNumber() : r.layout->lineCount() - 1;
+    return r;
+}
+
+void TextView::RowRange(qsizetype pos, qsizetype* start, qsizetype* next) const
+{
+    Row r = RowOf(Normalized(pos));
+    *start = r.Start();
+    if (r.row + 1 < r.layout->lineCount()) {
+        ++r.row;
+        *next = r.Start();
+    } else if (r.unit.end < doc_.LineEnd(r.unit.line)) {
+        *next = r.unit.end; // the line's next segment
+    } else {
+        *next = r.unit.line + 1 < doc_.LineCount() ? doc_.LineStart(r.unit.line + 1) : doc_.Length();
+    }
+}
+
+bool TextView::Step(Row& row, int direction) const
+{
+    if (direction > 0) {
+        if (row.row + 1 < row.layout->lineCount()) {
+            ++row.row;
+            return true;
+        }
+        Unit u = row.unit;
+        if (!layout_.Next(u))
+            return false;
+        row.unit = u;
+        row.layout = layout_.Layout(u);
+        row.row = 0;
+        return true;
+    }
+    if (row.row > 0) {
+        --row.row;
+        return true;
+    }
+    Unit u = row.unit;
+    if (!layout_.Previous(u))
+        return false;
+    row.unit = u;
+    row.layout = layout_.Layout(u);
+    row.row = row.layout->lineCount() - 1;
+    return true;
+}
+
+int TextView::VisibleRows() const
+{
+    return std::max(1, int((viewport()->height() - 2 * kMargin) / layout_.RowHeight()));
+}
+
+qsizetype TextView::MaxTop() const
+{
+    if (maxTop_ >= 0)
+        return maxTop_;
+    Row r = RowOf(doc_.Length());
+    for (int i = VisibleRows() - 1; i > 0 && Step(r, -1); --i) {
+    }
+    maxTop_ = r.Start();
+    maxTopUnit_ = r.unit.start;
+    return maxTop_;
+}
+
+void TextView::SetTop(qsizetype offset)
+{
+    offset = std::clamp<qsizetype>(offset, 0, MaxTop());
+    const qsizetype top = RowOf(offset).Start();
+    if (top != top_) {
+        top_ = top;
+        shown_ = -1;
+        viewport()->update();
+    }
+    UpdateScrollBar();
+}
+
+void TextView::ScrollRows(qsizetype rows)
+{
+    Row r = RowOf(top_);
+    for (; rows > 0 && Step(r, 1); --rows) {
+    }
+    for (; rows < 0 && Step(r, -1); ++rows) {
+    }
+    SetTop(r.Start());
+}
+
+qsizetype TextView::ShownLength() const
+{
+    Row r = RowOf(top_);
+    for (int i = VisibleRows() - 1; i > 0 && Step(r, 1); --i) {
+    }
+    return std::max<qsizetype>(1, r.End() - top_);
+}
+
+void TextView::UpdateScrollBar()
+{
+    QScrollBar* bar = verticalScrollBar();
+    const qsizetype maxTop = MaxTop();
+    constexpr qsizetype kRange = qsizetype(1) << 30;
+    scrollScale_ = maxTop > kRange ? double(kRange) / double(maxTop) : 1.0;
+    // The page is the text shown, so the thumb is to the trough as the text shown is to the
+    // whole text, and dragging it is proportional however long the lines are.
+    if (shown_ < 0)
+        shown_ = ShownLength();
+    const double page = double(shown_) * scrollScale_;
+    const int maximum = int(std::llround(double(maxTop) * scrollScale_));
+    const int pageStep = std::max(1, int(std::min<double>(INT_MAX / 2, page)));
+    const int value = int(std::llround(double(top_) * scrollScale_));
+    // A keystroke in a large document changes the range by less than the thumb can show:
+    // the bar is left as it is rather than painted again.
+    const double unseen = (double(bar->maximum()) + bar->pageStep()) / 4096;
+    if (value == bar->value() && std::abs(maximum - bar->maximum()) < unseen &&
+        std::abs(pageStep - bar->pageStep()) < unseen)
+        return;
+    settingScroll_ = true;
+    bar->setRange(0, maximum);
+    bar->setPageStep(pageStep);
+    bar->setSingleStep(std::max(1, int(page / VisibleRows())));
+    bar->setValue(value);
+    settingScroll_ = false;
+}
+
+void TextView::OnScrollAction(int action)
+{
+    // Steps and pages go by rows, whatever characters they hold.
+    switch (action) {
+    case QAbstractSlider::SliderSingleStepAdd:
+        ScrollRows(1);
+        break;
+    case QAbstractSlider::SliderSingleStepSub:
+        ScrollRows(-1);
+        break;
+    case QAbstractSlider::SliderPageStepAdd:
+        ScrollRows(VisibleRows());
+        break;
+    case QAbstractSlider::SliderPageStepSub:
+        ScrollRows(-VisibleRows());
+        break;
+    default:
+        return;
+    }
+    verticalScrollBar()->setSliderPosition(int(std::llround(double(top_) * scrollScale_)));
+}
+
+void TextView::OnScrollValue(int value)
+{
+    if (settingScroll_)
+        return;
+    const qsizetype offset =
+        value >= verticalScrollBar()->maximum() ? MaxTop() : qsizetype(std::llround(value / scrollScale_));
+    SetTop(offset);
+}
+
+void TextView::ApplyFormat()
+{
+    const qreal width = std::max(1, viewport()->width() - 2 * kMargin);
+    const qreal before = layout_.RowHeight();
+    const QFont oldFont = layout_.Font();
+    const qreal oldWidth = layout_.Width();
+    layout_.SetFormat(font(), width, wrap_);
+    if (oldFont != layout_.Font() || oldWidth != layout_.Width() || before != layout_.RowHeight()) {
+        maxTop_ = -1;
+        shown_ = -1;
+        top_ = std::min(RowOf(top_).Start(), MaxTop());
+    }
+}
+
+void TextView::EnsureVisible(qsizetype pos)
+{
+    const Row target = RowOf(pos);
+    if (target.Start() < top_) {
+        SetTop(target.Start());
+        return;
+    }
+    Row r = RowOf(top_);
+    const int rows = VisibleRows();
+    for (int i = 0; i < rows; ++i) {
+        if (SameRow(r, target))
+            return;
+        if (!Step(r, 1))
+            return;
+    }
+    Row t = target;
+    for (int i = rows - 1; i > 0 && Step(t, -1); --i) {
+    }
+    SetTop(t.Start());
+}
+
+QRect TextView::PositionRect(qsizetype pos) const
+{
+    pos = Normalized(pos);
+    const Row target = RowOf(pos);
+    if (target.Start() < top_)
+        return {};
+    Row r = RowOf(top_);
+    const qreal h = layout_.RowHeight();
+    const int rows = VisibleRows() + 1;
+    for (int i = 0; i <= rows; ++i) {
+        if (SameRow(r, target)) {
+            const qreal x = r.layout->lineAt(r.row).cursorToX(int(LayoutPos(r.unit, pos)));
+            return QRect(int(kMargin + x), int(kMargin + i * h), 1, int(std::ceil(h)));
+        }
+        if (!Step(r, 1))
+            break;
+    }
+    return {};
+}
+
+qsizetype TextView::PositionAt(const QPoint& point) const
+{
+    Row r = RowOf(top_);
+    const qreal y = point.y() - kMargin;
+    const int index = y < 0 ? 0 : int(y / layout_.RowHeight());
+    for (int i = 0; i < index && Step(r, 1); ++i) {
+    }
+    const QTextLine line = r.layout->lineAt(r.row);
+    int lp = line.xToCursor(point.x() - kMargin);
+    // Right of a wrapped row is its end, not the next row's start.
+    if (r.row + 1 < r.layout->lineCount() && lp >= line.textStart() + line.textLength() && lp > line.textStart())
+        lp = r.layout->previousCursorPosition(line.textStart() + line.textLength());
+    qsizetype pos = r.unit.start + lp;
+    const qsizetype at = layout_.PreeditAt();
+    if (at >= r.unit.start && at <= r.unit.end && pos > at)
+        pos = std::max(at, pos - layout_.Preedit().size());
+    return Normalized(pos);
+}
+
+} // namespace quillet::textbox
