@@ -1,6 +1,7 @@
 #include "app/DocumentStorage.h"
 
 #include "app/Quillet.h"
+#include "platform/AtomicFile.h"
 #include "platform/FileNames.h"
 #include "platform/FileReplace.h"
 #include "platform/MsgBox.h"
@@ -59,19 +60,6 @@ qint64 countLineBreaks(QByteArrayView bytes, bool& lastWasCr)
 // Files and texts above this size load in chunks behind a progress bar.
 constexpr qsizetype kChunkedLoadThreshold = 4 * 1024 * 1024;
 
-// QSaveFile reports success after a short write, so every write is checked.
-bool writeAll(QIODevice& file, QByteArrayView bytes)
-{
-    constexpr qint64 block = 1 << 20;
-    for (qint64 done = 0; done < bytes.size();) {
-        const qint64 n = file.write(bytes.constData() + done, std::min<qint64>(block, bytes.size() - done));
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
 // The text plus the CR LF every save appends, encoded and written a slice at a time from
 // the box's pieces, so a large document is neither copied nor encoded whole. The line end
 // has the same two bytes in every encoding a document is written in.
@@ -80,8 +68,8 @@ bool writeDocument(QIODevice& file, const TextBox& box)
     const auto spans = [&box](const std::function<bool(QStringView)>& visit) {
         return box.Document().ForEachSpan(visit);
     };
-    return StreamDocument(spans, box.Encoding(), [&file](QByteArrayView bytes) { return writeAll(file, bytes); }) &&
-           writeAll(file, QByteArrayView("\r\n", 2));
+    return StreamDocument(spans, box.Encoding(), [&file](QByteArrayView bytes) { return WriteAll(file, bytes); }) &&
+           WriteAll(file, QByteArrayView("\r\n", 2));
 }
 
 // Whether the file the save would write (text plus CR LF) is one Open takes again. The text
@@ -235,20 +223,6 @@ void loadIntoBox(TextBox& box, const QString& text, LoadProgress* progress)
     box.LoadText(text, [progress](int done) { progress->Set(500 + done / 2); });
     progress->dialog.setValue(1000);
 }
-
-} // namespace
-
-bool WriteFileAtomically(const QString& path, const QByteArray& bytes)
-{
-    return WriteFileAtomically(path, [&bytes](QIODevice& file) { return writeAll(file, bytes); });
-}
-
-bool WriteFileAtomically(const QString& path, const std::function<bool(QIODevice&)>& write)
-{
-    return ReplaceFile(path, write) == ReplaceOutcome::Written;
-}
-
-namespace {
 
 // Writes the document to path. Save's write to the file the document was read from or last
 // saved to first makes sure the path still names that file: another program may have put
