@@ -20,7 +20,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -90,26 +92,6 @@ bool savedFileOpens(const TextBox& box)
     });
 }
 
-// Reads `size` bytes from the start of the file, no more: a file that grows while it is
-// read (a log) is taken as it was when its size was checked.
-bool readWholeFile(int fd, qint64 size, QByteArray& bytes)
-{
-    bytes.resize(qsizetype(size));
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t n = ::read(fd, bytes.data() + done, size_t(size - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0)
-            break;
-        done += n;
-    }
-    bytes.resize(qsizetype(done));
-    return true;
-}
-
 // The bar of a large load, shown after a moment. No window of the program takes input until
 // the whole text is in.
 struct LoadProgress {
@@ -169,40 +151,47 @@ private:
     Quillet& m_window;
 };
 
-// Reads and decodes a large file on a worker thread while the event loop goes on without
-// user input (repaints, the progress bar, the window manager's pings): the first half of
-// the bar.
-bool readAndDecodeAside(int fd, qint64 size, LoadProgress& progress, DecodedText& decoded, qint64& lineBreaks)
+// Reads the file's `size` bytes from its start and decodes them, a chunk at a time so that
+// its bytes and its text are never held together, and counts the line breaks on the way. No
+// further than the size that was checked: a file that grows while it is read (a log) is taken
+// as it was then.
+bool readAndDecode(int fd, qint64 size, DecodedText& decoded, qint64& lineBreaks)
+{
+    qint64 done = 0;
+    bool lastWasCr = false;
+    lineBreaks = 0;
+    const auto read = [&](char* data, qint64 want) -> qint64 {
+        const qint64 room = std::min(want, size - done);
+        if (room <= 0)
+            return 0;
+        ssize_t n = 0;
+        do
+            n = ::read(fd, data, size_t(room));
+        while (n < 0 && errno == EINTR);
+        if (n > 0) {
+            done += n;
+            lineBreaks += countLineBreaks(QByteArrayView(data, qsizetype(n)), lastWasCr);
+        }
+        return n;
+    };
+    const auto rewind = [&] {
+        done = 0;
+        lineBreaks = 0;
+        lastWasCr = false;
+        return ::lseek(fd, 0, SEEK_SET) == 0;
+    };
+    // A file smaller than a chunk is read in one piece into a buffer of its own size.
+    return DecodeDocumentStream(read, rewind, size, decoded, std::min(size + 1, kDecodeChunk));
+}
+
+// Runs a large load's reading on a worker thread while the event loop goes on without user
+// input (repaints, the progress bar, the window manager's pings): the first half of the bar.
+bool runAside(LoadProgress& progress, const std::function<bool()>& job)
 {
     bool ok = false;
     QEventLoop loop;
     std::thread worker([&] {
-        // A chunk at a time, so the file's bytes and its text are never held together; no
-        // further than the size that was checked.
-        qint64 done = 0;
-        bool lastWasCr = false;
-        lineBreaks = 0;
-        const auto read = [&](char* data, qint64 want) -> qint64 {
-            const qint64 room = std::min(want, size - done);
-            if (room <= 0)
-                return 0;
-            ssize_t n = 0;
-            do
-                n = ::read(fd, data, size_t(room));
-            while (n < 0 && errno == EINTR);
-            if (n > 0) {
-                done += n;
-                lineBreaks += countLineBreaks(QByteArrayView(data, qsizetype(n)), lastWasCr);
-            }
-            return n;
-        };
-        const auto rewind = [&] {
-            done = 0;
-            lineBreaks = 0;
-            lastWasCr = false;
-            return ::lseek(fd, 0, SEEK_SET) == 0;
-        };
-        ok = DecodeDocumentStream(read, rewind, size, decoded);
+        ok = job();
         QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
     });
     QTimer tick;
@@ -301,23 +290,15 @@ ReadOutcome ReadDocumentFile(Quillet& window, const QString& path)
     qint64 lineBreaks = 0;
     std::optional<RefuseDropsAndClose> refusal;
     std::optional<LoadProgress> progress;
+    const auto readFile = [&] { return readAndDecode(fd, size, decoded, lineBreaks); };
     if (size >= kChunkedLoadThreshold) {
         refusal.emplace(window);
         progress.emplace(window);
-        if (!readAndDecodeAside(fd, size, *progress, decoded, lineBreaks)) {
-            progress.reset();
-            MsgBox(kOpenError, 48, kAppTitle);
-            return ReadOutcome::Failed;
-        }
-    } else {
-        QByteArray bytes;
-        if (!readWholeFile(fd, size, bytes)) {
-            MsgBox(kOpenError, 48, kAppTitle);
-            return ReadOutcome::Failed;
-        }
-        bool lastWasCr = false;
-        lineBreaks = countLineBreaks(bytes, lastWasCr);
-        decoded = DecodeDocument(bytes);
+    }
+    if (!(progress ? runAside(*progress, readFile) : readFile())) {
+        progress.reset();
+        MsgBox(kOpenError, 48, kAppTitle);
+        return ReadOutcome::Failed;
     }
     // A file of many short lines needs more for its line index than for its text.
     if (!DocumentFitsInMemory(size, lineBreaks, available)) {
