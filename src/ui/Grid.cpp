@@ -39,7 +39,6 @@ Grid::Grid(QWidget* parent)
     // A grid starts as two rows and two columns, the first row fixed.
     m_cells = QVector<QVector<QString>>(2, QVector<QString>(2));
     m_colWidths = QVector<int>(2, 1200);
-    m_rowHeights = QVector<int>(2, 0);
     updateScrollBars();
 }
 
@@ -53,7 +52,6 @@ void Grid::SetRows(int rows)
     m_cells.resize(rows);
     for (auto& row : m_cells)
         row.resize(Cols());
-    m_rowHeights.resize(rows);
     clampState();
     NotifyGridModelReset(this);
     updateScrollBars();
@@ -152,19 +150,8 @@ int Grid::RowHeight(int row) const
 {
     if (row < 0 || row >= Rows())
         return 0;
-    if (m_rowHeights[row] > 0)
-        return m_rowHeights[row];
     // A row fits one line of the grid's font with a little room above and below.
     return (fontMetrics().height() + 2 * kCellPadding) * TwipsPerPixel;
-}
-
-void Grid::SetRowHeight(int row, int twips)
-{
-    if (row < 0 || row >= Rows())
-        return;
-    m_rowHeights[row] = std::max(twips, 1);
-    updateScrollBars();
-    viewport()->update();
 }
 
 void Grid::SetGridLineWidth(int pixels)
