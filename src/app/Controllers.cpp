@@ -21,7 +21,7 @@ namespace quillet {
 
 void BuildControllers(Quillet& w)
 {
-    new EditCommands(w);
+    auto* edit = new EditCommands(w);
     new Formatting(w);
     new Colours(w);
     auto* toolbar = new Toolbar(w);
@@ -41,6 +41,10 @@ void BuildControllers(Quillet& w)
     // their own to trigger (their menu items click them).
     QObject::connect(toolbar, &Toolbar::PrintClicked, &w, [&w] { ShowPrintme(w); });
     QObject::connect(toolbar, &Toolbar::SpellingClicked, &w, [&w] { CheckSpelling(w); });
+    // The Cut, Copy and Paste buttons take the Edit menu's steps, one implementation of each.
+    QObject::connect(toolbar, &Toolbar::CutClicked, edit, &EditCommands::Cut);
+    QObject::connect(toolbar, &Toolbar::CopyClicked, edit, &EditCommands::Copy);
+    QObject::connect(toolbar, &Toolbar::PasteClicked, edit, &EditCommands::Paste);
 }
 
 } // namespace quillet

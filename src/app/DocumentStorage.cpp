@@ -1,6 +1,7 @@
 #include "app/DocumentStorage.h"
 
 #include "app/Quillet.h"
+#include "platform/AtomicFile.h"
 #include "platform/FileNames.h"
 #include "platform/FileReplace.h"
 #include "platform/MsgBox.h"
@@ -19,7 +20,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -59,27 +62,14 @@ qint64 countLineBreaks(QByteArrayView bytes, bool& lastWasCr)
 // Files and texts above this size load in chunks behind a progress bar.
 constexpr qsizetype kChunkedLoadThreshold = 4 * 1024 * 1024;
 
-// QSaveFile reports success after a short write, so every write is checked.
-bool writeAll(QIODevice& file, QByteArrayView bytes)
-{
-    constexpr qint64 block = 1 << 20;
-    for (qint64 done = 0; done < bytes.size();) {
-        const qint64 n = file.write(bytes.constData() + done, std::min<qint64>(block, bytes.size() - done));
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
 // The text plus the CR LF every save appends, encoded and written a slice at a time from
 // the box's pieces, so a large document is neither copied nor encoded whole. The line end
 // has the same two bytes in every encoding a document is written in.
 bool writeDocument(QIODevice& file, const TextBox& box)
 {
     const auto spans = [&box](const std::function<bool(QStringView)>& visit) { return box.ForEachSpan(visit); };
-    return StreamDocument(spans, box.Encoding(), [&file](QByteArrayView bytes) { return writeAll(file, bytes); }) &&
-           writeAll(file, QByteArrayView("\r\n", 2));
+    return StreamDocument(spans, box.Encoding(), [&file](QByteArrayView bytes) { return WriteAll(file, bytes); }) &&
+           WriteAll(file, QByteArrayView("\r\n", 2));
 }
 
 // Whether the file the save would write (text plus CR LF) is one Open takes again. The text
@@ -96,26 +86,6 @@ bool savedFileOpens(const TextBox& box)
         bytes += slice.size();
         return bytes <= room;
     });
-}
-
-// Reads `size` bytes from the start of the file, no more: a file that grows while it is
-// read (a log) is taken as it was when its size was checked.
-bool readWholeFile(int fd, qint64 size, QByteArray& bytes)
-{
-    bytes.resize(qsizetype(size));
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t n = ::read(fd, bytes.data() + done, size_t(size - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0)
-            break;
-        done += n;
-    }
-    bytes.resize(qsizetype(done));
-    return true;
 }
 
 // The bar of a large load, shown after a moment. No window of the program takes input until
@@ -177,40 +147,47 @@ private:
     Quillet& m_window;
 };
 
-// Reads and decodes a large file on a worker thread while the event loop goes on without
-// user input (repaints, the progress bar, the window manager's pings): the first half of
-// the bar.
-bool readAndDecodeAside(int fd, qint64 size, LoadProgress& progress, DecodedText& decoded, qint64& lineBreaks)
+// Reads the file's `size` bytes from its start and decodes them, a chunk at a time so that
+// its bytes and its text are never held together, and counts the line breaks on the way. No
+// further than the size that was checked: a file that grows while it is read (a log) is taken
+// as it was then.
+bool readAndDecode(int fd, qint64 size, DecodedText& decoded, qint64& lineBreaks)
+{
+    qint64 done = 0;
+    bool lastWasCr = false;
+    lineBreaks = 0;
+    const auto read = [&](char* data, qint64 want) -> qint64 {
+        const qint64 room = std::min(want, size - done);
+        if (room <= 0)
+            return 0;
+        ssize_t n = 0;
+        do
+            n = ::read(fd, data, size_t(room));
+        while (n < 0 && errno == EINTR);
+        if (n > 0) {
+            done += n;
+            lineBreaks += countLineBreaks(QByteArrayView(data, qsizetype(n)), lastWasCr);
+        }
+        return n;
+    };
+    const auto rewind = [&] {
+        done = 0;
+        lineBreaks = 0;
+        lastWasCr = false;
+        return ::lseek(fd, 0, SEEK_SET) == 0;
+    };
+    // A file smaller than a chunk is read in one piece into a buffer of its own size.
+    return DecodeDocumentStream(read, rewind, size, decoded, std::min(size + 1, kDecodeChunk));
+}
+
+// Runs a large load's reading on a worker thread while the event loop goes on without user
+// input (repaints, the progress bar, the window manager's pings): the first half of the bar.
+bool runAside(LoadProgress& progress, const std::function<bool()>& job)
 {
     bool ok = false;
     QEventLoop loop;
     std::thread worker([&] {
-        // A chunk at a time, so the file's bytes and its text are never held together; no
-        // further than the size that was checked.
-        qint64 done = 0;
-        bool lastWasCr = false;
-        lineBreaks = 0;
-        const auto read = [&](char* data, qint64 want) -> qint64 {
-            const qint64 room = std::min(want, size - done);
-            if (room <= 0)
-                return 0;
-            ssize_t n = 0;
-            do
-                n = ::read(fd, data, size_t(room));
-            while (n < 0 && errno == EINTR);
-            if (n > 0) {
-                done += n;
-                lineBreaks += countLineBreaks(QByteArrayView(data, qsizetype(n)), lastWasCr);
-            }
-            return n;
-        };
-        const auto rewind = [&] {
-            done = 0;
-            lineBreaks = 0;
-            lastWasCr = false;
-            return ::lseek(fd, 0, SEEK_SET) == 0;
-        };
-        ok = DecodeDocumentStream(read, rewind, size, decoded);
+        ok = job();
         QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
     });
     QTimer tick;
@@ -231,20 +208,6 @@ void loadIntoBox(TextBox& box, const QString& text, LoadProgress* progress)
     box.LoadText(text, [progress](int done) { progress->Set(500 + done / 2); });
     progress->dialog.setValue(1000);
 }
-
-} // namespace
-
-bool WriteFileAtomically(const QString& path, const QByteArray& bytes)
-{
-    return WriteFileAtomically(path, [&bytes](QIODevice& file) { return writeAll(file, bytes); });
-}
-
-bool WriteFileAtomically(const QString& path, const std::function<bool(QIODevice&)>& write)
-{
-    return ReplaceFile(path, write) == ReplaceOutcome::Written;
-}
-
-namespace {
 
 // Writes the document to path. Save's write to the file the document was read from or last
 // saved to first makes sure the path still names that file: another program may have put
@@ -323,23 +286,15 @@ ReadOutcome ReadDocumentFile(Quillet& window, const QString& path)
     qint64 lineBreaks = 0;
     std::optional<RefuseDropsAndClose> refusal;
     std::optional<LoadProgress> progress;
+    const auto readFile = [&] { return readAndDecode(fd, size, decoded, lineBreaks); };
     if (size >= kChunkedLoadThreshold) {
         refusal.emplace(window);
         progress.emplace(window);
-        if (!readAndDecodeAside(fd, size, *progress, decoded, lineBreaks)) {
-            progress.reset();
-            MsgBox(kOpenError, 48, kAppTitle);
-            return ReadOutcome::Failed;
-        }
-    } else {
-        QByteArray bytes;
-        if (!readWholeFile(fd, size, bytes)) {
-            MsgBox(kOpenError, 48, kAppTitle);
-            return ReadOutcome::Failed;
-        }
-        bool lastWasCr = false;
-        lineBreaks = countLineBreaks(bytes, lastWasCr);
-        decoded = DecodeDocument(bytes);
+    }
+    if (!(progress ? runAside(*progress, readFile) : readFile())) {
+        progress.reset();
+        MsgBox(kOpenError, 48, kAppTitle);
+        return ReadOutcome::Failed;
     }
     // A file of many short lines needs more for its line index than for its text.
     if (!DocumentFitsInMemory(size, lineBreaks, available)) {

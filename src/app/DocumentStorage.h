@@ -3,10 +3,6 @@
 #include <QByteArray>
 #include <QString>
 
-#include <functional>
-
-class QIODevice;
-
 namespace quillet {
 
 class Quillet;
@@ -36,10 +32,5 @@ constexpr qint64 kLargestDocumentBytes = (qint64(1) << 31) - 1;
 bool DocumentFitsInMemory(qint64 fileBytes, qint64 lineBreaks, quint64 availableMemory);
 // Writes the text plus one CR LF under the hourglass; on success the caption names path.
 bool QuickSave(Quillet& window, const QString& path);
-
-// Replaces the file at path with bytes, atomically: on any failure the old file is whole.
-bool WriteFileAtomically(const QString& path, const QByteArray& bytes);
-// The same with the bytes written by `write` into the new file; false from it fails the save.
-bool WriteFileAtomically(const QString& path, const std::function<bool(QIODevice&)>& write);
 
 } // namespace quillet

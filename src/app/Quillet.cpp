@@ -500,7 +500,7 @@ void Quillet::closeEvent(QCloseEvent* event)
         return;
     }
     event->accept();
-    setProperty("closing", true);
+    m_closing = true;
     // The program ends with its main window: every tool window, shown or hidden, goes too.
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (w != this)

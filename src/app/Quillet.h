@@ -54,6 +54,10 @@ public:
     bool InQuestionMode() const { return m_mousePointer == PointerQuestion; }
     void SetMousePointer(int pointer);
 
+    // True once the window has accepted its close: the program is ending, and windows that
+    // would otherwise hide or show the main window again stand down.
+    bool Closing() const { return m_closing; }
+
     // The modified marker is the visibility of Label666.
     bool Modified() const;
     void SetModified(bool shown);
@@ -229,6 +233,7 @@ private:
     FileCommands* m_fileCommands = nullptr;
     recovery::Recovery* m_recovery = nullptr;
     int m_mousePointer = PointerDefault;
+    bool m_closing = false;
     QPixmap m_background;
     QString m_startupFile;
 };

@@ -107,7 +107,7 @@ void Welcome::closeEvent(QCloseEvent* event)
 {
     // The close box does what OK does, so the program never runs on with no window in view.
     // Once the main window is up, the welcome window is only ever closed along with it.
-    if (!m_main.isVisible() && !m_main.property("closing").toBool()) {
+    if (!m_main.isVisible() && !m_main.Closing()) {
         event->ignore();
         okClicked();
         return;

@@ -1,6 +1,5 @@
 #include "bridge/DocumentWriters.h"
 
-#include "app/DocumentStorage.h"
 #include "bridge/DosTextWriter.h"
 #include "bridge/LibreOfficeRunner.h"
 #include "bridge/RtfWriter.h"
@@ -8,6 +7,7 @@
 #include "bridge/WorkAside.h"
 #include "bridge/WriteWriter.h"
 #include "bridge/WriterText.h"
+#include "platform/AtomicFile.h"
 
 #include <new>
 

@@ -16,7 +16,6 @@ public:
     LibreOfficeRunner();
 
     void SetProgram(const QString& program) { m_program = program; }
-    QString Program() const { return m_program; }
     void SetTimeLimit(int milliseconds) { m_timeLimit = milliseconds; }
 
     // Writes text as a Word 97 document to path (absolute), replacing an existing file

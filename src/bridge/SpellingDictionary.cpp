@@ -1,6 +1,6 @@
 #include "bridge/SpellingDictionary.h"
 
-#include "app/DocumentStorage.h"
+#include "platform/AtomicFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -41,10 +41,9 @@ public:
     explicit FindController(Quillet& window);
 
     Find& Show() { return m_window.Show(); }
-    // 0 = Up (the start value), 1 = Down.
-    int StoredDirection() const { return m_storedDirection; }
 
 private:
+    // 0 = Up (the start value), 1 = Down.
     int m_storedDirection = 0;
     ToolWindow<Find> m_window;
 };

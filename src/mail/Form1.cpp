@@ -425,7 +425,7 @@ void Form1::ShowMessage()
     Form2& viewer = LoadForm2();
     viewer.Fill(shown);
     // A large body lets events through while it goes in; the program may be ending.
-    if (m_main.property("closing").toBool())
+    if (m_main.Closing())
         return;
     if (index >= 0) {
         // The viewer's panels come from the messages control as it now stands.
@@ -510,7 +510,7 @@ void Form1::closeEvent(QCloseEvent* event)
 {
     // The window has no close box; a close request from the window manager does what its
     // Close button does, so the session and the watch live on. The program's end closes it.
-    if (m_main.property("closing").toBool()) {
+    if (m_main.Closing()) {
         event->accept();
         return;
     }

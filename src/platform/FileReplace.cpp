@@ -217,11 +217,6 @@ bool SameFile(const FileIdentity& a, const FileIdentity& b)
            a.device == b.device && a.inode == b.inode && a.modifiedNs == b.modifiedNs;
 }
 
-FileIdentity IdentifyFile(const QString& path)
-{
-    return IdentityOf(EncodeFileName(path), nullptr);
-}
-
 int OpenRegularFile(const QString& path, FileIdentity* identity)
 {
     const QByteArray name = EncodeFileName(path);

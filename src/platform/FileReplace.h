@@ -21,7 +21,6 @@ struct FileIdentity {
 };
 // The same file, unchanged (the paths are not compared).
 bool SameFile(const FileIdentity& a, const FileIdentity& b);
-FileIdentity IdentifyFile(const QString& path);
 
 // Opens the regular file at path for reading, or returns -1 (a pipe, a device, a folder or a
 // missing file). The caller closes the descriptor. identity, when given, receives what the

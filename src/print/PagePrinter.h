@@ -19,7 +19,6 @@ public:
 
     // Test seam: while set, pages go to this PDF file instead of the default printer.
     void SetPdfOutput(const QString& path) { m_pdfOutput = path; }
-    QString PdfOutput() const { return m_pdfOutput; }
 
 private:
     QString m_pdfOutput;

@@ -5,6 +5,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <cstring>
 
 namespace quillet {
@@ -12,11 +13,6 @@ namespace quillet {
 namespace {
 
 constexpr unsigned char kBom[3] = {0xEF, 0xBB, 0xBF};
-
-bool HasBom(const QByteArray& bytes)
-{
-    return bytes.size() >= 3 && std::memcmp(bytes.constData(), kBom, 3) == 0;
-}
 
 } // namespace
 
@@ -31,29 +27,6 @@ LineEnd FirstLineEnd(QStringView text)
             return (i + 1 < n && p[i + 1] == u'\n') ? LineEnd::CrLf : LineEnd::Cr;
     }
     return LineEnd::CrLf;
-}
-
-DecodedText DecodeDocument(const QByteArray& bytes)
-{
-    DecodedText result;
-    const qsizetype skip = HasBom(bytes) ? 3 : 0;
-    // One pass: Qt's decoder flags overlong forms, surrogates, values above U+10FFFF and
-    // truncated sequences. A second mark after the first stays a character of the text.
-    QStringDecoder decoder(QStringDecoder::Utf8,
-                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-    QString text = decoder.decode(QByteArrayView(bytes).sliced(skip));
-    if (!decoder.hasError()) {
-        result.text = std::move(text);
-        result.encoding = skip ? TextEncoding::Utf8Bom : TextEncoding::Utf8;
-    } else {
-        // Also a byte-order mark followed by invalid UTF-8: the mark's three bytes then stay
-        // part of the text, which is the only way such a file can come back unchanged.
-        text = QString();
-        result.text = DecodeWindows1252(bytes);
-        result.encoding = TextEncoding::Windows1252;
-    }
-    result.firstLineEnd = FirstLineEnd(result.text);
-    return result;
 }
 
 namespace {
@@ -127,7 +100,8 @@ bool DecodeDocumentStream(const std::function<qint64(char* data, qint64 size)>& 
         result.text = std::move(text);
         result.encoding = bom ? TextEncoding::Utf8Bom : TextEncoding::Utf8;
     } else {
-        // Windows-1252 from the first byte, the mark's bytes included, as DecodeDocument does.
+        // Windows-1252 from the first byte: a mark followed by invalid UTF-8 stays
+        // part of the text, which is the only way such a file can come back unchanged.
         text.clear();
         if (!rewind())
             return false;
@@ -146,6 +120,25 @@ bool DecodeDocumentStream(const std::function<qint64(char* data, qint64 size)>& 
     return true;
 }
 
+DecodedText DecodeDocument(const QByteArray& bytes)
+{
+    qint64 at = 0;
+    const auto read = [&bytes, &at](char* data, qint64 size) {
+        const qint64 n = std::min(size, qint64(bytes.size()) - at);
+        std::memcpy(data, bytes.constData() + at, size_t(n));
+        at += n;
+        return n;
+    };
+    const auto rewind = [&at] {
+        at = 0;
+        return true;
+    };
+    // A chunk one byte larger than the bytes takes them in one piece.
+    DecodedText result;
+    DecodeDocumentStream(read, rewind, bytes.size(), result, std::min(qint64(bytes.size()) + 1, kDecodeChunk));
+    return result;
+}
+
 namespace {
 
 // Half a character (a lone surrogate, as an edit may leave) is written as U+FFFD wherever
@@ -159,26 +152,6 @@ QByteArray Utf8Ending(QStringView text)
 }
 
 } // namespace
-
-EncodedText EncodeDocument(const QString& text, TextEncoding encoding)
-{
-    EncodedText result;
-    if (encoding == TextEncoding::Windows1252) {
-        bool ok = false;
-        result.bytes = EncodeWindows1252(text, &ok);
-        if (ok) {
-            result.encoding = TextEncoding::Windows1252;
-            return result;
-        }
-        encoding = TextEncoding::Utf8;
-    }
-    result.encoding = encoding;
-    if (encoding == TextEncoding::Utf8Bom)
-        result.bytes = QByteArray(reinterpret_cast<const char*>(kBom), 3);
-    QStringEncoder encoder(QStringEncoder::Utf8);
-    result.bytes += QByteArray(encoder.encode(text)) + Utf8Ending(text);
-    return result;
-}
 
 bool StreamDocument(const std::function<bool(const std::function<bool(QStringView)>&)>& forEachSpan,
                     TextEncoding encoding, const std::function<bool(QByteArrayView)>& sink, TextEncoding* used)
@@ -221,6 +194,19 @@ bool StreamDocument(const std::function<bool(const std::function<bool(QStringVie
         return sink(QByteArray(encoder.encode(slice)));
     });
     return written && sink(Utf8Ending(lastSlice));
+}
+
+EncodedText EncodeDocument(const QString& text, TextEncoding encoding)
+{
+    EncodedText result;
+    result.bytes.reserve(text.size() + 3);
+    StreamDocument([&text](const std::function<bool(QStringView)>& visit) { return visit(text); }, encoding,
+                   [&result](QByteArrayView slice) {
+                       result.bytes.append(slice);
+                       return true;
+                   },
+                   &result.encoding);
+    return result;
 }
 
 } // namespace quillet

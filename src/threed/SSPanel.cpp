@@ -59,20 +59,6 @@ void SSPanel::SetBevelInner(int bevel)
     Redraw();
 }
 
-void SSPanel::SetAlignment(Qt::Alignment alignment)
-{
-    setAlignment(alignment);
-    Redraw();
-}
-
-void SSPanel::SetShowMnemonic(bool show)
-{
-    if (show == m_showMnemonic)
-        return;
-    m_showMnemonic = show;
-    Redraw();
-}
-
 void SSPanel::Redraw()
 {
     if (isVisible())
@@ -96,7 +82,8 @@ void SSPanel::paintEvent(QPaintEvent*)
 
     if (!text().isEmpty() && r.width() > 0) {
         const QRect textRect = r.adjusted(2, 0, -2, 0);
-        int flags = int(alignment()) | Qt::TextDontClip | (m_showMnemonic ? Qt::TextShowMnemonic : 0);
+        // Panels show data (times, names, subjects), so "&" is shown as it is.
+        int flags = int(alignment()) | Qt::TextDontClip;
         if (wordWrap())
             flags |= Qt::TextWordWrap;
         // A tall font may spill over the rings; they are drawn again on top to stay crisp.

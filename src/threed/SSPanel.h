@@ -28,11 +28,6 @@ public:
     int BevelInner() const { return m_bevelInner; }
     void SetBevelInner(int bevel);
 
-    void SetAlignment(Qt::Alignment alignment);
-
-    // Panels usually show data (times, names, subjects), so "&" is shown as it is unless asked.
-    void SetShowMnemonic(bool show);
-
 Q_SIGNALS:
     void Click();
     void MouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, QPoint pos);
@@ -49,7 +44,6 @@ private:
 
     int m_bevelOuter = 2;
     int m_bevelInner = 1;
-    bool m_showMnemonic = false;
     bool m_pressed = false;
 };
 

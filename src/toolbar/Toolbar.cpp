@@ -9,9 +9,7 @@
 #include "ui/QuestionMode.h"
 
 #include <QAction>
-#include <QClipboard>
 #include <QComboBox>
-#include <QGuiApplication>
 
 namespace quillet {
 
@@ -36,12 +34,12 @@ Toolbar::Toolbar(Quillet& window)
     connectButton(w.SSCommand13, QStringLiteral("Click on this icon to print the entire present document."),
                   [this] { Q_EMIT PrintClicked(); });
     connectButton(w.SSCommand5, QStringLiteral("Click on this icon to cut selected text to the clipboard."),
-                  [this] { Cut(); });
+                  [this] { Q_EMIT CutClicked(); });
     connectButton(w.SSCommand6, QStringLiteral("Click on this icon to copy selected text to the clipboard."),
-                  [this] { Copy(); });
+                  [this] { Q_EMIT CopyClicked(); });
     connectButton(w.SSCommand7,
                   QStringLiteral("Click on this icon to insert text from the clipboard into your document."),
-                  [this] { Paste(); });
+                  [this] { Q_EMIT PasteClicked(); });
     connectButton(w.SSCommand11, QStringLiteral("Undoes the last change made to your document."), [this] { Undo(); });
     connectButton(w.SSCommand9, QStringLiteral("Click on this icon to view your system's hardware capabilities."),
                   runs(w.mnuHelpDiagnose));
@@ -89,27 +87,6 @@ void Toolbar::connectButton(SSCommand* button, const QString& explanation, std::
         }
         command();
     });
-}
-
-void Toolbar::Cut()
-{
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    clipboard->clear();
-    clipboard->setText(w.Text1->SelText());
-    w.Text1->SetSelText(QString());
-}
-
-void Toolbar::Copy()
-{
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    clipboard->clear();
-    clipboard->setText(w.Text1->SelText());
-}
-
-void Toolbar::Paste()
-{
-    // The same paste as the Edit menu's: plain text only, lines in the document's line end.
-    w.Text1->Paste();
 }
 
 void Toolbar::Undo()

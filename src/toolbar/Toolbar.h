@@ -19,10 +19,7 @@ class Toolbar : public QObject {
 public:
     explicit Toolbar(Quillet& window);
 
-    // The operations that the Cut, Copy, Paste and Undo buttons carry themselves.
-    void Cut();
-    void Copy();
-    void Paste();
+    // The one-level undo that the Undo button carries (Edit > Undo clicks the button).
     void Undo();
 
 Q_SIGNALS:
@@ -30,6 +27,11 @@ Q_SIGNALS:
     // check belong to other features, which the composition connects here.
     void PrintClicked();
     void SpellingClicked();
+    // The Cut, Copy and Paste buttons outside Question mode: the Edit commands' own steps,
+    // run without triggering the menu items, which the composition connects here.
+    void CutClicked();
+    void CopyClicked();
+    void PasteClicked();
 
 private:
     // Connects a button's Click: its explanation in Question mode, else its command.

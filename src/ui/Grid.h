@@ -54,7 +54,6 @@ public:
     int ColWidth(int col) const;
     void SetColWidth(int col, int twips);
     int RowHeight(int row) const;
-    void SetRowHeight(int row, int twips);
     int GridLineWidth() const { return m_lineWidth; }
     void SetGridLineWidth(int pixels);
 
@@ -110,9 +109,7 @@ private:
     void clampState();
 
     QVector<QVector<QString>> m_cells;
-    QVector<int> m_colWidths;  // twips
-    QVector<int> m_rowHeights; // twips
-    int m_defaultRowHeight = 0;
+    QVector<int> m_colWidths; // twips
     int m_fixedRows = 1;
     int m_lineWidth = 1;
     int m_row = 1;

@@ -3,11 +3,11 @@
 // when nothing could be written.
 #include "TestSupport.h"
 
-#include "app/DocumentStorage.h"
 #include "app/Quillet.h"
 #include "bridge/BridgeCommands.h"
 #include "bridge/DocumentWriters.h"
 #include "bridge/Export.h"
+#include "platform/AtomicFile.h"
 #include "textbox/TextBox.h"
 #include "threed/SSCommand.h"
 #include "ui/Twips.h"

@@ -1,6 +1,6 @@
 #include "mail/system/MailAccount.h"
 
-#include "app/DocumentStorage.h"
+#include "platform/AtomicFile.h"
 
 #include <QDir>
 #include <QFile>

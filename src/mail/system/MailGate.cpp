@@ -1,5 +1,7 @@
 #include "mail/system/MailGate.h"
 
+#include "app/Quillet.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 
@@ -87,8 +89,8 @@ bool MailGate::eventFilter(QObject* watched, QEvent* event)
         // A window taken down under a running call would leave the call without its window.
         // The program's own end still closes it, but leaves the deleting to the end of the
         // program, after the call has returned.
-        QWidget* owner = widget->window()->parentWidget();
-        if (owner && owner->property("closing").toBool()) {
+        const auto* owner = qobject_cast<const Quillet*>(widget->window()->parentWidget());
+        if (owner && owner->Closing()) {
             widget->window()->setAttribute(Qt::WA_DeleteOnClose, false);
             return false;
         }
