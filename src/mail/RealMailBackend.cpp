@@ -1,9 +1,9 @@
 #include "mail/system/MailBackend.h"
 
-#include "mail/MailDialogs.h"
 #include "mail/system/ImapStore.h"
 #include "mail/system/MailContext.h"
 #include "mail/system/MailMime.h"
+#include "mail/system/MailQuestions.h"
 #include "mail/system/MailTransport.h"
 #include "mail/system/MailWorker.h"
 #include "mail/system/MaildirStore.h"
@@ -256,7 +256,7 @@ public:
         // Before the send dialog, so that nobody writes recipients for a message that cannot go.
         if (MailStatus s = sendingProblem(account); !s)
             return s;
-        std::optional<SendAnswer> answer = AskSend(mail, dialogParent);
+        std::optional<SendAnswer> answer = TheMailQuestions()->AskSend(mail, dialogParent);
         if (!answer)
             return MailStatus::Cancelled(QStringLiteral("The message was not sent."));
         QString error;
@@ -299,7 +299,7 @@ private:
         MailAccount account = MailAccount::Load();
         QString imapPassword, smtpPassword;
         if (showLogonUI) {
-            std::optional<LogonAnswer> answer = AskLogon(account, dialogParent);
+            std::optional<LogonAnswer> answer = TheMailQuestions()->AskLogon(account, dialogParent);
             if (!answer)
                 return MailStatus::Cancelled(QStringLiteral("The sign-on to the mail system was cancelled."));
             answer->account.pinned = account.pinned;
