@@ -12,11 +12,9 @@
 #include <QFile>
 #include <QHash>
 #include <QRandomGenerator>
-#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cerrno>
 #include <deque>
 
