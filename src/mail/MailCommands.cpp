@@ -1,6 +1,7 @@
 #include "mail/MailCommands.h"
 
 #include "app/Quillet.h"
+#include "mail/MailDialogs.h"
 
 #include <QAction>
 
@@ -12,6 +13,7 @@ MailCommands::MailCommands(Quillet& window)
     , m_form1(&window, [this](QWidget* owner) { return new Form1(w, owner); })
 {
     setObjectName(QStringLiteral("MailCommands"));
+    InstallMailDialogs();
     connect(w.mnuNetQMail, &QAction::triggered, this, [this] { ShowForm1(); });
 }
 

@@ -105,15 +105,37 @@ QString serverProblem(const MailServer& s, const QString& what)
     return QString();
 }
 
+// The dialogs (or the installed responders) as the mail system's questions.
+class DialogQuestions final : public MailQuestions {
+public:
+    std::optional<LogonAnswer> AskLogon(const MailAccount& saved, QWidget* parent) override
+    {
+        return quillet::AskLogon(saved, parent);
+    }
+    std::optional<SendAnswer> AskSend(const OutgoingMail& mail, QWidget* parent) override
+    {
+        return quillet::AskSend(mail, parent);
+    }
+};
+
 } // namespace
+
+void InstallMailDialogs()
+{
+    static const std::shared_ptr<MailQuestions> dialogs = std::make_shared<DialogQuestions>();
+    if (TheMailQuestions() != dialogs)
+        SetMailQuestions(dialogs);
+}
 
 void SetLogonResponder(LogonResponder responder)
 {
+    InstallMailDialogs();
     logonSlot() = std::move(responder);
 }
 
 void SetSendResponder(SendResponder responder)
 {
+    InstallMailDialogs();
     sendSlot() = std::move(responder);
 }
 
@@ -285,22 +307,6 @@ SendDialog::SendDialog(const OutgoingMail& mail, QWidget* parent)
 SendAnswer SendDialog::Answer() const
 {
     return {toBox->text(), ccBox->text(), bccBox->text(), subjectBox->text(), bodyBox->toPlainText()};
-}
-
-bool CheckRecipients(const SendAnswer& answer, QString& error)
-{
-    int count = 0;
-    for (const QString* text : {&answer.to, &answer.cc, &answer.bcc}) {
-        QStringList addresses, names;
-        if (!mailmime::ParseAddressList(*text, addresses, names, error))
-            return false;
-        count += int(addresses.size());
-    }
-    if (count == 0) {
-        error = QStringLiteral("Enter at least one recipient in To, Cc or Bcc.");
-        return false;
-    }
-    return true;
 }
 
 void SendDialog::accept()

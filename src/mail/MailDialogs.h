@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mail/system/MailAccount.h"
+#include "mail/system/MailQuestions.h"
 #include "mail/system/MailTypes.h"
 
 #include <QDialog>
@@ -15,19 +16,9 @@ class QRadioButton;
 
 namespace quillet {
 
-// What the logon dialog gives back: the account and, for this run only, the passwords.
-struct LogonAnswer {
-    MailAccount account;
-    QString imapPassword;
-    QString smtpPassword;
-};
-
-// What the send dialog gives back, as typed (address lists separated by commas).
-struct SendAnswer {
-    QString to, cc, bcc;
-    QString subject;
-    QString body;
-};
+// Installs the logon and send dialogs as the mail system's questions (once is enough; the
+// mail commands do it, and so does installing a responder).
+void InstallMailDialogs();
 
 // Test seams: answer the dialogs in place of a person (nullopt = Cancel).
 using LogonResponder = std::function<std::optional<LogonAnswer>(const MailAccount& filledIn)>;
@@ -85,8 +76,5 @@ public:
 
     void accept() override;
 };
-
-// Checks the three address texts; false with the reason to show.
-bool CheckRecipients(const SendAnswer& answer, QString& error);
 
 } // namespace quillet

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "mail/system/ImapConnection.h"
 #include "mail/system/MailContext.h"
+#include "mail/system/MailStore.h"
 #include "mail/system/MailTypes.h"
 
 #include <QString>
@@ -10,63 +12,47 @@
 #include <string>
 #include <vector>
 
-namespace vmime::net {
-class socket;
-}
-
 namespace quillet {
 
-class MailCertificateVerifier;
 class MailTimeouts;
 
-// The INBOX of an IMAP server, spoken over VMime's sockets and TLS. Unread = not \Seen.
-// Headers of messages seen before are kept by UIDVALIDITY/UID, so a check that finds nothing
-// new costs one round trip (UID SEARCH UNSEEN); new ones come in one UID FETCH of flags,
-// INTERNALDATE and the From and Subject fields. Bodies are read with BODY.PEEK and marked
-// \Seen only when the user opens them.
-class ImapStore {
+// The INBOX of an IMAP server, spoken over one ImapConnection. Unread = not \Seen. Headers of
+// messages seen before are kept by UIDVALIDITY/UID, so a check that finds nothing new costs
+// one round trip (UID SEARCH UNSEEN); new ones come in one UID FETCH of flags, INTERNALDATE
+// and the From and Subject fields. Bodies are read with BODY.PEEK and marked \Seen only when
+// the user opens them.
+class ImapStore final : public MailStore {
 public:
     explicit ImapStore(std::shared_ptr<MailContext> context);
-    ~ImapStore();
+    ~ImapStore() override;
 
-    MailStatus SignOn();
-    MailStatus FetchUnread(QVector<MailMessage>& messages);
-    MailStatus ReadMessage(const QString& key, std::string& raw);
-    MailStatus MarkRead(const QString& key);
-
-    // Round trips made so far (for benchmarks and tests).
-    int RoundTrips() const { return m_roundTrips; }
-
-    struct Node {
-        bool isList = false;
-        bool isNil = false;
-        std::string value;
-        std::vector<Node> items;
-    };
-    struct Reply {
-        std::string status; // OK, NO or BAD
-        std::string text;
-        std::vector<std::string> untagged;
-    };
+    MailStatus SignOn() override;
+    MailStatus FetchUnread(QVector<MailMessage>& messages) override;
+    MailStatus ReadMessage(QString& key, std::string& raw) override;
+    MailStatus MarkRead(QString& key) override;
 
 private:
+    using Reply = ImapConnection::Reply;
+
+    // Connects, secures, signs on and selects the INBOX.
     void connect();
     void disconnect();
+    void askCapabilities();
+    bool has(const char* capability) const;
     void startTls();
     void login();
     void selectInbox();
-    // budget = the most the reply may hold (0: an ordinary reply's limit).
-    Reply command(const std::string& text, const std::string& continuation = std::string(), size_t budget = 0);
-    // Sends the commands together and returns the last one's reply (with every untagged line).
-    Reply pipeline(const std::vector<std::string>& texts, const std::string& continuation = std::string(),
-                   size_t budget = 0);
-    [[noreturn]] void overBudget() const;
-    std::string readResponse();
-    std::string readLine();
-    void fill();
     // Runs fn on a connection (made first when there is none) within one deadline: that of a
     // transfer (a whole message) or of an ordinary operation.
     template <typename Fn> MailStatus guarded(Fn&& fn, bool retry, bool transfer = false);
+
+    // The steps of a check.
+    std::vector<unsigned long> searchUnread();
+    std::vector<unsigned long> notKept(const std::vector<unsigned long>& unread) const;
+    void fetchHeaders(const std::vector<unsigned long>& missing);
+    void keepHeader(const std::string& fetchLine, const std::vector<unsigned long>& missing, size_t headerBytes);
+    void forgetRead(const std::vector<unsigned long>& unread);
+    QVector<MailMessage> listed(const std::vector<unsigned long>& unread) const;
 
     struct Cached {
         qint64 received = 0;
@@ -76,17 +62,11 @@ private:
 
     std::shared_ptr<MailContext> m_context;
     MailServer m_server;
-    std::shared_ptr<vmime::net::socket> m_socket;
     std::shared_ptr<MailTimeouts> m_timeouts;
-    std::shared_ptr<MailCertificateVerifier> m_verifier;
+    ImapConnection m_connection;
     std::vector<std::string> m_capabilities;
-    std::string m_in;
-    size_t m_replyBudget = 0;
-    size_t m_replyLeft = 0;
-    unsigned m_tag = 0;
     unsigned long m_uidValidity = 0;
     std::map<unsigned long, Cached> m_cache;
-    int m_roundTrips = 0;
 };
 
 } // namespace quillet

@@ -12,10 +12,26 @@ namespace quillet {
 // The machine's mail system as the two mail controls see it: one per run, shared by every
 // messages control, signed on at most once (the session lasts until the program ends).
 //
-// Every call returns only when its work is done. The real backend does its network and file
-// work on a worker thread and waits in a local event loop, so the windows keep painting and
-// the editor keeps taking input; callers must therefore expect other events (a timer tick, a
-// click elsewhere) to be handled while a call is under way.
+// Re-entrancy contract:
+// - Every call is made on the UI thread and blocks: it returns only when its work is done
+//   (or the program is ending, which is a failure "The mail work was stopped because the
+//   program is ending.").
+// - The work runs as one job on the mail worker thread (MailWorker), one job at a time; the
+//   stores and transports live there and are never touched on the UI thread.
+// - While a call waits, the caller's event loop runs (a local QEventLoop): windows paint,
+//   timers fire and clicks are handled, in the mail windows as elsewhere. The logon, send and
+//   certificate questions are asked on the UI thread from inside the wait.
+// - So a handler must expect its own objects to change under a call: a timer tick or a click
+//   may reach another handler, and the window may be asked to close. The mail windows guard
+//   every call with MailGate: MailGate::Run keeps their handlers one at a time (a handler
+//   that starts while another runs is skipped), and MailGate::Call, held around the call
+//   itself, shows the hourglass and holds back the mail windows' mouse, key and close events;
+//   when the program ends during a call the windows close but are deleted only after the
+//   call has returned. Nothing in the backend calls back into a window.
+// - A call made by a handler that runs inside another call's wait (a nested call) queues its
+//   job behind the running one and returns before the outer call does; the outer call's
+//   result is then applied to a state the nested one may have changed. MailGate keeps the
+//   mail windows from making such calls.
 class MailBackend {
 public:
     virtual ~MailBackend() = default;

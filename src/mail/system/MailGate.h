@@ -19,7 +19,6 @@ public:
     // A window whose input is held back during mail calls.
     void AddWindow(QWidget* window);
 
-    bool Running() const { return m_running; }
     bool Calling() const { return m_calling > 0; }
 
     // Marks a handler as running for its lifetime; false when another one already runs.

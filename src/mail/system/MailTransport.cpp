@@ -415,4 +415,61 @@ MailStatus SendWithSmtp(const std::shared_ptr<MailContext>& context, const QStri
     return session.Send(fromAddress, recipients, message);
 }
 
+namespace {
+
+class SendmailTransport final : public MailTransport {
+public:
+    explicit SendmailTransport(std::shared_ptr<MailContext> context)
+        : m_context(std::move(context))
+    {
+    }
+    MailStatus Check() const override { return CheckSendmail(); }
+    MailStatus Send(const mailmime::Outgoing& mail, const QStringList& bcc) override
+    {
+        // sendmail -t reads the recipients from the header and drops the Bcc line itself.
+        std::string message = mailmime::BuildMessage(mail);
+        if (!bcc.isEmpty())
+            message.insert(0, "Bcc: " + bcc.join(QStringLiteral(", ")).toStdString() + "\r\n");
+        return SendWithSendmail(message, m_context->abandoned);
+    }
+
+private:
+    std::shared_ptr<MailContext> m_context;
+};
+
+class SmtpTransport final : public MailTransport {
+public:
+    SmtpTransport(const MailAccount& account, std::shared_ptr<MailContext> context)
+        : m_account(account)
+        , m_context(std::move(context))
+    {
+    }
+    MailStatus Check() const override
+    {
+        if (m_account.smtp.host.trimmed().isEmpty())
+            return MailStatus::NoWayToSend(QStringLiteral("No SMTP server was given in the logon dialog."));
+        if (m_account.yourAddress.isEmpty())
+            return MailStatus::NoWayToSend(
+                QStringLiteral("Enter your own mail address in the logon dialog to send through an SMTP server."));
+        return MailStatus::Ok();
+    }
+    MailStatus Send(const mailmime::Outgoing& mail, const QStringList& bcc) override
+    {
+        return SendWithSmtp(m_context, mail.fromAddress, mail.to + mail.cc + bcc, mailmime::BuildMessage(mail));
+    }
+
+private:
+    MailAccount m_account;
+    std::shared_ptr<MailContext> m_context;
+};
+
+} // namespace
+
+std::unique_ptr<MailTransport> MakeMailTransport(const MailAccount& account, std::shared_ptr<MailContext> context)
+{
+    if (account.useSmtp)
+        return std::make_unique<SmtpTransport>(account, std::move(context));
+    return std::make_unique<SendmailTransport>(std::move(context));
+}
+
 } // namespace quillet

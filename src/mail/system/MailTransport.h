@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mail/system/MailContext.h"
+#include "mail/system/MailMime.h"
 #include "mail/system/MailTypes.h"
 
 #include <QStringList>
@@ -9,6 +10,22 @@
 #include <string>
 
 namespace quillet {
+
+// How a message leaves: the local sendmail program or an SMTP server, chosen once from the
+// account at the sign-on.
+class MailTransport {
+public:
+    virtual ~MailTransport() = default;
+    // Why this way cannot send, or Ok: asked on the UI thread before the send dialog, so that
+    // nobody writes recipients for a message that cannot go.
+    virtual MailStatus Check() const = 0;
+    // Builds and sends the message (on the mail worker); the Bcc recipients get it without
+    // appearing in it.
+    virtual MailStatus Send(const mailmime::Outgoing& mail, const QStringList& bcc) = 0;
+};
+
+// The transport the account names.
+std::unique_ptr<MailTransport> MakeMailTransport(const MailAccount& account, std::shared_ptr<MailContext> context);
 
 // The local sendmail program: the message goes on its standard input and it takes the
 // recipients from the header (-t), dropping the Bcc line; no user text is ever an argument.

@@ -163,7 +163,7 @@ MailStatus MaildirStore::Check() const
     return MailStatus::Ok();
 }
 
-MailStatus MaildirStore::FetchUnread(QVector<MailMessage>& messages) const
+MailStatus MaildirStore::FetchUnread(QVector<MailMessage>& messages)
 {
     if (MailStatus s = Check(); !s)
         return s;
@@ -262,7 +262,7 @@ QString MaildirStore::locate(const QString& key) const
     return QString();
 }
 
-MailStatus MaildirStore::ReadMessage(QString& key, std::string& raw) const
+MailStatus MaildirStore::ReadMessage(QString& key, std::string& raw)
 {
     if (MailStatus s = Check(); !s)
         return s;
@@ -287,7 +287,7 @@ MailStatus MaildirStore::ReadMessage(QString& key, std::string& raw) const
     return MailStatus::Ok();
 }
 
-MailStatus MaildirStore::MarkRead(QString& key) const
+MailStatus MaildirStore::MarkRead(QString& key)
 {
     const QString found = locate(key);
     if (found.isEmpty())

@@ -1,23 +1,20 @@
 #include "mail/system/MailBackend.h"
 
-#include "mail/MailDialogs.h"
-#include "mail/system/ImapStore.h"
 #include "mail/system/MailContext.h"
 #include "mail/system/MailMime.h"
+#include "mail/system/MailQuestions.h"
+#include "mail/system/MailStore.h"
 #include "mail/system/MailTransport.h"
 #include "mail/system/MailWorker.h"
-#include "mail/system/MaildirStore.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QRandomGenerator>
-#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cerrno>
 #include <deque>
 
@@ -33,11 +30,10 @@ namespace {
 
 const QString kEnding = QStringLiteral("The mail work was stopped because the program is ending.");
 
-// The stores live in one object shared with the worker, so a job still running when the
+// The store lives in an object shared with the worker, so a job still running when the
 // program ends never touches freed memory.
 struct Stores {
-    std::unique_ptr<MaildirStore> maildir;
-    std::unique_ptr<ImapStore> imap;
+    std::unique_ptr<MailStore> store;
 };
 
 // Writes bytes to a new file (never following or replacing anything), readable by the user only.
@@ -100,10 +96,7 @@ public:
             QVector<MailMessage> messages;
             MailStatus status;
         } result;
-        if (!runFor(result, [stores](Fetched& r) {
-                r.status =
-                    stores->imap ? stores->imap->FetchUnread(r.messages) : stores->maildir->FetchUnread(r.messages);
-            }))
+        if (!runFor(result, [stores](Fetched& r) { r.status = stores->store->FetchUnread(r.messages); }))
             return MailStatus::Failed(kEnding);
         if (result.status)
             messages = std::move(result.messages);
@@ -124,8 +117,7 @@ public:
         const QString start = message.key;
         if (!runFor(result, [stores, start](Loaded& r) {
                 r.key = start;
-                r.status =
-                    stores->imap ? stores->imap->ReadMessage(r.key, r.raw) : stores->maildir->ReadMessage(r.key, r.raw);
+                r.status = stores->store->ReadMessage(r.key, r.raw);
                 if (!r.status)
                     return;
                 // Parsed once with the attachments' contents: parsing a large message is what
@@ -137,10 +129,7 @@ public:
                     return;
                 }
                 // A message shown stays shown if marking it read fails.
-                if (stores->imap)
-                    stores->imap->MarkRead(r.key);
-                else
-                    stores->maildir->MarkRead(r.key);
+                stores->store->MarkRead(r.key);
             }))
             return MailStatus::Failed(kEnding);
         if (!result.status)
@@ -194,15 +183,12 @@ public:
         } result;
         const QStringList existing = QDir(folder).entryList(QDir::Files | QDir::Hidden);
         if (!runFor(result, [stores, cached, key, folder, existing](Saved& r) {
-                // Numbered in linear time: each name remembers the next number to try.
-                QSet<QString> used(existing.begin(), existing.end());
-                QHash<QString, int> nextNumber;
+                mailmime::AttachmentNamer names(existing);
                 std::shared_ptr<const mailmime::ParsedMessage> parsed = cached;
                 if (!parsed) {
                     std::string bytes;
                     QString k = key;
-                    r.status =
-                        stores->imap ? stores->imap->ReadMessage(k, bytes) : stores->maildir->ReadMessage(k, bytes);
+                    r.status = stores->store->ReadMessage(k, bytes);
                     if (!r.status)
                         return;
                     parsed = std::make_shared<const mailmime::ParsedMessage>(mailmime::ParseMessage(bytes, true));
@@ -212,20 +198,8 @@ public:
                     }
                 }
                 for (const mailmime::AttachmentPart& a : parsed->attachments) {
-                    const QString safe = mailmime::SafeFileName(a.name, a.isMessage);
-                    QString name = safe;
-                    if (used.contains(name)) {
-                        const int dot = int(safe.lastIndexOf(QLatin1Char('.')));
-                        const QString stem = dot > 0 ? safe.left(dot) : safe;
-                        const QString ext = dot > 0 ? safe.mid(dot) : QString();
-                        int& n = nextNumber[safe];
-                        n = std::max(n, 2);
-                        do
-                            name = stem + QStringLiteral(" (") + QString::number(n++) + QLatin1Char(')') + ext;
-                        while (used.contains(name));
-                    }
-                    used.insert(name);
-                    const QString path = folder + QLatin1Char('/') + name;
+                    const QString path =
+                        folder + QLatin1Char('/') + names.Next(mailmime::SafeFileName(a.name, a.isMessage));
                     if (!writePrivateFile(path, a.data)) {
                         r.status =
                             MailStatus::Failed(QStringLiteral("The attachment %1 could not be saved.").arg(a.name));
@@ -253,10 +227,9 @@ public:
                 return s;
         }
         const MailAccount account = m_context->Account();
-        // Before the send dialog, so that nobody writes recipients for a message that cannot go.
-        if (MailStatus s = sendingProblem(account); !s)
+        if (MailStatus s = m_transport->Check(); !s)
             return s;
-        std::optional<SendAnswer> answer = AskSend(mail, dialogParent);
+        std::optional<SendAnswer> answer = TheMailQuestions()->AskSend(mail, dialogParent);
         if (!answer)
             return MailStatus::Cancelled(QStringLiteral("The message was not sent."));
         QString error;
@@ -271,20 +244,10 @@ public:
         mailmime::ParseAddressList(answer->bcc, bcc, bccNames, error);
         out.subject = answer->subject;
         out.body = answer->body;
-        auto context = m_context;
+        auto transport = m_transport;
         MailStatus status;
-        const bool finished = runFor(status, [context, account, out, bcc](MailStatus& status) {
-            const std::string message = mailmime::BuildMessage(out);
-            if (account.useSmtp) {
-                status = SendWithSmtp(context, out.fromAddress, out.to + out.cc + bcc, message);
-            } else {
-                // sendmail -t reads the recipients from the header and drops the Bcc line itself.
-                std::string withBcc = message;
-                if (!bcc.isEmpty())
-                    withBcc.insert(0, "Bcc: " + bcc.join(QStringLiteral(", ")).toStdString() + "\r\n");
-                status = SendWithSendmail(withBcc, context->abandoned);
-            }
-        });
+        const bool finished =
+            runFor(status, [transport, out, bcc](MailStatus& status) { status = transport->Send(out, bcc); });
         if (!finished)
             return MailStatus::Failed(kEnding);
         return status;
@@ -299,7 +262,7 @@ private:
         MailAccount account = MailAccount::Load();
         QString imapPassword, smtpPassword;
         if (showLogonUI) {
-            std::optional<LogonAnswer> answer = AskLogon(account, dialogParent);
+            std::optional<LogonAnswer> answer = TheMailQuestions()->AskLogon(account, dialogParent);
             if (!answer)
                 return MailStatus::Cancelled(QStringLiteral("The sign-on to the mail system was cancelled."));
             answer->account.pinned = account.pinned;
@@ -333,27 +296,22 @@ private:
             m_context->smtpPassword = smtpPassword;
         }
         // The same store goes on as it is, with the messages already fetched from it.
-        if (m_signedOn && sameStore(account, running))
+        if (m_signedOn && sameStore(account, running)) {
+            m_transport = MakeMailTransport(account, m_context);
             return MailStatus::Ok();
+        }
         auto stores = std::make_shared<Stores>();
         auto previous = m_stores;
         auto context = m_context;
         MailStatus status;
         const bool finished = runFor(status, [stores, previous, context, account](MailStatus& status) {
-            if (account.useImap) {
-                stores->imap = std::make_unique<ImapStore>(context);
-                status = stores->imap->SignOn();
-            } else {
-                stores->maildir = std::make_unique<MaildirStore>(account.maildirPath);
-                status = stores->maildir->Check();
-            }
+            stores->store = MakeMailStore(account, context);
+            status = stores->store->SignOn();
             // Connections are closed on the worker, where they were made.
-            if (status) {
-                previous->imap.reset();
-                previous->maildir.reset();
-            } else {
-                stores->imap.reset();
-            }
+            if (status)
+                previous->store.reset();
+            else
+                stores->store.reset();
         });
         if (!finished)
             return MailStatus::Failed(kEnding);
@@ -367,6 +325,7 @@ private:
             return status;
         }
         m_stores = stores;
+        m_transport = MakeMailTransport(account, m_context);
         // Keys name messages of one store only.
         m_parsed.clear();
         m_parsedOrder.clear();
@@ -384,19 +343,6 @@ private:
     static bool sameStore(const MailAccount& a, const MailAccount& b)
     {
         return a.useImap == b.useImap && (a.useImap ? sameServer(a.imap, b.imap) : a.maildirPath == b.maildirPath);
-    }
-
-    // Why the account gives no way to send, or Ok.
-    static MailStatus sendingProblem(const MailAccount& account)
-    {
-        if (!account.useSmtp)
-            return CheckSendmail();
-        if (account.smtp.host.trimmed().isEmpty())
-            return MailStatus::NoWayToSend(QStringLiteral("No SMTP server was given in the logon dialog."));
-        if (account.yourAddress.isEmpty())
-            return MailStatus::NoWayToSend(
-                QStringLiteral("Enter your own mail address in the logon dialog to send through an SMTP server."));
-        return MailStatus::Ok();
     }
 
     // Runs fn(result) on the worker. The result lives in a box the job shares, so a job left
@@ -493,6 +439,7 @@ private:
     MailWorker m_worker;
     std::shared_ptr<MailContext> m_context;
     std::shared_ptr<Stores> m_stores;
+    std::shared_ptr<MailTransport> m_transport; // chosen with the store, at each sign-on
     bool m_signedOn = false;
     qint64 m_sessionId = 0;
     std::unique_ptr<QTemporaryDir> m_folder; // removed with everything in it when the program ends

@@ -1,0 +1,53 @@
+#include "mail/system/MailQuestions.h"
+
+#include "mail/system/MailMime.h"
+
+namespace quillet {
+
+namespace {
+
+// Nobody to ask: a program without mail windows cannot answer, which is a Cancel.
+class NoQuestions final : public MailQuestions {
+public:
+    std::optional<LogonAnswer> AskLogon(const MailAccount&, QWidget*) override { return std::nullopt; }
+    std::optional<SendAnswer> AskSend(const OutgoingMail&, QWidget*) override { return std::nullopt; }
+};
+
+std::shared_ptr<MailQuestions>& questionsSlot()
+{
+    static std::shared_ptr<MailQuestions> questions;
+    return questions;
+}
+
+} // namespace
+
+void SetMailQuestions(std::shared_ptr<MailQuestions> questions)
+{
+    questionsSlot() = std::move(questions);
+}
+
+std::shared_ptr<MailQuestions> TheMailQuestions()
+{
+    auto& slot = questionsSlot();
+    if (!slot)
+        return std::make_shared<NoQuestions>();
+    return slot;
+}
+
+bool CheckRecipients(const SendAnswer& answer, QString& error)
+{
+    int count = 0;
+    for (const QString* text : {&answer.to, &answer.cc, &answer.bcc}) {
+        QStringList addresses, names;
+        if (!mailmime::ParseAddressList(*text, addresses, names, error))
+            return false;
+        count += int(addresses.size());
+    }
+    if (count == 0) {
+        error = QStringLiteral("Enter at least one recipient in To, Cc or Bcc.");
+        return false;
+    }
+    return true;
+}
+
+} // namespace quillet

@@ -1,0 +1,623 @@
+#include "mail/system/MimeReader.h"
+
+#include "mail/system/AttachmentNames.h"
+#include "mail/system/HtmlToText.h"
+#include "mail/system/MailMime.h"
+
+#include <vmime/contentTypeField.hpp>
+#include <vmime/vmime.hpp>
+
+#include <QHash>
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+#include <strings.h>
+
+namespace quillet::mailmime {
+
+namespace {
+
+QString utf8(const std::string& s)
+{
+    return QString::fromUtf8(s.data(), int(s.size()));
+}
+
+// Text in some charset to UTF-8; an unknown charset falls back to UTF-8 when the bytes are
+// valid UTF-8, else to Latin-1, so a body is never lost to a bad label.
+QString decodeCharset(const std::string& bytes, const vmime::charset& cs)
+{
+    try {
+        std::string out;
+        vmime::charset::convert(bytes, out, cs, vmime::charsets::UTF_8);
+        return utf8(out);
+    } catch (const std::exception&) {
+        const QByteArray b = QByteArray::fromRawData(bytes.data(), int(bytes.size()));
+        QString s = QString::fromUtf8(b);
+        if (!s.contains(QChar::ReplacementCharacter))
+            return s;
+        return QString::fromLatin1(b);
+    }
+}
+
+QString convertedText(const vmime::text& t)
+{
+    try {
+        return utf8(t.getConvertedText(vmime::charsets::UTF_8));
+    } catch (const std::exception&) {
+        return utf8(t.getWholeBuffer());
+    }
+}
+
+QString convertedWord(const vmime::word& w)
+{
+    // Plain ASCII reads the same in every charset VMime knows; a converter costs more than
+    // the rest of a part's parse.
+    const std::string& b = w.getBuffer();
+    if (std::all_of(b.begin(), b.end(), [](char c) { return c > 0 && static_cast<unsigned char>(c) < 0x80; }))
+        return QString::fromLatin1(b.data(), int(b.size()));
+    try {
+        return utf8(w.getConvertedText(vmime::charsets::UTF_8));
+    } catch (const std::exception&) {
+        return utf8(w.getBuffer());
+    }
+}
+
+// Some mailers put RFC 2047 words into parameters, where they do not belong; decode them.
+QString decodeParameterWords(QString s)
+{
+    if (!s.contains(QLatin1String("=?")))
+        return s;
+    try {
+        vmime::text t;
+        vmime::text::decodeAndUnfold(s.toStdString(), &t);
+        return convertedText(t);
+    } catch (const std::exception&) {
+        return s;
+    }
+}
+
+QString parameterText(const vmime::header& h, const char* fieldName, const char* paramName)
+{
+    auto field = vmime::dynamicCast<vmime::parameterizedHeaderField>(h.findField(fieldName));
+    if (!field)
+        return {};
+    auto p = field->findParameter(paramName);
+    if (!p)
+        return {};
+    return decodeParameterWords(convertedWord(p->getValue()));
+}
+
+struct PartInfo {
+    QString type, subType;
+    QString disposition;
+    QString fileName;
+};
+
+PartInfo infoOf(const vmime::header& h)
+{
+    PartInfo info;
+    info.type = QStringLiteral("text");
+    info.subType = QStringLiteral("plain");
+    if (auto ct = h.findField(vmime::fields::CONTENT_TYPE)) {
+        if (auto mt = vmime::dynamicCast<const vmime::mediaType>(ct->getValue())) {
+            info.type = utf8(mt->getType()).toLower();
+            info.subType = utf8(mt->getSubType()).toLower();
+        }
+    }
+    if (auto cd = h.findField(vmime::fields::CONTENT_DISPOSITION)) {
+        if (auto d = vmime::dynamicCast<const vmime::contentDisposition>(cd->getValue()))
+            info.disposition = utf8(d->getName()).toLower();
+    }
+    info.fileName = parameterText(h, vmime::fields::CONTENT_DISPOSITION, "filename");
+    if (info.fileName.isEmpty())
+        info.fileName = parameterText(h, vmime::fields::CONTENT_TYPE, "name");
+    return info;
+}
+
+QString nameOfAttachedMessage(const std::string& raw)
+{
+    const HeaderSummary s = SummariseHeader(HeaderOf(raw));
+    return s.subject.trimmed().isEmpty() ? QStringLiteral("message.eml") : s.subject.trimmed() + QStringLiteral(".eml");
+}
+
+// Real mail nests a handful of multipart levels; a message nested deeper is hostile.
+constexpr int kMaxNesting = 32;
+// Every part costs a header parse; this many keep a message of a few MB within about a second.
+constexpr size_t kMaxParts = 20000;
+
+// Where the body of the entity in [begin, end) starts: after the first empty line.
+size_t bodyStartOf(const std::string& raw, size_t begin, size_t end)
+{
+    size_t pos = begin;
+    while (pos < end) {
+        if (raw[pos] == '\n')
+            return pos + 1;
+        if (raw[pos] == '\r' && pos + 1 < end && raw[pos + 1] == '\n')
+            return pos + 2;
+        const void* lf = std::memchr(raw.data() + pos, '\n', end - pos);
+        if (!lf)
+            return end;
+        pos = size_t(static_cast<const char*>(lf) - raw.data()) + 1;
+    }
+    return end;
+}
+
+// The boundary of a multipart body: its parameter, else the rest of the first line that
+// starts with "--", as some mailers leave it out.
+std::string boundaryOf(const vmime::header& h, const std::string& raw, size_t begin, size_t end)
+{
+    if (auto ct = vmime::dynamicCast<vmime::contentTypeField>(h.findField(vmime::fields::CONTENT_TYPE))) {
+        if (ct->hasBoundary())
+            return ct->getBoundary();
+    }
+    size_t pos = std::string::npos;
+    if (end - begin >= 2 && raw.compare(begin, 2, "--") == 0) {
+        pos = begin + 2;
+    } else {
+        const size_t found = raw.find("\n--", begin);
+        if (found != std::string::npos && found + 3 < end)
+            pos = found + 3;
+    }
+    if (pos == std::string::npos)
+        return std::string();
+    while (pos < end && (raw[pos] == ' ' || raw[pos] == '\t'))
+        ++pos;
+    size_t stop = pos;
+    while (stop < end && stop - pos < 100 && raw[stop] != '\r' && raw[stop] != '\n')
+        ++stop;
+    while (stop > pos && (raw[stop - 1] == ' ' || raw[stop - 1] == '\t'))
+        --stop;
+    if (stop - pos >= 100)
+        return std::string();
+    return raw.substr(pos, stop - pos);
+}
+
+// Whether the line [begin, end) (without its line break) is "--boundary", or "--boundary--"
+// (closing); blanks may follow.
+bool isDelimiter(const std::string& raw, size_t begin, size_t end, const std::string& boundary, bool& closing)
+{
+    if (end > begin && raw[end - 1] == '\r')
+        --end;
+    if (end - begin < boundary.size() + 2 || raw[begin] != '-' || raw[begin + 1] != '-' ||
+        raw.compare(begin + 2, boundary.size(), boundary) != 0)
+        return false;
+    size_t pos = begin + 2 + boundary.size();
+    closing = end - pos >= 2 && raw[pos] == '-' && raw[pos + 1] == '-';
+    if (closing)
+        return true;
+    for (; pos < end; ++pos)
+        if (raw[pos] != ' ' && raw[pos] != '\t')
+            return false;
+    return true;
+}
+
+struct Range {
+    size_t begin, end;
+};
+
+// The parts of the multipart body [begin, end): each from the line after a delimiter to the
+// line break before the next one. The text before the first delimiter and after the closing
+// one is ignored; a body whose closing delimiter is missing ends its last part.
+std::vector<Range> splitParts(const std::string& raw, size_t begin, size_t end, const std::string& boundary)
+{
+    std::vector<Range> parts;
+    bool open = false;
+    size_t partBegin = 0;
+    size_t line = begin;
+    while (line < end) {
+        const void* lf = std::memchr(raw.data() + line, '\n', end - line);
+        const size_t lineEnd = lf ? size_t(static_cast<const char*>(lf) - raw.data()) : end;
+        bool closing = false;
+        if (raw[line] == '-' && isDelimiter(raw, line, lineEnd, boundary, closing)) {
+            if (open) {
+                size_t partEnd = line;
+                if (partEnd > partBegin && raw[partEnd - 1] == '\n')
+                    --partEnd;
+                if (partEnd > partBegin && raw[partEnd - 1] == '\r')
+                    --partEnd;
+                parts.push_back({partBegin, std::max(partBegin, partEnd)});
+            }
+            if (closing)
+                return parts;
+            open = true;
+            partBegin = std::min(lineEnd + 1, end);
+        }
+        line = lineEnd + 1;
+    }
+    if (open)
+        parts.push_back({partBegin, end});
+    return parts;
+}
+
+vmime::encoding encodingOf(const vmime::header& h)
+{
+    if (auto field = h.findField(vmime::fields::CONTENT_TRANSFER_ENCODING)) {
+        if (auto e = vmime::dynamicCast<const vmime::encoding>(field->getValue()))
+            return *e;
+    }
+    return vmime::encoding(vmime::encodingTypes::SEVEN_BIT);
+}
+
+vmime::charset charsetOf(const vmime::header& h)
+{
+    if (auto ct = vmime::dynamicCast<vmime::contentTypeField>(h.findField(vmime::fields::CONTENT_TYPE))) {
+        if (ct->hasCharset())
+            return ct->getCharset();
+    }
+    return vmime::charset(vmime::charsets::US_ASCII);
+}
+
+// The contents of a body decoded from its transfer encoding; an encoding we cannot decode
+// leaves the bytes as they are.
+std::string decodedBytes(const vmime::header& h, const std::string& raw, Range body)
+{
+    const vmime::encoding enc = encodingOf(h);
+    const std::string& name = enc.getName();
+    if (name == vmime::encodingTypes::SEVEN_BIT || name == vmime::encodingTypes::EIGHT_BIT ||
+        name == vmime::encodingTypes::BINARY)
+        return raw.substr(body.begin, body.end - body.begin);
+    try {
+        std::string out;
+        vmime::utility::outputStreamStringAdapter os(out);
+        // Only the body is handed over: the handler keeps a copy of the string it is given.
+        vmime::stringContentHandler(raw.substr(body.begin, body.end - body.begin), enc).extract(os);
+        return out;
+    } catch (const std::exception&) {
+        return raw.substr(body.begin, body.end - body.begin);
+    }
+}
+
+// The lines of the fields that say what a part is (with their continuation lines): VMime
+// parses only these, since a header can hold thousands of other fields.
+std::string contentFields(const std::string& raw, size_t begin, size_t end)
+{
+    std::string out;
+    bool keep = false;
+    size_t line = begin;
+    while (line < end) {
+        const void* lf = std::memchr(raw.data() + line, '\n', end - line);
+        const size_t next = lf ? size_t(static_cast<const char*>(lf) - raw.data()) + 1 : end;
+        if (raw[line] != ' ' && raw[line] != '\t') {
+            keep = false;
+            for (const char* name : {"content-type:", "content-disposition:", "content-transfer-encoding:"}) {
+                const size_t len = std::strlen(name);
+                keep = keep || (next - line > len && strncasecmp(raw.c_str() + line, name, len) == 0);
+            }
+        }
+        if (keep)
+            out.append(raw, line, next - line);
+        line = next;
+    }
+    return out;
+}
+
+// Walks the message's parts ourselves and gives VMime only headers and bodies to decode: its
+// own parser reads a whole tree of any depth, recursively, before anything can be checked.
+// Work stays linear in the message's size times the nesting allowed.
+struct Walker {
+    Walker(const std::string& message, bool keepData)
+        : raw(message)
+        , withData(keepData)
+    {
+    }
+    const std::string& raw;
+    bool withData;
+    ParsedMessage result;
+    bool haveText = false;
+    QString html;
+    size_t parts = 0;
+
+    void walk(Range entity, int nesting)
+    {
+        const size_t bodyStart = bodyStartOf(raw, entity.begin, entity.end);
+        vmime::header h;
+        try {
+            h.parse(contentFields(raw, entity.begin, bodyStart));
+        } catch (const std::exception&) {
+        }
+        PartInfo info = infoOf(h);
+        const Range body{bodyStart, entity.end};
+        if (info.type == QLatin1String("multipart")) {
+            if (nesting >= kMaxNesting) {
+                result.error =
+                    QStringLiteral("The message cannot be shown: its parts are nested more than %1 levels deep.")
+                        .arg(kMaxNesting);
+                return;
+            }
+            const std::string boundary = boundaryOf(h, raw, body.begin, body.end);
+            const std::vector<Range> children =
+                boundary.empty() ? std::vector<Range>() : splitParts(raw, body.begin, body.end, boundary);
+            if (!children.empty()) {
+                // Counted before any is read, so a refused message costs only the splitting.
+                parts += children.size();
+                if (parts > kMaxParts) {
+                    result.error =
+                        QStringLiteral("The message cannot be shown: it has more than %1 parts.").arg(kMaxParts);
+                    return;
+                }
+                for (const Range& child : children) {
+                    walk(child, nesting + 1);
+                    if (!result.error.isEmpty())
+                        return;
+                }
+                return;
+            }
+            // A multipart body without a single delimiter is shown as its text.
+            info.subType = QStringLiteral("plain");
+            info.type = QStringLiteral("text");
+        }
+        leaf(h, info, body);
+    }
+
+    void leaf(const vmime::header& h, const PartInfo& info, Range body)
+    {
+        const bool isMessage = info.type == QLatin1String("message") && info.subType == QLatin1String("rfc822");
+        const bool isText = info.type == QLatin1String("text");
+        const bool attachment =
+            info.disposition == QLatin1String("attachment") || isMessage || (!isText && !info.fileName.isEmpty());
+        if (attachment) {
+            AttachmentPart a;
+            a.isMessage = isMessage;
+            a.name = info.fileName;
+            if (withData || (isMessage && a.name.isEmpty()))
+                a.data = decodedBytes(h, raw, body);
+            if (a.name.isEmpty())
+                a.name = isMessage ? nameOfAttachedMessage(a.data) : QStringLiteral("attachment");
+            if (!withData)
+                a.data.clear();
+            result.attachments.push_back(std::move(a));
+            return;
+        }
+        if (!isText)
+            return;
+        if (info.subType == QLatin1String("plain") && !haveText) {
+            result.noteText = decodeCharset(decodedBytes(h, raw, body), charsetOf(h));
+            haveText = true;
+        } else if (info.subType == QLatin1String("html") && html.isEmpty()) {
+            html = decodeCharset(decodedBytes(h, raw, body), charsetOf(h));
+        }
+    }
+};
+
+QString normaliseLineEnds(QString s)
+{
+    s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return s;
+}
+
+} // namespace
+
+std::string HeaderOf(const std::string& raw)
+{
+    size_t lf = raw.find("\n\n");
+    size_t crlf = raw.find("\r\n\r\n");
+    if (raw.rfind("\r\n", 0) == 0 || raw.rfind("\n", 0) == 0)
+        return std::string();
+    size_t end = std::string::npos;
+    if (lf != std::string::npos)
+        end = lf + 2;
+    if (crlf != std::string::npos && (end == std::string::npos || crlf + 4 < end))
+        end = crlf + 4;
+    return end == std::string::npos ? raw : raw.substr(0, end);
+}
+
+namespace {
+
+// The unfolded value of the first field called name (lower case, with the colon), or nullopt.
+std::optional<std::string> fieldValue(const std::string& header, const char* name)
+{
+    const size_t len = std::strlen(name);
+    size_t pos = 0;
+    while (pos < header.size()) {
+        size_t end = header.find('\n', pos);
+        if (end == std::string::npos)
+            end = header.size();
+        if (end - pos >= len && strncasecmp(header.c_str() + pos, name, len) == 0) {
+            std::string value = header.substr(pos + len, end - pos - len);
+            // Continuation lines start with a blank.
+            while (end + 1 < header.size() && (header[end + 1] == ' ' || header[end + 1] == '\t')) {
+                const size_t next = std::min(header.find('\n', end + 1), header.size());
+                value += header.substr(end + 1, next - end - 1);
+                end = next;
+            }
+            for (char& c : value)
+                if (c == '\r' || c == '\t')
+                    c = ' ';
+            return value;
+        }
+        pos = end + 1;
+    }
+    return std::nullopt;
+}
+
+bool plainAscii(const std::string& v)
+{
+    for (const char c : v)
+        if (static_cast<unsigned char>(c) >= 0x80 || c == '\0')
+            return false;
+    return v.find("=?") == std::string::npos;
+}
+
+// The common forms ("Name <a@b>", "\"Name\" <a@b>", "a@b") read without a full parse, which
+// matters when thousands of messages are listed; anything else goes to VMime.
+bool quickSender(const std::string& raw, QString& out)
+{
+    if (raw.find("=?") != std::string::npos || raw.find_first_of("(,;") != std::string::npos)
+        return false;
+    // Unencoded 8-bit names are taken as UTF-8 (else Latin-1), as mail programs send them.
+    const std::string v =
+        plainAscii(raw) ? raw : decodeCharset(raw, vmime::charset(vmime::charsets::UTF_8)).toStdString();
+    const size_t lt = v.find('<');
+    if (lt == std::string::npos) {
+        out = QString::fromStdString(v).trimmed();
+        return !out.contains(QLatin1Char(' ')) && !out.contains(QLatin1Char('"'));
+    }
+    const size_t gt = v.find('>', lt);
+    if (gt == std::string::npos)
+        return false;
+    QString name = QString::fromStdString(v.substr(0, lt)).trimmed();
+    if (name.size() >= 2 && name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"'))) {
+        const QString inner = name.mid(1, name.size() - 2);
+        name.clear();
+        for (int i = 0; i < inner.size(); ++i) {
+            if (inner.at(i) == QLatin1Char('\\') && i + 1 < inner.size())
+                ++i;
+            name += inner.at(i);
+        }
+        name = name.trimmed();
+    } else if (name.contains(QLatin1Char('"'))) {
+        return false;
+    }
+    out = name.isEmpty() ? QString::fromStdString(v.substr(lt + 1, gt - lt - 1)).trimmed() : name;
+    return true;
+}
+
+// Text of a From name or comment: RFC 2047 words decoded, unencoded 8-bit as UTF-8 (else Latin-1).
+QString phraseText(const std::string& raw)
+{
+    if (raw.find("=?") != std::string::npos) {
+        InitVmime();
+        vmime::text t;
+        vmime::text::decodeAndUnfold(raw, &t);
+        return convertedText(t).trimmed();
+    }
+    if (plainAscii(raw))
+        return QString::fromLatin1(raw.data(), int(raw.size())).trimmed();
+    return decodeCharset(raw, vmime::charset(vmime::charsets::UTF_8)).trimmed();
+}
+
+// What the Sender column shows of a From value: the first address's display name; where it
+// has none, a comment that holds one (the old form "bbb@ddd.com (John X. Doe)"); else the
+// address. An empty group shows its name. Read in one pass, comments counted, not recursed.
+QString senderOf(const std::string& v)
+{
+    struct Mailbox {
+        std::string phrase, comment, address;
+        bool angle = false;
+        bool spaced = false; // a blank came before the next word of the phrase
+        QString shown() const
+        {
+            QString s = angle ? phraseText(phrase) : QString();
+            if (s.isEmpty())
+                s = phraseText(comment);
+            if (s.isEmpty())
+                s = phraseText(angle ? address : phrase);
+            return s;
+        }
+    } box;
+    QString group;
+    const size_t n = v.size();
+    auto addWord = [&box](const std::string& word) {
+        if (box.spaced && !box.phrase.empty())
+            box.phrase += ' ';
+        box.phrase += word;
+        box.spaced = false;
+    };
+    for (size_t i = 0; i < n;) {
+        const char c = v[i];
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+            box.spaced = true;
+            ++i;
+        } else if (c == '"') {
+            std::string word;
+            for (++i; i < n && v[i] != '"'; ++i) {
+                if (v[i] == '\\' && i + 1 < n)
+                    ++i;
+                word += v[i];
+            }
+            ++i;
+            addWord(word);
+        } else if (c == '(') {
+            std::string text;
+            int depth = 1;
+            for (++i; i < n && depth > 0; ++i) {
+                if (v[i] == '\\' && i + 1 < n) {
+                    text += v[++i];
+                    continue;
+                }
+                depth += v[i] == '(' ? 1 : v[i] == ')' ? -1 : 0;
+                if (depth > 0)
+                    text += v[i];
+            }
+            if (box.comment.empty())
+                box.comment = text;
+            box.spaced = true;
+        } else if (c == '<') {
+            const size_t close = v.find('>', i + 1);
+            const size_t stop = close == std::string::npos ? n : close;
+            if (!box.angle)
+                box.address = v.substr(i + 1, stop - i - 1);
+            box.angle = true;
+            i = stop + 1;
+        } else if (c == ',' || c == ';') {
+            const QString shown = box.shown();
+            if (!shown.isEmpty())
+                return shown;
+            box = Mailbox();
+            ++i;
+        } else if (c == ':' && !box.angle) {
+            group = phraseText(box.phrase);
+            box = Mailbox();
+            ++i;
+        } else {
+            const size_t stop = v.find_first_of(" \t\r\n\"(<,;:", i + 1); // a word of at least one byte
+            addWord(v.substr(i, (stop == std::string::npos ? n : stop) - i));
+            i = stop == std::string::npos ? n : stop;
+        }
+    }
+    const QString shown = box.shown();
+    return shown.isEmpty() ? group : shown;
+}
+
+} // namespace
+
+HeaderSummary SummariseHeader(const std::string& headerBytes)
+{
+    // Only the two fields are read, not the whole header; VMime decodes what needs it.
+    HeaderSummary s;
+    const std::optional<std::string> from = fieldValue(headerBytes, "from:");
+    const std::optional<std::string> subject = fieldValue(headerBytes, "subject:");
+    try {
+        if (subject) {
+            if (plainAscii(*subject)) {
+                s.subject = QString::fromLatin1(subject->c_str()).trimmed();
+            } else if (subject->find("=?") == std::string::npos) {
+                s.subject = decodeCharset(*subject, vmime::charset(vmime::charsets::UTF_8)).trimmed();
+            } else {
+                InitVmime();
+                vmime::text t;
+                vmime::text::decodeAndUnfold(*subject, &t);
+                s.subject = convertedText(t).trimmed();
+            }
+        }
+        if (from && !quickSender(*from, s.sender))
+            s.sender = senderOf(*from);
+    } catch (const std::exception&) {
+    }
+    s.sender = ShownName(s.sender);
+    s.subject = ShownName(s.subject);
+    return s;
+}
+
+ParsedMessage ParseMessage(const std::string& raw, bool withData)
+{
+    InitVmime();
+    Walker w(raw, withData);
+    try {
+        w.walk(Range{0, raw.size()}, 0);
+    } catch (const std::exception&) {
+    }
+    if (!w.result.error.isEmpty())
+        return ParsedMessage{{}, {}, w.result.error};
+    if (!w.haveText && !w.html.isEmpty())
+        w.result.noteText = HtmlToPlainText(w.html);
+    w.result.noteText = normaliseLineEnds(w.result.noteText);
+    for (AttachmentPart& a : w.result.attachments)
+        a.name = ShownName(a.name);
+    return w.result;
+}
+
+} // namespace quillet::mailmime
