@@ -1,6 +1,8 @@
 // Opens a large message (100 MB of text unless told in MB) from a Maildir in the viewer, as
 // Show message does, and prints how long it took and the longest stall of the editor's event
-// loop meanwhile: a timer on the user-interface thread that should fire every 5 ms.
+// loop meanwhile: a timer on the user-interface thread that should fire every 5 ms. Then it
+// shows a small message and lets the watch fetch the set again (both are read now), and
+// prints the memory the process holds before and after: what the large message still keeps.
 #include "app/Quillet.h"
 #include "mail/Form1.h"
 #include "mail/Form2.h"
@@ -21,7 +23,22 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <unistd.h>
+
 using namespace quillet;
+
+namespace {
+
+long CurrentRssMb()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLong() * (sysconf(_SC_PAGESIZE) / 1024) / 1024 : -1;
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -51,6 +68,12 @@ int main(int argc, char* argv[])
             if (f.write(block) != block.size())
                 return 1;
     }
+    {
+        QFile f(maildir + QStringLiteral("/new/1766000001.M2P1.bench"));
+        if (!f.open(QIODevice::WriteOnly))
+            return 1;
+        f.write("From: Other <o@example.org>\nTo: me@example.org\nSubject: A small message\n\nShort.\n");
+    }
 
     SetLogonResponder([](const MailAccount& filledIn) {
         return std::optional<LogonAnswer>(LogonAnswer{filledIn, {}, {}});
@@ -60,8 +83,8 @@ int main(int argc, char* argv[])
     Quillet w;
     w.show();
     Form1& f = w.findChild<MailCommands*>()->ShowForm1();
-    if (f.Grid1->Rows() != 3) {
-        std::printf("the message was not listed\n");
+    if (f.Grid1->Rows() != 4) {
+        std::printf("the messages were not listed\n");
         return 1;
     }
 
@@ -88,5 +111,19 @@ int main(int argc, char* argv[])
     }
     std::printf("opening a %lld MB message in the viewer: %lld ms, longest editor stall %lld ms\n",
                 static_cast<long long>(megabytes), static_cast<long long>(open), static_cast<long long>(longest));
+
+    ticks.stop();
+    const long shown = CurrentRssMb();
+    f.Grid1->SetSelStartRow(2);
+    f.Grid1->SetSelEndRow(2);
+    f.ShowButton->click();
+    f.SetTimerInterval(Form1::WatchInterval);
+    QMetaObject::invokeMethod(f.Timer1, "timeout", Qt::DirectConnection);
+    if (viewer->Text1->Length() > 100 || f.UnreadCount() != 0) {
+        std::printf("the small message did not open, or the check found unread mail\n");
+        return 1;
+    }
+    std::printf("memory while it is shown %ld MB; after showing a small one and a check %ld MB\n", shown,
+                CurrentRssMb());
     return 0;
 }

@@ -6,7 +6,6 @@
 #include "mail/MAPIMessages.h"
 #include "mail/MAPISession.h"
 #include "mail/Sendmsg.h"
-#include "mail/system/MailBackend.h"
 #include "platform/Beep.h"
 #include "platform/MsgBox.h"
 #include "threed/SSCommand.h"
@@ -240,8 +239,11 @@ void Form1::FillMessageList()
         Grid1->SetRows(m_unread + 2);
         Grid1->SetFixedRows(1);
     }
+    m_rowKeys.clear();
+    m_rowKeys.reserve(m_unread);
     for (int i = 0; i < m_unread; ++i) {
         MAPIMessages1->SetMsgIndex(i);
+        m_rowKeys.append(MAPIMessages1->MsgKey());
         const QString date = MAPIMessages1->MsgDateReceived();
         Grid1->SetRow(i + 1);
         Grid1->SetCol(0);
@@ -253,7 +255,7 @@ void Form1::FillMessageList()
         Grid1->SetCol(3);
         Grid1->SetText(MAPIMessages1->MsgSubject());
     }
-    m_rows = MAPIMessages1->Messages().mid(0, m_unread);
+    MAPIMessages1->KeepShown(this, m_rowKeys, MAPIMessages::Keep::Headers);
     SetCaption(kMailCaption);
 }
 
@@ -388,34 +390,22 @@ void Form1::ShowMessage()
     }
     // A row past the messages of the last fill is the empty bottom row, even when a fetch
     // since then has found more messages than the grid shows.
-    if (k >= MAPIMessages1->MsgCount() || k >= m_rows.size()) {
+    if (k >= MAPIMessages1->MsgCount() || k >= m_rowKeys.size()) {
         MsgBox(QStringLiteral("Select an existing message from the List."), 40, kMailCaption);
         return;
     }
 
     // The row shows the message of the last fill; a fetch since then may have moved it in the
-    // set or dropped it (read elsewhere, or here), so it is found again by its key.
-    int index = MAPIMessages1->IndexOfKey(m_rows[k].key);
-    if (m_rows[k].key.isEmpty())
-        index = k;
-    MailMessage shown;
-    MailStatus status;
-    if (index >= 0) {
+    // set or left it out (read elsewhere, or here), so it is found again by its key: in the
+    // set, or kept by the messages control for the row.
+    const QString key = m_rowKeys[k];
+    const int index = MAPIMessages1->IndexOfKey(key);
+    if (index >= 0)
         MAPIMessages1->SetMsgIndex(index);
-        {
-            MailGate::Call call(m_gate);
-            status = MAPIMessages1->LoadCurrent();
-        }
-        if (status)
-            shown = MAPIMessages1->Messages().at(index);
-    } else {
-        shown = m_rows[k];
-        {
-            MailGate::Call call(m_gate);
-            status = shown.loaded ? MailStatus::Ok() : TheMailBackend().LoadMessage(shown);
-        }
-        if (status)
-            m_rows[k] = shown;
+    MailStatus status;
+    {
+        MailGate::Call call(m_gate);
+        status = MAPIMessages1->Load(key);
     }
     if (!status) {
         ShowMailFailure(status);
@@ -423,7 +413,7 @@ void Form1::ShowMessage()
     }
 
     Form2& viewer = LoadForm2();
-    viewer.Fill(shown);
+    viewer.Fill(key);
     // A large body lets events through while it goes in; the program may be ending.
     if (m_main.Closing())
         return;

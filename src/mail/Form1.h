@@ -107,8 +107,9 @@ private:
     bool m_captionWhenMinimised = false;
     // A restore without unread mail: the box waits until the window has been drawn.
     bool m_boxAfterDrawing = false;
-    // The messages the grid rows show, row i + 1 for message i, as of the last fill.
-    QVector<MailMessage> m_rows;
+    // The store's keys of the messages the grid rows show, row i + 1 for key i, as of the last
+    // fill; the messages control keeps those messages while the rows show them.
+    QStringList m_rowKeys;
     ToolWindow<Form2> m_form2;
     ToolWindow<Form3> m_form3;
     ToolWindow<Sendmsg> m_sendmsg;

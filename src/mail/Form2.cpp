@@ -3,7 +3,6 @@
 #include "mail/Form1.h"
 #include "mail/Form3.h"
 #include "mail/MAPIMessages.h"
-#include "mail/system/MailBackend.h"
 #include "mail/system/MailGate.h"
 #include "platform/MsgBox.h"
 #include "textbox/TextBox.h"
@@ -74,20 +73,27 @@ Form2::Form2(Form1& list, QWidget* parent)
     });
 }
 
-void Form2::Fill(const MailMessage& message)
+void Form2::Fill(const QString& key)
 {
-    m_shown = message;
-    SSPanel1->SetCaption(message.dateReceived);
-    SSPanel2->SetCaption(message.origDisplayName);
-    Command2->setEnabled(!message.attachments.isEmpty());
-    if (message.noteText.size() < kLargeBody) {
-        Text1->SetText(message.noteText);
+    MAPIMessages& messages = *m_list.MAPIMessages1;
+    m_key = key;
+    messages.KeepShown(this, {key}, MAPIMessages::Keep::Whole);
+    const MailMessage* message = messages.Find(key);
+    if (!message)
+        return;
+    SSPanel1->SetCaption(message->dateReceived);
+    SSPanel2->SetCaption(message->origDisplayName);
+    Command2->setEnabled(!message->attachments.isEmpty());
+    // Events run while a large body goes in; the text is shared, not copied.
+    const QString body = message->noteText;
+    if (body.size() < kLargeBody) {
+        Text1->SetText(body);
         return;
     }
     const MailGate::Call call(m_list.Gate());
     QElapsedTimer sinceEvents;
     sinceEvents.start();
-    Text1->LoadText(message.noteText, [&sinceEvents](int) {
+    Text1->LoadText(body, [&sinceEvents](int) {
         if (sinceEvents.elapsed() >= kEventsEvery) {
             QCoreApplication::processEvents();
             sinceEvents.restart();
@@ -102,36 +108,35 @@ void Form2::ListAttachments()
     if (!run)
         return;
 
-    // The list window's messages control is the source while it still holds the message;
-    // a fetch since Show message may have dropped it (it was read) or moved it.
+    // The message may have moved in the set since Show message, or left it (it was read);
+    // the list window's messages control keeps it while the viewer shows it.
     MAPIMessages& messages = *m_list.MAPIMessages1;
-    const int index = messages.IndexOfKey(m_shown.key);
+    const int index = messages.IndexOfKey(m_key);
+    if (index >= 0)
+        messages.SetMsgIndex(index);
     QStringList lines;
     MailStatus status;
-    if (index >= 0) {
-        messages.SetMsgIndex(index);
-        {
-            MailGate::Call call(gate);
-            status = messages.LoadCurrent();
-            if (status)
-                status = messages.SaveAttachments();
-        }
-        if (status) {
-            const int n = messages.AttachmentCount();
-            for (int i = 0; i < n; ++i) {
-                messages.SetAttachmentIndex(i);
-                lines.append(messages.AttachmentPathName() + messages.AttachmentName() + QLatin1Char('<') +
-                             AttachmentTypeLabel(messages.AttachmentType()) + QLatin1Char('>'));
-            }
-        }
-    } else {
-        {
-            MailGate::Call call(gate);
-            status = TheMailBackend().SaveAttachments(m_shown);
-        }
+    {
+        MailGate::Call call(gate);
+        status = messages.Load(m_key);
         if (status)
-            for (const MailAttachment& a : std::as_const(m_shown.attachments))
-                lines.append(a.pathName + a.name + QLatin1Char('<') + AttachmentTypeLabel(a.type) + QLatin1Char('>'));
+            status = messages.SaveAttachments(m_key);
+    }
+    auto lineOf = [](const QString& pathName, const QString& name, int type) -> QString {
+        return pathName + name + QLatin1Char('<') + AttachmentTypeLabel(type) + QLatin1Char('>');
+    };
+    const int at = status ? messages.IndexOfKey(m_key) : -1;
+    if (at >= 0) {
+        messages.SetMsgIndex(at);
+        const int n = messages.AttachmentCount();
+        for (int i = 0; i < n; ++i) {
+            messages.SetAttachmentIndex(i);
+            lines.append(lineOf(messages.AttachmentPathName(), messages.AttachmentName(), messages.AttachmentType()));
+        }
+    } else if (status) {
+        if (const MailMessage* message = messages.Find(m_key))
+            for (const MailAttachment& a : message->attachments)
+                lines.append(lineOf(a.pathName, a.name, a.type));
     }
     if (!status) {
         ShowMailFailure(status);

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "mail/system/MailTypes.h"
-
+#include <QString>
 #include <QWidget>
 
 namespace quillet {
@@ -23,18 +22,19 @@ public:
     SSCommand* Command2 = nullptr; // Show attachments
     SSCommand* Command1 = nullptr; // Close
 
-    // Shows a message that has been loaded. The viewer keeps it, so its attachments can be
-    // listed even after a later fetch has dropped it from the unread set. A large body goes
-    // in the way a large file does, the event loop running meanwhile; the mail windows take
-    // no input until it is in.
-    void Fill(const MailMessage& message);
+    // Shows the opened message with the store's key from the list window's messages control,
+    // which keeps it whole while the viewer shows it, so its attachments can be listed even
+    // after a later fetch has left it out of the unread set. A large body goes in the way a
+    // large file does, the event loop running meanwhile; the mail windows take no input until
+    // it is in.
+    void Fill(const QString& key);
 
     // The Show attachments button.
     void ListAttachments();
 
 private:
     Form1& m_list;
-    MailMessage m_shown;
+    QString m_key; // of the message shown
 };
 
 } // namespace quillet

@@ -28,9 +28,81 @@ MailStatus MAPIMessages::Fetch()
 {
     QVector<MailMessage> fetched;
     MailStatus status = TheMailBackend().FetchUnread(fetched);
-    if (status)
-        m_messages = std::move(fetched);
+    if (!status)
+        return status;
+    if (!m_shownBy.isEmpty())
+        keepLeftOut(fetched);
+    m_messages = std::move(fetched);
+    forgetUnshown();
     return status;
+}
+
+// The messages of the old set that the new one leaves out go to the kept ones while a window
+// shows them; a kept message that is listed again is the set's once more.
+void MAPIMessages::keepLeftOut(const QVector<MailMessage>& fetched)
+{
+    QSet<QString> listed;
+    listed.reserve(fetched.size());
+    for (const MailMessage& m : fetched)
+        listed.insert(m.key);
+    for (auto it = m_kept.begin(); it != m_kept.end();)
+        it = listed.contains(it.key()) ? m_kept.erase(it) : std::next(it);
+    for (MailMessage& m : m_messages)
+        if (!m.key.isEmpty() && !listed.contains(m.key) && shown(m.key, nullptr))
+            m_kept.emplace(QString(m.key), std::move(m));
+}
+
+bool MAPIMessages::shown(const QString& storeKey, bool* whole) const
+{
+    bool found = false;
+    for (const Shown& s : m_shownBy) {
+        if (!s.keys.contains(storeKey))
+            continue;
+        found = true;
+        if (whole && s.what == Keep::Whole)
+            *whole = true;
+    }
+    return found;
+}
+
+// Drops what no window shows any more, and the bodies of kept messages only the grid shows.
+void MAPIMessages::forgetUnshown()
+{
+    for (auto it = m_kept.begin(); it != m_kept.end();) {
+        bool whole = false;
+        if (!shown(it.key(), &whole)) {
+            it = m_kept.erase(it);
+            continue;
+        }
+        if (!whole && it->loaded) {
+            it->loaded = false;
+            it->noteText = QString();
+            it->attachments = {};
+        }
+        ++it;
+    }
+    for (auto it = m_renamed.begin(); it != m_renamed.end();)
+        it = shown(it.key(), nullptr) ? std::next(it) : m_renamed.erase(it);
+}
+
+void MAPIMessages::KeepShown(const QObject* window, const QStringList& keys, Keep what)
+{
+    if (!m_shownBy.contains(window))
+        connect(window, &QObject::destroyed, this, [this, window] {
+            m_shownBy.remove(window);
+            forgetUnshown();
+        });
+    Shown& s = m_shownBy[window];
+    s.what = what;
+    s.keys.clear();
+    s.keys.reserve(keys.size());
+    for (const QString& key : keys) {
+        if (key.isEmpty())
+            continue;
+        s.keys.insert(key);
+        s.keys.insert(storeKey(key));
+    }
+    forgetUnshown();
 }
 
 void MAPIMessages::SetMsgIndex(int index)
@@ -52,6 +124,12 @@ const MailAttachment* MAPIMessages::currentAttachment() const
     if (!m || m_attachmentIndex < 0 || m_attachmentIndex >= m->attachments.size())
         return nullptr;
     return &m->attachments[m_attachmentIndex];
+}
+
+QString MAPIMessages::MsgKey() const
+{
+    const MailMessage* m = current();
+    return m ? m->key : QString();
 }
 
 QString MAPIMessages::MsgDateReceived() const
@@ -94,42 +172,103 @@ void MAPIMessages::SetMsgNoteText(const QString& text)
         m_compose.noteText = text;
 }
 
-// The mail system's calls wait in an event loop, where a timer tick may fetch a new set; the
-// work is therefore done on a copy and put back only into a message that is still there.
 MailStatus MAPIMessages::LoadCurrent()
 {
-    if (m_msgIndex < 0 || m_msgIndex >= m_messages.size())
+    const MailMessage* m = current();
+    if (!m)
         return MailStatus::Failed(QStringLiteral("There is no such message."));
-    if (m_messages[m_msgIndex].loaded)
+    if (m->loaded)
         return MailStatus::Ok();
-    MailMessage copy = m_messages[m_msgIndex];
-    const QString key = copy.key;
-    MailStatus status = TheMailBackend().LoadMessage(copy);
-    if (status)
-        putBack(key, copy);
-    return status;
+    return callOn(*m, &MailBackend::LoadMessage);
 }
 
 MailStatus MAPIMessages::SaveAttachments()
 {
-    if (m_msgIndex < 0 || m_msgIndex >= m_messages.size())
+    const MailMessage* m = current();
+    if (!m)
         return MailStatus::Failed(QStringLiteral("There is no such message."));
-    MailMessage copy = m_messages[m_msgIndex];
-    const QString key = copy.key;
-    MailStatus status = TheMailBackend().SaveAttachments(copy);
+    return callOn(*m, &MailBackend::SaveAttachments);
+}
+
+MailStatus MAPIMessages::Load(const QString& key)
+{
+    const MailMessage* m = Find(key);
+    if (!m)
+        return MailStatus::Failed(QStringLiteral("There is no such message."));
+    if (m->loaded)
+        return MailStatus::Ok();
+    return callOn(*m, &MailBackend::LoadMessage);
+}
+
+MailStatus MAPIMessages::SaveAttachments(const QString& key)
+{
+    const MailMessage* m = Find(key);
+    if (!m)
+        return MailStatus::Failed(QStringLiteral("There is no such message."));
+    return callOn(*m, &MailBackend::SaveAttachments);
+}
+
+// The mail system's calls wait in an event loop, where a timer tick may fetch a new set; the
+// work is therefore done on a copy and put back only into a message that is still there.
+MailStatus MAPIMessages::callOn(const MailMessage& message, MailStatus (MailBackend::*call)(MailMessage&))
+{
+    MailMessage copy = message;
+    const QString was = copy.key;
+    MailStatus status = (TheMailBackend().*call)(copy);
     if (status)
-        putBack(key, copy);
+        putBack(was, std::move(copy));
     return status;
 }
 
-void MAPIMessages::putBack(const QString& key, const MailMessage& message)
+void MAPIMessages::putBack(const QString& was, MailMessage&& message)
 {
+    const QString now = message.key;
     for (MailMessage& m : m_messages) {
-        if (m.key == key || m.key == message.key) {
-            m = message;
+        if (m.key == was || m.key == now) {
+            m = std::move(message);
+            noteRename(was, now);
             return;
         }
     }
+    auto it = m_kept.find(was);
+    if (it == m_kept.end())
+        it = m_kept.find(now);
+    if (it == m_kept.end())
+        return;
+    m_kept.erase(it);
+    m_kept.emplace(now, std::move(message));
+    noteRename(was, now);
+}
+
+// Opening may rename a message in the store; the windows go on knowing it by the old key.
+void MAPIMessages::noteRename(const QString& was, const QString& now)
+{
+    if (was == now || was.isEmpty())
+        return;
+    for (QString& target : m_renamed)
+        if (target == was)
+            target = now;
+    m_renamed.insert(was, now);
+    for (Shown& s : m_shownBy)
+        if (s.keys.contains(was))
+            s.keys.insert(now);
+}
+
+QString MAPIMessages::storeKey(const QString& key) const
+{
+    return m_renamed.value(key, key);
+}
+
+const MailMessage* MAPIMessages::Find(const QString& key) const
+{
+    if (key.isEmpty())
+        return nullptr;
+    const QString k = storeKey(key);
+    for (const MailMessage& m : m_messages)
+        if (m.key == k)
+            return &m;
+    auto it = m_kept.constFind(k);
+    return it == m_kept.cend() ? nullptr : &*it;
 }
 
 int MAPIMessages::AttachmentCount() const
@@ -160,8 +299,9 @@ int MAPIMessages::IndexOfKey(const QString& key) const
 {
     if (key.isEmpty())
         return -1;
+    const QString k = storeKey(key);
     for (int i = 0; i < m_messages.size(); ++i)
-        if (m_messages[i].key == key)
+        if (m_messages[i].key == k)
             return i;
     return -1;
 }

@@ -2,14 +2,33 @@
 
 #include "mail/system/MailTypes.h"
 
+#include <QHash>
 #include <QObject>
+#include <QSet>
+#include <QStringList>
 
 class QWidget;
 
 namespace quillet {
 
+class MailBackend;
+
 // The messages control: the fetched set of unread messages with a current message and a
 // current attachment, and the compose buffer (message index -1) for sending.
+//
+// It is the mail windows' only way to the mail system's messages, and it owns the one message
+// set they show: every message of the last fetch, in the store's order, by index and by the
+// store's key, with its body and attachment list once opened. Nobody else keeps a copy. The
+// list window (Form1) and the viewer (Form2) read the set through the members below and keep
+// only keys; the mail system (MailBackend) keeps only what saving attachments needs without
+// reading the message again. The send window's own control holds only its compose buffer.
+//
+// A window that goes on showing messages after a later fetch has left them out (the grid's
+// rows of its last fill, the viewer's message) names their keys with KeepShown. Such a
+// message stays here, found by its key, until no window names it any more (a window names
+// others, or is destroyed): whole for the viewer, for the grid its headers only (opening it
+// from its row again reads it again). A key stays valid when opening renames the message in
+// the store (a Maildir file marked read).
 class MAPIMessages : public QObject {
     Q_OBJECT
 public:
@@ -26,6 +45,8 @@ public:
     int MsgIndex() const { return m_msgIndex; }
     void SetMsgIndex(int index);
 
+    // The store's key of the current message (empty for the compose buffer).
+    QString MsgKey() const;
     QString MsgDateReceived() const;
     QString MsgOrigDisplayName() const;
     QString MsgSubject() const;
@@ -38,8 +59,19 @@ public:
     MailStatus LoadCurrent();
     // Saves the current message's attachments so that AttachmentPathName names real files.
     MailStatus SaveAttachments();
+    // The same for the message with the store's key, in the set or kept for a window.
+    MailStatus Load(const QString& key);
+    MailStatus SaveAttachments(const QString& key);
     // The index of the fetched message with the store's key, or -1.
     int IndexOfKey(const QString& key) const;
+    // The message with the store's key, in the set or kept for a window; null when neither.
+    // Valid until the next call on this control.
+    const MailMessage* Find(const QString& key) const;
+
+    enum class Keep { Headers, Whole };
+    // The messages a window shows, by key: kept after a fetch leaves them out, until the
+    // window names others or is destroyed.
+    void KeepShown(const QObject* window, const QStringList& keys, Keep what);
 
     int AttachmentCount() const;
     int AttachmentIndex() const { return m_attachmentIndex; }
@@ -52,13 +84,29 @@ public:
     const QVector<MailMessage>& Messages() const { return m_messages; }
 
 private:
+    struct Shown {
+        QSet<QString> keys;
+        Keep what = Keep::Headers;
+    };
+
     const MailMessage* current() const;
     const MailAttachment* currentAttachment() const;
-    void putBack(const QString& key, const MailMessage& message);
+    QString storeKey(const QString& key) const;
+    MailStatus callOn(const MailMessage& message, MailStatus (MailBackend::*call)(MailMessage&));
+    void putBack(const QString& was, MailMessage&& message);
+    void noteRename(const QString& was, const QString& now);
+    bool shown(const QString& storeKey, bool* whole) const;
+    void keepLeftOut(const QVector<MailMessage>& fetched);
+    void forgetUnshown();
 
     QWidget* m_owner;
     qint64 m_sessionId = 0;
     QVector<MailMessage> m_messages;
+    // Left out by a fetch while a window still shows them, by store key.
+    QHash<QString, MailMessage> m_kept;
+    // Key a window knows -> the store's key now, for messages that opening renamed.
+    QHash<QString, QString> m_renamed;
+    QHash<const QObject*, Shown> m_shownBy;
     int m_msgIndex = 0;
     int m_attachmentIndex = 0;
     OutgoingMail m_compose;

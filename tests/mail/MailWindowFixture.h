@@ -39,6 +39,9 @@ struct MailScript {
     QString noWayToSend;
     int signOnsAgain = 0;
     bool sendCancels = false; // the user says Cancel in the send dialog
+    // Opening renames the message in the store (as marking a Maildir file read does): its key
+    // gets this ending.
+    QString renameOnLoad;
     int fetches = 0;
     QStringList loaded; // keys, in order
     QStringList saved;  // keys, in order
@@ -118,11 +121,15 @@ public:
         during("LoadMessage");
         if (!s->loadError.isEmpty())
             return MailStatus::Failed(s->loadError);
-        s->loaded.append(message.key);
-        message.noteText = s->bodies.value(message.key);
-        message.attachments = s->attachments.value(message.key);
+        QString key = message.key;
+        if (!s->renameOnLoad.isEmpty() && key.endsWith(s->renameOnLoad))
+            key.chop(s->renameOnLoad.size());
+        s->loaded.append(key);
+        message.noteText = s->bodies.value(key);
+        message.attachments = s->attachments.value(key);
         message.loaded = true;
-        s->markRead(message.key);
+        message.key = key + s->renameOnLoad;
+        s->markRead(key);
         return MailStatus::Ok();
     }
     MailStatus SaveAttachments(MailMessage& message) override

@@ -3,6 +3,7 @@
 #include "MailWindowFixture.h"
 
 #include "mail/Form2.h"
+#include "mail/Form3.h"
 #include "mail/MAPIMessages.h"
 #include "mail/MAPISession.h"
 #include "textbox/TextBox.h"
@@ -668,6 +669,44 @@ private Q_SLOTS:
         clickCell(*f.Grid1, 1, 0);
         QCOMPARE(viewer.SSPanel2->Caption(), QStringLiteral("Ann Archer"));
         QCOMPARE(viewer.Text1->Text(), QStringLiteral("First body"));
+        QVERIFY(boxes.asked.isEmpty());
+    }
+
+    // Opening renames a Maildir message (marked read); opened again from its row, before or
+    // after a fetch has left it out, it is not read again while the viewer shows it.
+    void reopeningFromTheRowReadsOnce()
+    {
+        TempHome home;
+        ScriptedMail mail;
+        deliverThree(*mail.script);
+        mail->renameOnLoad = QStringLiteral(":2,S");
+        mail->attachments[QStringLiteral("m2")] = {MailAttachment{0, QStringLiteral("a.txt"), {}}};
+        ScriptedMsgBoxes boxes;
+        auto w = startEditor();
+        Form1& f = openMail(*w);
+
+        clickCell(*f.Grid1, 2, 0);
+        Form2& viewer = *f.LoadedForm2();
+        clickCell(*f.Grid1, 2, 0);
+        QCOMPARE(mail->loaded, QStringList{"m2"});
+        QCOMPARE(f.MAPIMessages1->MsgIndex(), 1);
+
+        f.SetTimerInterval(30000);
+        tick(f);
+        QCOMPARE(f.MAPIMessages1->MsgCount(), 2);
+        clickCell(*f.Grid1, 2, 0);
+        QCOMPARE(mail->loaded, QStringList{"m2"});
+        QCOMPARE(viewer.SSPanel2->Caption(), QStringLiteral("Bob Baker"));
+        QCOMPARE(viewer.Text1->Text(), QStringLiteral("Second body"));
+        viewer.Command2->click();
+        QCOMPARE(f.LoadedForm3()->Lines(), QStringList{"/cache/quillet/m2:2,S/a.txt<DATA>"});
+
+        // Once the viewer shows another message, the row opens it again from the store.
+        clickCell(*f.Grid1, 1, 0);
+        clickCell(*f.Grid1, 2, 0);
+        QCOMPARE(mail->loaded, (QStringList{"m2", "m1", "m2"}));
+        QCOMPARE(viewer.Text1->Text(), QStringLiteral("Second body"));
+        QVERIFY(viewer.Command2->isEnabled());
         QVERIFY(boxes.asked.isEmpty());
     }
 

@@ -63,6 +63,8 @@ bool writePrivateFile(const QString& path, const std::string& bytes)
 }
 
 class RealMailBackend final : public MailBackend {
+    using Parts = std::vector<mailmime::AttachmentPart>;
+
 public:
     RealMailBackend()
         : m_context(std::make_shared<MailContext>())
@@ -111,7 +113,7 @@ public:
         struct Loaded {
             QString key;
             std::string raw;
-            std::shared_ptr<const mailmime::ParsedMessage> parsed;
+            mailmime::ParsedMessage parsed;
             MailStatus status;
         } result;
         const QString start = message.key;
@@ -122,10 +124,10 @@ public:
                     return;
                 // Parsed once with the attachments' contents: parsing a large message is what
                 // costs, and showing the attachment list then needs no second pass.
-                r.parsed = std::make_shared<const mailmime::ParsedMessage>(mailmime::ParseMessage(r.raw, true));
+                r.parsed = mailmime::ParseMessage(r.raw, true);
                 r.raw.clear();
-                if (!r.parsed->error.isEmpty()) {
-                    r.status = MailStatus::Failed(r.parsed->error); // not shown, so it stays unread
+                if (!r.parsed.error.isEmpty()) {
+                    r.status = MailStatus::Failed(r.parsed.error); // not shown, so it stays unread
                     return;
                 }
                 // A message shown stays shown if marking it read fails.
@@ -135,18 +137,18 @@ public:
         if (!result.status)
             return result.status;
         const QString& key = result.key;
-        const mailmime::ParsedMessage& parsed = *result.parsed;
+        // The body goes to the message alone; only the attachments are kept here, for saving.
         message.key = key;
-        message.noteText = parsed.noteText;
+        message.noteText = std::move(result.parsed.noteText);
         message.attachments.clear();
-        for (const mailmime::AttachmentPart& a : parsed.attachments) {
+        for (const mailmime::AttachmentPart& a : result.parsed.attachments) {
             MailAttachment att;
             att.type = kAttachmentData;
             att.name = a.name;
             message.attachments.append(att);
         }
         message.loaded = true;
-        remember(key, result.parsed);
+        remember(key, std::move(result.parsed.attachments));
         return MailStatus::Ok();
     }
 
@@ -163,17 +165,18 @@ public:
         if (auto it = m_saved.constFind(message.key);
             it != m_saved.constEnd() && it->size() == message.attachments.size()) {
             bool allThere = true;
-            for (const MailAttachment& a : *it)
-                allThere = allThere && QFileInfo::exists(a.pathName);
+            for (const QString& path : *it)
+                allThere = allThere && QFileInfo::exists(path);
             if (allThere) {
-                message.attachments = *it;
+                for (int i = 0; i < it->size(); ++i)
+                    message.attachments[i].pathName = it->at(i);
                 return MailStatus::Ok();
             }
         }
         if (!ensureFolder())
             return MailStatus::Failed(QStringLiteral("No private folder for attachments could be made in %1.")
                                           .arg(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)));
-        std::shared_ptr<const mailmime::ParsedMessage> cached = m_parsed.value(message.key);
+        std::shared_ptr<const Parts> cached = m_parsed.value(message.key);
         auto stores = m_stores;
         const QString key = message.key;
         const QString folder = m_folder->path();
@@ -184,20 +187,21 @@ public:
         const QStringList existing = QDir(folder).entryList(QDir::Files | QDir::Hidden);
         if (!runFor(result, [stores, cached, key, folder, existing](Saved& r) {
                 mailmime::AttachmentNamer names(existing);
-                std::shared_ptr<const mailmime::ParsedMessage> parsed = cached;
-                if (!parsed) {
+                std::shared_ptr<const Parts> parts = cached;
+                if (!parts) {
                     std::string bytes;
                     QString k = key;
                     r.status = stores->store->ReadMessage(k, bytes);
                     if (!r.status)
                         return;
-                    parsed = std::make_shared<const mailmime::ParsedMessage>(mailmime::ParseMessage(bytes, true));
-                    if (!parsed->error.isEmpty()) {
-                        r.status = MailStatus::Failed(parsed->error);
+                    mailmime::ParsedMessage parsed = mailmime::ParseMessage(bytes, true);
+                    if (!parsed.error.isEmpty()) {
+                        r.status = MailStatus::Failed(parsed.error);
                         return;
                     }
+                    parts = std::make_shared<const Parts>(std::move(parsed.attachments));
                 }
-                for (const mailmime::AttachmentPart& a : parsed->attachments) {
+                for (const mailmime::AttachmentPart& a : *parts) {
                     const QString path =
                         folder + QLatin1Char('/') + names.Next(mailmime::SafeFileName(a.name, a.isMessage));
                     if (!writePrivateFile(path, a.data)) {
@@ -216,7 +220,7 @@ public:
             return MailStatus::Failed(QStringLiteral("The message changed while its attachments were saved."));
         for (int i = 0; i < paths.size(); ++i)
             message.attachments[i].pathName = paths.at(i);
-        m_saved.insert(message.key, message.attachments);
+        m_saved.insert(message.key, paths);
         return MailStatus::Ok();
     }
 
@@ -425,10 +429,13 @@ private:
         ::unlinkat(baseFd, name.constData(), AT_REMOVEDIR);
     }
 
-    // Keeps the last few messages opened, parsed, so their attachments need no second read.
-    void remember(const QString& key, const std::shared_ptr<const mailmime::ParsedMessage>& parsed)
+    // Keeps the attachments of the last few messages opened, so saving them needs no second
+    // read. A message without attachments has nothing to save and takes no place.
+    void remember(const QString& key, Parts&& parts)
     {
-        m_parsed.insert(key, parsed);
+        if (parts.empty())
+            return;
+        m_parsed.insert(key, std::make_shared<const Parts>(std::move(parts)));
         m_parsedOrder.push_back(key);
         while (m_parsedOrder.size() > 4) {
             m_parsed.remove(m_parsedOrder.front());
@@ -443,9 +450,11 @@ private:
     bool m_signedOn = false;
     qint64 m_sessionId = 0;
     std::unique_ptr<QTemporaryDir> m_folder; // removed with everything in it when the program ends
-    QHash<QString, std::shared_ptr<const mailmime::ParsedMessage>> m_parsed;
+    // By store key: the decoded attachments of the last few messages opened (their bodies
+    // are the message set's), and the files each message's attachments were saved to.
+    QHash<QString, std::shared_ptr<const Parts>> m_parsed;
     std::deque<QString> m_parsedOrder;
-    QHash<QString, QVector<MailAttachment>> m_saved;
+    QHash<QString, QStringList> m_saved;
 };
 
 } // namespace
