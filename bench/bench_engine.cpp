@@ -9,6 +9,7 @@
 //        line's keystroke against the last document's; under the accessibility bus, open and
 //        save with the bridge against without, in fresh programs taking turns)
 //        bench_engine --keys N   (N keystrokes into a 10 MB document, for a profiler)
+//        bench_engine --longline-keys N   (N keystrokes into the middle of the 50 MB line)
 // Under a private accessibility bus (bench/with-accessibility-bus) the same figures are
 // measured with a screen reader's bridge active.
 #include "app/DocumentStorage.h"
@@ -29,6 +30,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -59,6 +61,13 @@ long CurrentRssMb()
         return -1;
     const QList<QByteArray> fields = statm.readAll().split(' ');
     return fields.size() > 1 ? fields[1].toLong() * (sysconf(_SC_PAGESIZE) / 1024) / 1024 : -1;
+}
+
+double ThreadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
 double Ms(const QElapsedTimer& t)
@@ -325,18 +334,22 @@ int main(int argc, char* argv[])
         return MsgResult::OK;
     });
     const QStringList args = app.arguments().mid(1);
-    if (args.value(0) == QLatin1String("--keys")) {
+    if (args.value(0) == QLatin1String("--keys") || args.value(0) == QLatin1String("--longline-keys")) {
+        const bool oneLine = args.value(0) == QLatin1String("--longline-keys");
         Quillet window;
         Q_EMIT window.welcome()->SSCommand1->Click();
         window.show();
         const QString path = dir.filePath(QStringLiteral("keys.Txt"));
-        WriteDocument(path, 10 * 1000 * 1000, false);
+        WriteDocument(path, (oneLine ? 50 : 10) * 1000 * 1000, oneLine);
         ReadDocumentFile(window, path);
         window.Text1->SetSelStart(window.Text1->Length() / 2);
         QApplication::processEvents();
-        std::printf("%.4f ms\n", Average(args.value(1).toInt(), [&] {
-                        window.Text1->ReplaceSelection(QStringLiteral("x"), textbox::TextView::EditKind::Typing);
-                    }));
+        // The thread's processor time beside the wall clock: on a busy machine it varies less.
+        const int keys = std::max(1, args.value(1).toInt());
+        const double cpuBefore = ThreadCpuMs();
+        const double wall = Average(
+            keys, [&] { window.Text1->ReplaceSelection(QStringLiteral("x"), textbox::TextView::EditKind::Typing); });
+        std::printf("%.4f ms, processor %.4f ms\n", wall, (ThreadCpuMs() - cpuBefore) / keys);
         return 0;
     }
     if (args.value(0) == QLatin1String("--open-save"))

@@ -12,6 +12,15 @@ namespace {
 constexpr qsizetype kLookBack = 255;
 // Layouts kept; a screen needs a few dozen.
 constexpr qsizetype kCacheLimit = 600;
+// A line this long is data rather than a paragraph (a log, a dump, minified code): its
+// segments are half as long, so that a keystroke there lays out what a keystroke in an
+// ordinary line lays out, at the price of a row ending early twice as often.
+constexpr qsizetype kDataLine = 64 * 1024;
+
+qsizetype Stride(qsizetype lineStart, qsizetype lineEnd)
+{
+    return lineEnd - lineStart > kDataLine ? LayoutCache::kMaxUnit / 2 : LayoutCache::kMaxUnit;
+}
 
 } // namespace
 
@@ -42,15 +51,24 @@ void LayoutCache::SetFormat(const QFont& given, qreal width, QTextOption::WrapMo
 
 qsizetype LayoutCache::SegmentStart(qsizetype lineStart, qsizetype lineEnd, qsizetype k) const
 {
-    const qsizetype nominal = lineStart + k * kMaxUnit;
+    const qsizetype nominal = lineStart + k * Stride(lineStart, lineEnd);
     if (nominal >= lineEnd)
         return lineEnd;
     // After a space, where wrapping at word boundaries would break anyway.
     const qsizetype from = std::max(lineStart + 1, nominal - kLookBack);
-    const QString near = doc_.Mid(from, nominal - from);
-    for (qsizetype i = near.size() - 1; i >= 0; --i) {
-        if (near.at(i) == u' ' || near.at(i) == u'\t')
-            return from + i + 1;
+    // Read in place, piece by piece: this runs several times for every keystroke.
+    for (qsizetype end = nominal; end > from;) {
+        qsizetype spanStart = 0;
+        const QStringView span = doc_.SpanAt(end - 1, &spanStart);
+        if (span.isEmpty())
+            break;
+        const qsizetype low = std::max(from, spanStart);
+        for (qsizetype i = end - 1; i >= low; --i) {
+            const QChar c = span.at(i - spanStart);
+            if (c == u' ' || c == u'\t')
+                return i + 1;
+        }
+        end = low;
     }
     // No space: never between the halves of a surrogate pair or before a combining mark.
     qsizetype at = nominal;
@@ -74,7 +92,7 @@ Unit LayoutCache::UnitAt(qsizetype offset) const
         u.end = le;
         return u;
     }
-    const qsizetype k = (std::min(offset, le) - ls) / kMaxUnit;
+    const qsizetype k = (std::min(offset, le) - ls) / Stride(ls, le);
     u.start = k == 0 ? ls : SegmentStart(ls, le, k);
     u.end = SegmentStart(ls, le, k + 1);
     if (offset >= u.end && u.end < le) {
@@ -138,9 +156,7 @@ std::shared_ptr<QTextLayout> LayoutCache::Layout(const Unit& unit)
     if (!hasPreedit) {
         if (cache_.size() >= kCacheLimit)
             cache_.clear();
-        const qsizetype ls = doc_.LineStart(unit.line);
-        const bool segment = unit.start != ls || unit.end != doc_.LineEnd(unit.line);
-        cache_.insert(unit.start, Entry{layout, unit.end - unit.start, segment});
+        cache_.insert(unit.start, Entry{layout, unit.end - unit.start});
     }
     return layout;
 }
@@ -175,14 +191,14 @@ void LayoutCache::Edited(qsizetype at, qsizetype removed, qsizetype added)
     kept.reserve(cache_.size());
     for (auto it = cache_.cbegin(); it != cache_.cend(); ++it) {
         const qsizetype s = it.key(), e = s + it->length;
-        // Segment ends depend on the text a little past them.
-        const qsizetype reach = e + 2 + (it->segment ? kLookBack : 0);
-        // A unit after the edit moves along. A segment after it may end elsewhere now (its
-        // end is found near a fixed stride), but a unit is only taken from the cache with
-        // the same start and length, and then it holds the same text.
-        if (reach < at)
+        // A layout is a function of its text alone, and a unit is only taken from the cache
+        // with the same start and length, so every layout whose text the edit left whole
+        // stays: one before the edit where it is, one after it moved along. A unit may begin
+        // or end elsewhere now (a segment's end is found near a fixed stride, a line's end may
+        // have gone), but then it is not found with the same start and length.
+        if (e <= at)
             kept.insert(s, *it);
-        else if (s > at + removed)
+        else if (s >= at + removed)
             kept.insert(s + delta, *it);
     }
     cache_ = std::move(kept);

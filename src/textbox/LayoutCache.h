@@ -64,7 +64,6 @@ private:
     struct Entry {
         std::shared_ptr<QTextLayout> layout;
         qsizetype length = 0;
-        bool segment = false;
     };
     const PieceTable& doc_;
     QFont font_;

@@ -436,6 +436,31 @@ QChar PieceTable::CharIn(int root, qsizetype offset) const
     return QChar();
 }
 
+QStringView PieceTable::SpanAt(qsizetype offset, qsizetype* spanStart) const
+{
+    qsizetype base = 0;
+    int id = root_;
+    while (id >= 0 && offset >= 0) {
+        const Node& n = nodes_[size_t(id)];
+        const qsizetype leftLength = SumLength(n.left);
+        if (offset < leftLength) {
+            id = n.left;
+            continue;
+        }
+        offset -= leftLength;
+        base += leftLength;
+        if (offset < n.length) {
+            *spanStart = base;
+            return QStringView(BufferOf(n).text).mid(n.start, n.length);
+        }
+        offset -= n.length;
+        base += n.length;
+        id = n.right;
+    }
+    *spanStart = 0;
+    return {};
+}
+
 bool PieceTable::ForEachSpan(const std::function<bool(QStringView)>& visit) const
 {
     // In order, with an explicit stack: a long run of edits can make the tree deep locally.

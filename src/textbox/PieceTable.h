@@ -39,6 +39,9 @@ public:
     qsizetype LineOf(qsizetype offset) const;
 
     QChar At(qsizetype offset) const; // U+0000 outside the text
+    // The part of one piece that holds `offset`, without copying, and the offset it begins at;
+    // empty outside the text.
+    QStringView SpanAt(qsizetype offset, qsizetype* spanStart) const;
     QString Mid(qsizetype offset, qsizetype length) const;
     QString Text() const;
     // Calls `visit` with the text's pieces in order, until it returns false; false then.

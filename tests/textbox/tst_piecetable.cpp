@@ -31,9 +31,17 @@ void CheckAgainst(const PieceTable& table, const QString& model)
         while (line + 1 < starts.size() && starts[line + 1] <= offset)
             ++line;
         QCOMPARE(table.LineOf(offset), line);
-        if (offset < model.size())
+        if (offset < model.size()) {
             QCOMPARE(table.At(offset), model[offset]);
+            qsizetype spanStart = -1;
+            const QStringView span = table.SpanAt(offset, &spanStart);
+            QVERIFY(spanStart >= 0 && spanStart <= offset && offset < spanStart + span.size());
+            QCOMPARE(span.at(offset - spanStart), model[offset]);
+            QCOMPARE(span.back(), model[spanStart + span.size() - 1]);
+        }
     }
+    qsizetype spanStart = -1;
+    QVERIFY(table.SpanAt(model.size(), &spanStart).isEmpty());
     for (qsizetype l = 0; l < starts.size(); ++l) {
         qsizetype end = l + 1 < starts.size() ? starts[l + 1] : model.size();
         if (l + 1 < starts.size())

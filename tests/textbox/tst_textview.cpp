@@ -67,6 +67,7 @@ private Q_SLOTS:
     void scrollThumbIsTheShareShown();
     void rowsAboveTheTopAreNotDrawn();
     void keystrokesRepaintWhatChanged();
+    void editsKeepLayoutsRight_data();
     void editsKeepLayoutsRight();
     void badInput_data();
     void badInput();
@@ -356,12 +357,20 @@ void TstTextView::keystrokesRepaintWhatChanged()
     }
 }
 
+void TstTextView::editsKeepLayoutsRight_data()
+{
+    QTest::addColumn<int>("words");
+    QTest::newRow("a paragraph of many segments") << 3000;
+    QTest::newRow("a data line of shorter segments") << 30000;
+}
+
 // Layouts kept across edits must match a view that lays the same text out afresh, in a line
 // of many segments as in short lines.
 void TstTextView::editsKeepLayoutsRight()
 {
+    QFETCH(int, words);
     QString text;
-    for (int i = 0; i < 3000; ++i)
+    for (int i = 0; i < words; ++i)
         text += QStringLiteral("w%1 ").arg(i % 97);
     text += QStringLiteral("\r\nshort\r\nlines\r\n");
     TextView edited;
@@ -393,6 +402,23 @@ void TstTextView::editsKeepLayoutsRight()
     QCOMPARE(fresh.TopOffset(), edited.TopOffset());
     for (qsizetype pos = edited.TopOffset(); pos < edited.TopOffset() + 2000; ++pos)
         QCOMPARE(edited.PositionRect(pos), fresh.PositionRect(pos));
+    // Edits all over the shown part, so that some fall just past a segment's start while the
+    // segment before it is shown: layouts the edit left whole are kept.
+    for (qsizetype at = edited.TopOffset() + 3; at < edited.TopOffset() + 1500; at += 61) {
+        edited.Replace(at, at % 3 == 0 ? 2 : 0, at % 2 ? QStringLiteral("q ") : QStringLiteral("qq"),
+                       TextView::EditKind::Typing);
+        edited.grab();
+    }
+    // Last, a change that keeps every unit's length: only a layout the edit left whole may stay.
+    edited.Replace(edited.TopOffset() + 700, 2, QStringLiteral("WW"), TextView::EditKind::Typing);
+    edited.grab();
+    fresh.Assign(edited.Document().Text(), {});
+    fresh.Select(edited.Caret(), edited.Caret());
+    fresh.verticalScrollBar()->setValue(int(edited.TopOffset()));
+    QCOMPARE(fresh.TopOffset(), edited.TopOffset());
+    for (qsizetype pos = edited.TopOffset(); pos < edited.TopOffset() + 2000; ++pos)
+        QCOMPARE(edited.PositionRect(pos), fresh.PositionRect(pos));
+    QVERIFY(edited.grab().toImage() == fresh.grab().toImage());
 }
 
 void TstTextView::badInput_data()
