@@ -38,8 +38,6 @@ public:
     Unit UnitAt(qsizetype offset) const;
     bool Next(Unit& unit) const;
     bool Previous(Unit& unit) const;
-    Unit First() const { return UnitAt(0); }
-    Unit Last() const { return UnitAt(doc_.Length()); }
 
     // The unit's layout, rows placed RowHeight() apart from y = 0.
     std::shared_ptr<QTextLayout> Layout(const Unit& unit);
