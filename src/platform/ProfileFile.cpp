@@ -280,8 +280,8 @@ class SettingsLock {
 public:
     ~SettingsLock()
     {
-        if (fd_ >= 0)
-            ::close(fd_);
+        if (m_fd >= 0)
+            ::close(m_fd);
     }
 
     // Waits a second at most: the window must keep answering, and another copy's write takes
@@ -299,7 +299,7 @@ public:
             struct stat now {};
             if (::fstat(fd, &held) == 0 && ::stat(name.constData(), &now) == 0 && held.st_dev == now.st_dev &&
                 held.st_ino == now.st_ino) {
-                fd_ = fd;
+                m_fd = fd;
                 return true;
             }
             ::close(fd);
@@ -352,13 +352,13 @@ private:
         return attempt->locked;
     }
 
-    int fd_ = -1;
+    int m_fd = -1;
 };
 
 } // namespace
 
 ProfileFile::ProfileFile(QString path)
-    : path_(std::move(path))
+    : m_path(std::move(path))
 {
 }
 
@@ -369,13 +369,13 @@ QString ProfileFile::DefaultPath()
 
 const QString& ProfileFile::Path() const
 {
-    return path_;
+    return m_path;
 }
 
 QString ProfileFile::GetString(const QString& section, const QString& key, const QString& def, int bufferSize) const
 {
     QByteArray bytes;
-    if (key.isEmpty() || !ReadFile(path_, bytes))
+    if (key.isEmpty() || !ReadFile(m_path, bytes))
         return CutToBuffer(def, bufferSize);
     const Profile profile(std::move(bytes));
     const Place place = profile.Find(section, key);
@@ -386,14 +386,14 @@ QString ProfileFile::GetString(const QString& section, const QString& key, const
 
 bool ProfileFile::WriteString(const QString& section, const QString& key, const QString& value)
 {
-    if (path_.isEmpty() || !CanHoldSection(section) || !CanHoldKey(key) || !CanHold(value))
+    if (m_path.isEmpty() || !CanHoldSection(section) || !CanHoldKey(key) || !CanHold(value))
         return false;
 
-    QFileInfo info(path_);
+    QFileInfo info(m_path);
     if (!QDir().mkpath(info.absolutePath()))
         return false;
     SettingsLock lock;
-    if (!lock.Take(path_))
+    if (!lock.Take(m_path))
         return false;
 
     // Everything is read again under the lock.
@@ -404,7 +404,7 @@ bool ProfileFile::WriteString(const QString& section, const QString& key, const 
         // even to root, who could otherwise replace it.
         if (!info.isFile() || !info.isWritable() || !(info.permissions() & QFileDevice::WriteOwner))
             return false;
-        if (!ReadFile(path_, old))
+        if (!ReadFile(m_path, old))
             return false;
     }
 
@@ -443,7 +443,7 @@ bool ProfileFile::WriteString(const QString& section, const QString& key, const 
     // QSaveFile writes beside the file and renames over it, keeping its permissions and
     // following a symbolic link. Through its buffer a short write on a full disk still
     // commits, so write unbuffered, where write() reports what really reached the file.
-    QSaveFile file(path_);
+    QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
     if (file.write(updated) != updated.size()) {

@@ -44,7 +44,7 @@ public:
     bool WriteString(const QString& section, const QString& key, const QString& value);
 
 private:
-    QString path_;
+    QString m_path;
 };
 
 } // namespace quillet

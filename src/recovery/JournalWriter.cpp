@@ -82,100 +82,100 @@ QString RecoveryFolder()
 }
 
 JournalWriter::JournalWriter(QString folder, FailureHandler onFailure, int commitDelayMs)
-    : folder_(std::move(folder))
-    , onFailure_(std::move(onFailure))
-    , commitDelayMs_(commitDelayMs)
+    : m_folder(std::move(folder))
+    , m_onFailure(std::move(onFailure))
+    , m_commitDelayMs(commitDelayMs)
 {
-    thread_ = std::thread([this] { Run(); });
+    m_thread = std::thread([this] { Run(); });
 }
 
 JournalWriter::~JournalWriter()
 {
     {
-        std::lock_guard lock(mutex_);
-        stop_ = true;
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
     }
-    wake_.notify_all();
-    thread_.join();
-    if (fd_ >= 0)
-        ::close(fd_);
+    m_wake.notify_all();
+    m_thread.join();
+    if (m_fd >= 0)
+        ::close(m_fd);
 }
 
 void JournalWriter::Begin(Start start)
 {
     bool first = false;
     {
-        std::lock_guard lock(mutex_);
-        first = queue_.empty();
-        queue_.emplace_back(std::move(start));
-        ++queued_;
+        std::lock_guard lock(m_mutex);
+        first = m_queue.empty();
+        m_queue.emplace_back(std::move(start));
+        ++m_queued;
     }
     // Only the first item wakes the thread; the rest join it within the delay.
     if (first)
-        wake_.notify_all();
+        m_wake.notify_all();
 }
 
 void JournalWriter::Append(JournalRecord record)
 {
     bool first = false;
     {
-        std::lock_guard lock(mutex_);
-        first = queue_.empty();
-        queue_.emplace_back(std::move(record));
-        ++queued_;
+        std::lock_guard lock(m_mutex);
+        first = m_queue.empty();
+        m_queue.emplace_back(std::move(record));
+        ++m_queued;
     }
     if (first)
-        wake_.notify_all();
+        m_wake.notify_all();
 }
 
 void JournalWriter::End()
 {
     bool first = false;
     {
-        std::lock_guard lock(mutex_);
-        first = queue_.empty();
-        queue_.emplace_back(EndJob{});
-        ++queued_;
+        std::lock_guard lock(m_mutex);
+        first = m_queue.empty();
+        m_queue.emplace_back(EndJob{});
+        ++m_queued;
     }
     if (first)
-        wake_.notify_all();
+        m_wake.notify_all();
 }
 
 void JournalWriter::Flush()
 {
-    std::unique_lock lock(mutex_);
-    const quint64 target = queued_;
-    flushNow_ = true;
-    wake_.notify_all();
-    done_.wait(lock, [&] { return committed_ >= target; });
+    std::unique_lock lock(m_mutex);
+    const quint64 target = m_queued;
+    m_flushNow = true;
+    m_wake.notify_all();
+    m_done.wait(lock, [&] { return m_committed >= target; });
 }
 
 QString JournalWriter::Path() const
 {
-    std::lock_guard lock(mutex_);
-    return path_;
+    std::lock_guard lock(m_mutex);
+    return m_path;
 }
 
 void JournalWriter::Run()
 {
-    std::unique_lock lock(mutex_);
+    std::unique_lock lock(m_mutex);
     for (;;) {
-        wake_.wait(lock, [&] { return stop_ || !queue_.empty(); });
-        if (queue_.empty() && stop_)
+        m_wake.wait(lock, [&] { return m_stop || !m_queue.empty(); });
+        if (m_queue.empty() && m_stop)
             return;
         // Gather what comes in over the delay into one write and one sync.
-        const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(commitDelayMs_);
-        wake_.wait_until(lock, due, [&] { return stop_ || flushNow_; });
-        flushNow_ = false;
+        const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_commitDelayMs);
+        m_wake.wait_until(lock, due, [&] { return m_stop || m_flushNow; });
+        m_flushNow = false;
         std::vector<Job> jobs;
-        jobs.swap(queue_);
+        jobs.swap(m_queue);
         const quint64 taken = jobs.size();
         lock.unlock();
         Process(jobs);
         jobs.clear(); // large texts are freed off the editor's thread
         lock.lock();
-        committed_ += taken;
-        done_.notify_all();
+        m_committed += taken;
+        m_done.notify_all();
     }
 }
 
@@ -187,7 +187,7 @@ void JournalWriter::Process(std::vector<Job>& jobs)
     for (size_t i = jobs.size(); i-- > 0;) {
         if (std::holds_alternative<EndJob>(jobs[i])) {
             CloseFile(true);
-            failed_ = false;
+            m_failed = false;
             from = i + 1;
             break;
         }
@@ -196,28 +196,28 @@ void JournalWriter::Process(std::vector<Job>& jobs)
         Job& job = jobs[i];
         if (auto* start = std::get_if<Start>(&job)) {
             CloseFile(true);
-            failed_ = false;
+            m_failed = false;
             if (!Create(*start))
                 Fail(errno);
         } else if (auto* record = std::get_if<JournalRecord>(&job)) {
-            if (fd_ >= 0 && !failed_ && !WriteRecord(*record))
+            if (m_fd >= 0 && !m_failed && !WriteRecord(*record))
                 Fail(errno);
         } else {
             CloseFile(true);
-            failed_ = false;
+            m_failed = false;
         }
     }
-    if (fd_ >= 0 && !failed_ && dirty_) {
-        if (!FlushBuffer() || ::fdatasync(fd_) != 0)
+    if (m_fd >= 0 && !m_failed && m_dirty) {
+        if (!FlushBuffer() || ::fdatasync(m_fd) != 0)
             Fail(errno);
-        dirty_ = false;
+        m_dirty = false;
     }
 }
 
 bool JournalWriter::Create(Start& start)
 {
     errno = 0;
-    if (!makeFolder(folder_)) {
+    if (!makeFolder(m_folder)) {
         if (errno == 0 || errno == ENOENT)
             errno = EACCES;
         return false;
@@ -234,9 +234,9 @@ bool JournalWriter::Create(Start& start)
         if (!onDisk)
             h.snapshot = true;
     }
-    const QString name = QStringLiteral("%1-%2-%3.journal").arg(h.createdMs).arg(h.pid).arg(++sequence_);
-    const QString temporary = folder_ + QStringLiteral("/.") + name + QStringLiteral(".new");
-    const QString final = folder_ + QLatin1Char('/') + name;
+    const QString name = QStringLiteral("%1-%2-%3.journal").arg(h.createdMs).arg(h.pid).arg(++m_sequence);
+    const QString temporary = m_folder + QStringLiteral("/.") + name + QStringLiteral(".new");
+    const QString final = m_folder + QLatin1Char('/') + name;
     const QByteArray tmp = QFile::encodeName(temporary);
     const int fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
@@ -250,50 +250,50 @@ bool JournalWriter::Create(Start& start)
     };
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
         return abandon();
-    fd_ = fd;
-    buffer_.clear();
+    m_fd = fd;
+    m_buffer.clear();
     if (!WriteBuffered(EncodeStart(h)))
-        return fd_ = -1, abandon();
+        return m_fd = -1, abandon();
     if (h.snapshot) {
         JournalRecord snapshot;
         snapshot.type = RecordType::Snapshot;
         snapshot.text = std::move(start.baseText);
         if (!WriteRecord(snapshot))
-            return fd_ = -1, abandon();
+            return m_fd = -1, abandon();
     }
     start.baseText = QString();
     if (!FlushBuffer() || ::fdatasync(fd) != 0)
-        return fd_ = -1, abandon();
+        return m_fd = -1, abandon();
     if (::rename(tmp.constData(), QFile::encodeName(final).constData()) != 0)
-        return fd_ = -1, abandon();
+        return m_fd = -1, abandon();
     // The new name must survive a power cut as well.
-    const int dir = ::open(QFile::encodeName(folder_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir = ::open(QFile::encodeName(m_folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
     }
-    std::lock_guard lock(mutex_);
-    path_ = final;
+    std::lock_guard lock(m_mutex);
+    m_path = final;
     return true;
 }
 
 bool JournalWriter::WriteBuffered(QByteArrayView bytes)
 {
-    dirty_ = true;
-    if (buffer_.size() + bytes.size() > kBufferLimit && !FlushBuffer())
+    m_dirty = true;
+    if (m_buffer.size() + bytes.size() > kBufferLimit && !FlushBuffer())
         return false;
     if (bytes.size() > kBufferLimit)
-        return writeAllFd(fd_, bytes.data(), bytes.size());
-    buffer_.append(bytes);
+        return writeAllFd(m_fd, bytes.data(), bytes.size());
+    m_buffer.append(bytes);
     return true;
 }
 
 bool JournalWriter::FlushBuffer()
 {
-    if (buffer_.isEmpty())
+    if (m_buffer.isEmpty())
         return true;
-    const bool ok = writeAllFd(fd_, buffer_.constData(), buffer_.size());
-    buffer_.clear();
+    const bool ok = writeAllFd(m_fd, m_buffer.constData(), m_buffer.size());
+    m_buffer.clear();
     return ok;
 }
 
@@ -324,30 +324,30 @@ bool JournalWriter::WriteRecord(const JournalRecord& record)
 
 void JournalWriter::CloseFile(bool remove)
 {
-    buffer_.clear();
-    dirty_ = false;
-    if (fd_ < 0)
+    m_buffer.clear();
+    m_dirty = false;
+    if (m_fd < 0)
         return;
     QString path;
     {
-        std::lock_guard lock(mutex_);
-        path = std::exchange(path_, QString());
+        std::lock_guard lock(m_mutex);
+        path = std::exchange(m_path, QString());
     }
     // Unlinked while still locked, so no other copy can take it in between.
     if (remove && !path.isEmpty())
         ::unlink(QFile::encodeName(path).constData());
-    ::close(fd_);
-    fd_ = -1;
+    ::close(m_fd);
+    m_fd = -1;
 }
 
 void JournalWriter::Fail(int error)
 {
     // The journal keeps what reached it; nothing more is written until the next Begin.
-    failed_ = true;
-    buffer_.clear();
-    dirty_ = false;
-    if (onFailure_)
-        onFailure_(reasonFor(error));
+    m_failed = true;
+    m_buffer.clear();
+    m_dirty = false;
+    if (m_onFailure)
+        m_onFailure(reasonFor(error));
 }
 
 } // namespace quillet::recovery

@@ -64,28 +64,28 @@ private:
     void CloseFile(bool remove);
     void Fail(int error);
 
-    const QString folder_;
-    const FailureHandler onFailure_;
-    const int commitDelayMs_;
+    const QString m_folder;
+    const FailureHandler m_onFailure;
+    const int m_commitDelayMs;
 
-    mutable std::mutex mutex_;
-    std::condition_variable wake_;
-    std::condition_variable done_;
-    std::vector<Job> queue_;
-    quint64 queued_ = 0;    // jobs queued in all
-    quint64 committed_ = 0; // jobs written and synced (or dropped)
-    bool stop_ = false;
-    bool flushNow_ = false;
-    QString path_; // guarded by mutex_
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_done;
+    std::vector<Job> m_queue;
+    quint64 m_queued = 0;    // jobs queued in all
+    quint64 m_committed = 0; // jobs written and synced (or dropped)
+    bool m_stop = false;
+    bool m_flushNow = false;
+    QString m_path; // guarded by m_mutex
 
     // The writer thread's own.
-    int fd_ = -1;
-    bool failed_ = false; // this journal stopped; its records are dropped until the next Begin
-    QByteArray buffer_;
-    bool dirty_ = false;
-    quint64 sequence_ = 0;
+    int m_fd = -1;
+    bool m_failed = false; // this journal stopped; its records are dropped until the next Begin
+    QByteArray m_buffer;
+    bool m_dirty = false;
+    quint64 m_sequence = 0;
 
-    std::thread thread_;
+    std::thread m_thread;
 };
 
 // $XDG_STATE_HOME/quillet/recovery (default ~/.local/state/quillet/recovery).

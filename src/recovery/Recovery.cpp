@@ -73,7 +73,7 @@ Recovery::Recovery(Quillet& window, int commitDelayMs)
     , w(window)
 {
     setObjectName(QStringLiteral("Recovery"));
-    writer_ = std::make_unique<JournalWriter>(
+    m_writer = std::make_unique<JournalWriter>(
         RecoveryFolder(),
         [this](const QString& reason) {
             QMetaObject::invokeMethod(
@@ -93,8 +93,8 @@ Recovery::~Recovery()
 {
     // A clean end: the document was saved or its changes let go. A kill never gets here,
     // and leaves the journal.
-    writer_->End();
-    writer_.reset();
+    m_writer->End();
+    m_writer.reset();
 }
 
 QString Recovery::KeptAsideFolder()
@@ -104,18 +104,18 @@ QString Recovery::KeptAsideFolder()
 
 void Recovery::Flush()
 {
-    writer_->Flush();
+    m_writer->Flush();
 }
 
 QString Recovery::JournalPath() const
 {
-    return writer_->Path();
+    return m_writer->Path();
 }
 
 DocumentFacts Recovery::CurrentFacts() const
 {
     DocumentFacts facts;
-    facts.path = captionPath_;
+    facts.path = m_captionPath;
     facts.encoding = quint8(w.Text1->Encoding());
     facts.lineEnd = quint8(w.Text1->DefaultLineEnd());
     return facts;
@@ -124,38 +124,38 @@ DocumentFacts Recovery::CurrentFacts() const
 void Recovery::Rebase()
 {
     // Also a journal that stopped on a write error: it is of no use once the document is saved.
-    writer_->End();
-    begun_ = false;
-    off_ = false;
+    m_writer->End();
+    m_begun = false;
+    m_off = false;
     // The text now is what the next journal's edits apply to. A text just loaded is
     // shared with the box, not copied.
-    baseText_ = w.Text1->Text();
-    basePath_ = CurrentFacts().path;
+    m_baseText = w.Text1->Text();
+    m_basePath = CurrentFacts().path;
 }
 
 void Recovery::OnEdit(qsizetype at, qsizetype removed, qsizetype added)
 {
-    if (off_ || paused_)
+    if (m_off || m_paused)
         return;
     const TextBox& box = *w.Text1;
-    if (!begun_) {
+    if (!m_begun) {
         JournalWriter::Start start;
         JournalHeader& h = start.header;
         h.createdMs = QDateTime::currentMSecsSinceEpoch();
         h.pid = qint64(::getpid());
-        h.facts = facts_ = CurrentFacts();
-        h.basePath = basePath_;
-        h.snapshot = basePath_.isEmpty() || baseText_.size() <= kSnapshotLimit;
-        start.baseText = std::exchange(baseText_, QString());
-        writer_->Begin(std::move(start));
-        begun_ = true;
+        h.facts = m_facts = CurrentFacts();
+        h.basePath = m_basePath;
+        h.snapshot = m_basePath.isEmpty() || m_baseText.size() <= kSnapshotLimit;
+        start.baseText = std::exchange(m_baseText, QString());
+        m_writer->Begin(std::move(start));
+        m_begun = true;
     } else {
         const DocumentFacts now = CurrentFacts();
-        if (now != facts_) {
+        if (now != m_facts) {
             JournalRecord facts;
             facts.type = RecordType::Facts;
-            facts.facts = facts_ = now;
-            writer_->Append(std::move(facts));
+            facts.facts = m_facts = now;
+            m_writer->Append(std::move(facts));
         }
     }
     JournalRecord record;
@@ -167,33 +167,33 @@ void Recovery::OnEdit(qsizetype at, qsizetype removed, qsizetype added)
     record.text = inserted && inserted->size() == added ? *inserted
                   : at == 0 && added == box.Length()    ? box.Text()
                                                         : box.Mid(at, added);
-    writer_->Append(std::move(record));
+    m_writer->Append(std::move(record));
 }
 
 void Recovery::OnCaption()
 {
     const QString caption = w.Caption();
-    captionPath_ = caption.startsWith(kCaptionPrefix) && caption != kUntitledCaption
-                       ? caption.mid(kCaptionPrefix.size())
-                       : QString();
-    if (!begun_ || off_)
+    m_captionPath = caption.startsWith(kCaptionPrefix) && caption != kUntitledCaption
+                        ? caption.mid(kCaptionPrefix.size())
+                        : QString();
+    if (!m_begun || m_off)
         return;
     const DocumentFacts now = CurrentFacts();
-    if (now == facts_)
+    if (now == m_facts)
         return;
     JournalRecord facts;
     facts.type = RecordType::Facts;
-    facts.facts = facts_ = now;
-    writer_->Append(std::move(facts));
+    facts.facts = m_facts = now;
+    m_writer->Append(std::move(facts));
 }
 
 void Recovery::OnFailure(const QString& reason)
 {
     // Editing goes on; this document's changes are kept from its next save or load on.
-    if (off_)
+    if (m_off)
         return;
-    off_ = true;
-    begun_ = false;
+    m_off = true;
+    m_begun = false;
     w.Panel->SetCaption(QStringLiteral("Unsaved changes are no longer kept for recovery: ") + reason +
                         QStringLiteral(". Save to keep them."));
 }
@@ -363,9 +363,9 @@ bool Recovery::Recover(Found& f)
     replayed.text = QString();
     w.SetModified(true);
     // This run's journal holds the text before the old one goes.
-    writer_->Flush();
+    m_writer->Flush();
     QApplication::restoreOverrideCursor();
-    if (!writer_->Path().isEmpty())
+    if (!m_writer->Path().isEmpty())
         ::unlink(QFile::encodeName(f.path).constData());
     return true;
 }

@@ -39,10 +39,10 @@ public:
     void Flush();
     // The journal being written, empty when there is none.
     QString JournalPath() const;
-    bool JournalingOff() const { return off_; }
+    bool JournalingOff() const { return m_off; }
     // For measuring its cost: edits made while it is off are not journaled (the journal is
     // then of no use).
-    void SetJournaling(bool on) { paused_ = !on; }
+    void SetJournaling(bool on) { m_paused = !on; }
 
     static QString KeptAsideFolder();
 
@@ -63,14 +63,14 @@ private:
     bool ConfirmDiscard(const QString& name);
 
     Quillet& w;
-    std::unique_ptr<JournalWriter> writer_;
-    bool begun_ = false;
-    bool off_ = false;
-    bool paused_ = false;
-    QString baseText_;
-    QString basePath_;
-    QString captionPath_; // the path the caption names, kept as it changes
-    DocumentFacts facts_;
+    std::unique_ptr<JournalWriter> m_writer;
+    bool m_begun = false;
+    bool m_off = false;
+    bool m_paused = false;
+    QString m_baseText;
+    QString m_basePath;
+    QString m_captionPath; // the path the caption names, kept as it changes
+    DocumentFacts m_facts;
 };
 
 } // namespace quillet::recovery

@@ -155,24 +155,24 @@ qsizetype TextView::CharLeft(qsizetype pos) const
 {
     if (pos <= 0)
         return 0;
-    const qsizetype line = doc_.LineOf(pos);
-    if (pos == doc_.LineStart(line))
-        return doc_.LineEnd(line - 1);
-    const Unit unit = layout_.UnitAt(pos - 1);
-    const auto layout = layout_.Layout(unit);
+    const qsizetype line = m_doc.LineOf(pos);
+    if (pos == m_doc.LineStart(line))
+        return m_doc.LineEnd(line - 1);
+    const Unit unit = m_layout.UnitAt(pos - 1);
+    const auto layout = m_layout.Layout(unit);
     return unit.start + layout->previousCursorPosition(int(pos - unit.start));
 }
 
 qsizetype TextView::CharRight(qsizetype pos) const
 {
-    const qsizetype n = doc_.Length();
+    const qsizetype n = m_doc.Length();
     if (pos >= n)
         return n;
-    const qsizetype line = doc_.LineOf(pos);
-    if (pos >= doc_.LineEnd(line))
-        return line + 1 < doc_.LineCount() ? doc_.LineStart(line + 1) : n;
-    const Unit unit = layout_.UnitAt(pos);
-    const auto layout = layout_.Layout(unit);
+    const qsizetype line = m_doc.LineOf(pos);
+    if (pos >= m_doc.LineEnd(line))
+        return line + 1 < m_doc.LineCount() ? m_doc.LineStart(line + 1) : n;
+    const Unit unit = m_layout.UnitAt(pos);
+    const auto layout = m_layout.Layout(unit);
     return unit.start + layout->nextCursorPosition(int(pos - unit.start));
 }
 
@@ -189,15 +189,15 @@ qsizetype TextView::CharacterAt(const QPoint& point) const
 qsizetype TextView::Vertical(qsizetype pos, qsizetype rows)
 {
     Row r = RowOf(pos);
-    if (goalX_ < 0)
-        goalX_ = r.layout->lineAt(r.row).cursorToX(int(LayoutPos(r.unit, pos)));
+    if (m_goalX < 0)
+        m_goalX = r.layout->lineAt(r.row).cursorToX(int(LayoutPos(r.unit, pos)));
     qsizetype moved = 0;
     for (; moved < std::abs(rows) && Step(r, rows > 0 ? 1 : -1); ++moved) {
     }
     if (moved == 0)
         return pos;
     const QTextLine line = r.layout->lineAt(r.row);
-    int lp = line.xToCursor(goalX_);
+    int lp = line.xToCursor(m_goalX);
     if (r.row + 1 < r.layout->lineCount() && lp >= line.textStart() + line.textLength() && lp > line.textStart())
         lp = r.layout->previousCursorPosition(line.textStart() + line.textLength());
     return Normalized(r.unit.start + lp);
@@ -228,12 +228,12 @@ void TextView::Navigate(QKeyEvent* event)
     switch (event->key()) {
     case Qt::Key_Left:
         pos = (!shift && !ctrl && HasSelection()) ? SelectionStart()
-              : ctrl                              ? WordLeftOf(doc_, Caret())
+              : ctrl                              ? WordLeftOf(m_doc, Caret())
                                                   : CharLeft(Caret());
         break;
     case Qt::Key_Right:
         pos = (!shift && !ctrl && HasSelection()) ? SelectionEnd()
-              : ctrl                              ? WordRightOf(doc_, Caret())
+              : ctrl                              ? WordRightOf(m_doc, Caret())
                                                   : CharRight(Caret());
         break;
     case Qt::Key_Up:
@@ -242,7 +242,7 @@ void TextView::Navigate(QKeyEvent* event)
         const bool down = event->key() == Qt::Key_Down;
         Row r = RowOf(Caret());
         if (shift && !Step(r, down ? 1 : -1))
-            pos = down ? doc_.Length() : 0;
+            pos = down ? m_doc.Length() : 0;
         else
             pos = Vertical(Caret(), down ? 1 : -1);
         vertical = true;
@@ -252,7 +252,7 @@ void TextView::Navigate(QKeyEvent* event)
         pos = ctrl ? 0 : RowHome(Caret());
         break;
     case Qt::Key_End:
-        pos = ctrl ? doc_.Length() : RowEnd(Caret());
+        pos = ctrl ? m_doc.Length() : RowEnd(Caret());
         break;
     case Qt::Key_PageUp:
     case Qt::Key_PageDown: {
@@ -266,7 +266,7 @@ void TextView::Navigate(QKeyEvent* event)
         return;
     }
     if (!vertical)
-        goalX_ = -1;
+        m_goalX = -1;
     Select(shift ? Anchor() : pos, pos);
 }
 

@@ -17,17 +17,17 @@ EditSession::~EditSession() = default;
 
 QString EditSession::SelectedText() const
 {
-    return doc_.Mid(SelectionStart(), SelectionEnd() - SelectionStart());
+    return m_doc.Mid(SelectionStart(), SelectionEnd() - SelectionStart());
 }
 
 qsizetype EditSession::Normalized(qsizetype pos) const
 {
-    return NormalizedPos(doc_, pos);
+    return NormalizedPos(m_doc, pos);
 }
 
 qsizetype EditSession::Boundary(qsizetype pos, bool forward) const
 {
-    return GraphemeBoundary(doc_, Normalized(pos), forward);
+    return GraphemeBoundary(m_doc, Normalized(pos), forward);
 }
 
 bool EditSession::Place(qsizetype anchor, qsizetype caret)
@@ -38,24 +38,24 @@ bool EditSession::Place(qsizetype anchor, qsizetype caret)
     anchor = Boundary(anchor, !forward && anchor != caret);
     caret = Boundary(caret, forward);
     // Typing or deleting after the caret was placed is a step of its own.
-    if (undo_)
-        undo_->open = false;
-    const bool moved = anchor != anchor_ || caret != caret_;
-    anchor_ = anchor;
-    caret_ = caret;
+    if (m_undo)
+        m_undo->open = false;
+    const bool moved = anchor != m_anchor || caret != m_caret;
+    m_anchor = anchor;
+    m_caret = caret;
     return moved;
 }
 
 bool EditSession::Admit(qsizetype& at, qsizetype& length, const QString& text) const
 {
-    if (loading_)
+    if (m_loading)
         return false;
-    PieceTable::ClampRange(doc_.Length(), at, length);
+    PieceTable::ClampRange(m_doc.Length(), at, length);
     if (length == 0 && text.isEmpty())
         return false;
     // Never half of a surrogate pair, whatever the caller counted: it would be saved as U+FFFD.
     auto inPair = [this](qsizetype p) {
-        return p > 0 && p < doc_.Length() && doc_.At(p).isLowSurrogate() && doc_.At(p - 1).isHighSurrogate();
+        return p > 0 && p < m_doc.Length() && m_doc.At(p).isLowSurrogate() && m_doc.At(p - 1).isHighSurrogate();
     };
     const qsizetype end = at + length;
     if (inPair(at)) {
@@ -65,11 +65,11 @@ bool EditSession::Admit(qsizetype& at, qsizetype& length, const QString& text) c
     }
     if (length > 0 && inPair(end))
         ++length;
-    if (text.size() > length && doc_.Length() - length + text.size() > maxLength_) {
+    if (text.size() > length && m_doc.Length() - length + text.size() > m_maxLength) {
         // Every edit comes through here, so this is the one place that tells the user; a
         // beep alone would leave them guessing why what they typed or pasted is not there.
         MsgBox(QStringLiteral("The document cannot grow past %1 characters; the text was not inserted.")
-                   .arg(QLocale(QLocale::English).toString(qlonglong(maxLength_))),
+                   .arg(QLocale(QLocale::English).toString(qlonglong(m_maxLength))),
                48, QStringLiteral("Quillet '97"));
         return false;
     }
@@ -78,41 +78,41 @@ bool EditSession::Admit(qsizetype& at, qsizetype& length, const QString& text) c
 
 void EditSession::Apply(qsizetype at, qsizetype length, const QString& text, EditKind kind, bool moveCaret)
 {
-    startBefore_ = SelectionStart();
-    endBefore_ = SelectionEnd();
+    m_startBefore = SelectionStart();
+    m_endBefore = SelectionEnd();
     KeepRemoved(at, length);
-    PieceTable::Edit edit = doc_.Replace(at, length, text);
-    const bool joined =
-        undo_ && undo_->open && kind != EditKind::Command && undo_->kind == kind && doc_.Combine(undo_->edit, edit);
+    PieceTable::Edit edit = m_doc.Replace(at, length, text);
+    const bool joined = m_undo && m_undo->open && kind != EditKind::Command && m_undo->kind == kind &&
+                        m_doc.Combine(m_undo->edit, edit);
     if (!joined) {
-        undo_.reset();
-        undo_ = UndoStep{std::move(edit), kind, kind != EditKind::Command};
+        m_undo.reset();
+        m_undo = UndoStep{std::move(edit), kind, kind != EditKind::Command};
     }
     const qsizetype delta = text.size() - length;
     auto adjust = [&](qsizetype p) { return Normalized(p <= at ? p : p >= at + length ? p + delta : at); };
     if (moveCaret) {
-        caret_ = anchor_ = Normalized(at + text.size());
+        m_caret = m_anchor = Normalized(at + text.size());
     } else {
-        caret_ = adjust(caret_);
-        anchor_ = adjust(anchor_);
+        m_caret = adjust(m_caret);
+        m_anchor = adjust(m_anchor);
     }
     Notify(at, length, text.size(), &text, moveCaret, false);
 }
 
 bool EditSession::Undo()
 {
-    if (loading_ || !undo_)
+    if (m_loading || !m_undo)
         return false;
-    PieceTable::Edit& edit = undo_->edit;
+    PieceTable::Edit& edit = m_undo->edit;
     const qsizetype at = edit.at, removed = edit.insertedLength;
-    startBefore_ = SelectionStart();
-    endBefore_ = SelectionEnd();
+    m_startBefore = SelectionStart();
+    m_endBefore = SelectionEnd();
     KeepRemoved(at, removed);
-    doc_.Revert(edit);
+    m_doc.Revert(edit);
     // An edit after an undo or a redo is a step of its own.
-    undo_->open = false;
+    m_undo->open = false;
     const qsizetype added = edit.insertedLength;
-    caret_ = anchor_ = Normalized(at + added);
+    m_caret = m_anchor = Normalized(at + added);
     Notify(at, removed, added, nullptr, true, false);
     return true;
 }
@@ -120,36 +120,36 @@ bool EditSession::Undo()
 void EditSession::Assign(const QString& text, const std::function<void(qsizetype, qsizetype)>& indexed, qsizetype chunk,
                          const std::function<void()>& settled)
 {
-    loading_ = true;
-    const qsizetype oldLength = doc_.Length();
+    m_loading = true;
+    const qsizetype oldLength = m_doc.Length();
     // An assignment starts afresh: no selection of the old text is told as changed.
-    startBefore_ = endBefore_ = 0;
+    m_startBefore = m_endBefore = 0;
     KeepRemoved(0, oldLength);
-    undo_.reset(); // its pieces belong to the text being replaced
-    caret_ = anchor_ = 0;
-    doc_.Reset(text, indexed, chunk);
+    m_undo.reset(); // its pieces belong to the text being replaced
+    m_caret = m_anchor = 0;
+    m_doc.Reset(text, indexed, chunk);
     if (settled)
         settled();
-    loading_ = false;
+    m_loading = false;
     Notify(0, oldLength, text.size(), &text, true, true);
 }
 
 void EditSession::KeepRemoved(qsizetype at, qsizetype length)
 {
-    removedText_ = removedWanted_ && removedWanted_(length) ? doc_.Mid(at, length) : QString();
+    m_removedText = m_removedWanted && m_removedWanted(length) ? m_doc.Mid(at, length) : QString();
 }
 
 void EditSession::Notify(qsizetype at, qsizetype removed, qsizetype added, const QString* inserted, bool caretPlaced,
                          bool assignment)
 {
-    inserted_ = inserted;
-    caretPlaced_ = caretPlaced;
-    assignment_ = assignment;
+    m_inserted = inserted;
+    m_caretPlaced = caretPlaced;
+    m_assignment = assignment;
     Q_EMIT Edited(at, removed, added);
-    inserted_ = nullptr;
-    caretPlaced_ = false;
-    assignment_ = false;
-    removedText_.clear();
+    m_inserted = nullptr;
+    m_caretPlaced = false;
+    m_assignment = false;
+    m_removedText.clear();
 }
 
 } // namespace quillet::textbox

@@ -21,14 +21,14 @@ public:
     explicit EditSession(QObject* parent = nullptr);
     ~EditSession() override;
 
-    const PieceTable& Document() const { return doc_; }
-    bool IsLoading() const { return loading_; }
+    const PieceTable& Document() const { return m_doc; }
+    bool IsLoading() const { return m_loading; }
 
-    qsizetype Caret() const { return caret_; }
-    qsizetype Anchor() const { return anchor_; }
-    qsizetype SelectionStart() const { return std::min(caret_, anchor_); }
-    qsizetype SelectionEnd() const { return std::max(caret_, anchor_); }
-    bool HasSelection() const { return caret_ != anchor_; }
+    qsizetype Caret() const { return m_caret; }
+    qsizetype Anchor() const { return m_anchor; }
+    qsizetype SelectionStart() const { return std::min(m_caret, m_anchor); }
+    qsizetype SelectionEnd() const { return std::max(m_caret, m_anchor); }
+    bool HasSelection() const { return m_caret != m_anchor; }
     QString SelectedText() const;
     // A position between a CR and its LF becomes the end of that line; out of range clamps.
     qsizetype Normalized(qsizetype pos) const;
@@ -49,8 +49,8 @@ public:
     void Apply(qsizetype at, qsizetype length, const QString& text, EditKind kind, bool moveCaret);
     // The one-level undo: undoes the last edit; again, redoes it. False when there is none.
     bool Undo();
-    bool CanUndo() const { return undo_.has_value(); }
-    void ForgetUndo() { undo_.reset(); }
+    bool CanUndo() const { return m_undo.has_value(); }
+    void ForgetUndo() { m_undo.reset(); }
 
     // Replaces the whole text (shared, not copied) and forgets the undo step. The line index
     // is built in `chunk`-character steps with `indexed(done, total)` between them; `settled`
@@ -61,25 +61,25 @@ public:
     // The most characters an edit may leave in the box, as an edit box's text limit: an edit
     // that would make the text longer than this changes nothing and says so in a message box.
     // One that shrinks or keeps the length is always made, and loaded text is never cut.
-    void SetMaxLength(qsizetype characters) { maxLength_ = std::max<qsizetype>(0, characters); }
+    void SetMaxLength(qsizetype characters) { m_maxLength = std::max<qsizetype>(0, characters); }
 
     // Whether subscribers want the removed text of an edit of this many characters (it is
     // read before the edit, so only when someone needs it).
-    void SetRemovedTextWanted(std::function<bool(qsizetype)> wanted) { removedWanted_ = std::move(wanted); }
+    void SetRemovedTextWanted(std::function<bool(qsizetype)> wanted) { m_removedWanted = std::move(wanted); }
 
     // While Edited is raised: the inserted text when the edit was given it as one string
     // (null for an undo), so that a subscriber can share it instead of copying it.
-    const QString* InsertedText() const { return inserted_; }
+    const QString* InsertedText() const { return m_inserted; }
     // While Edited is raised: the removed text when it was wanted, else empty.
-    const QString& RemovedText() const { return removedText_; }
+    const QString& RemovedText() const { return m_removedText; }
     // While Edited is raised: whether the edit placed the caret (after the new text, or at
     // the start of an assigned text), and the selection before it.
-    bool CaretPlaced() const { return caretPlaced_; }
+    bool CaretPlaced() const { return m_caretPlaced; }
     // While Edited is raised: whether the edit was an assignment of the whole text, which the
     // view has laid out afresh before it is told.
-    bool IsAssignment() const { return assignment_; }
-    qsizetype SelectionStartBefore() const { return startBefore_; }
-    qsizetype SelectionEndBefore() const { return endBefore_; }
+    bool IsAssignment() const { return m_assignment; }
+    qsizetype SelectionStartBefore() const { return m_startBefore; }
+    qsizetype SelectionEndBefore() const { return m_endBefore; }
 
 Q_SIGNALS:
     // After every change of the text, once: [at, at + removed) now holds `added` characters.
@@ -90,25 +90,25 @@ private:
                 bool assignment);
     void KeepRemoved(qsizetype at, qsizetype length);
 
-    PieceTable doc_;
-    // The one undo step. Kept after doc_ so that it goes first.
+    PieceTable m_doc;
+    // The one undo step. Kept after m_doc so that it goes first.
     struct UndoStep {
         PieceTable::Edit edit;
         EditKind kind = EditKind::Command;
         bool open = false; // the next edit of the same kind may join it
     };
-    std::optional<UndoStep> undo_;
-    qsizetype caret_ = 0;
-    qsizetype anchor_ = 0;
-    qsizetype maxLength_ = std::numeric_limits<qsizetype>::max();
-    bool loading_ = false;
-    std::function<bool(qsizetype)> removedWanted_;
-    const QString* inserted_ = nullptr;
-    QString removedText_;
-    bool caretPlaced_ = false;
-    bool assignment_ = false;
-    qsizetype startBefore_ = 0;
-    qsizetype endBefore_ = 0;
+    std::optional<UndoStep> m_undo;
+    qsizetype m_caret = 0;
+    qsizetype m_anchor = 0;
+    qsizetype m_maxLength = std::numeric_limits<qsizetype>::max();
+    bool m_loading = false;
+    std::function<bool(qsizetype)> m_removedWanted;
+    const QString* m_inserted = nullptr;
+    QString m_removedText;
+    bool m_caretPlaced = false;
+    bool m_assignment = false;
+    qsizetype m_startBefore = 0;
+    qsizetype m_endBefore = 0;
 };
 
 } // namespace quillet::textbox

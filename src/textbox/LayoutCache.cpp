@@ -25,10 +25,10 @@ qsizetype Stride(qsizetype lineStart, qsizetype lineEnd)
 } // namespace
 
 LayoutCache::LayoutCache(const PieceTable& doc)
-    : doc_(doc)
+    : m_doc(doc)
 {
-    option_.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    option_.setTextDirection(Qt::LayoutDirectionAuto);
+    m_option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    m_option.setTextDirection(Qt::LayoutDirectionAuto);
 }
 
 void LayoutCache::SetFormat(const QFont& given, qreal width, QTextOption::WrapMode wrap)
@@ -38,15 +38,15 @@ void LayoutCache::SetFormat(const QFont& given, qreal width, QTextOption::WrapMo
     QFont font = given;
     font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
     const qreal tab = 8 * QFontMetricsF(font).averageCharWidth();
-    if (font == font_ && width == width_ && wrap == option_.wrapMode() && tab == option_.tabStopDistance())
+    if (font == m_font && width == m_width && wrap == m_option.wrapMode() && tab == m_option.tabStopDistance())
         return;
-    font_ = font;
-    width_ = std::max<qreal>(width, 1);
-    option_.setWrapMode(wrap);
+    m_font = font;
+    m_width = std::max<qreal>(width, 1);
+    m_option.setWrapMode(wrap);
     // Tab stops every 8 average characters, as a Windows edit box sets them.
-    option_.setTabStopDistance(tab);
-    rowHeight_ = std::max<qreal>(1, QFontMetricsF(font).lineSpacing());
-    cache_.clear();
+    m_option.setTabStopDistance(tab);
+    m_rowHeight = std::max<qreal>(1, QFontMetricsF(font).lineSpacing());
+    m_cache.clear();
 }
 
 qsizetype LayoutCache::SegmentStart(qsizetype lineStart, qsizetype lineEnd, qsizetype k) const
@@ -59,7 +59,7 @@ qsizetype LayoutCache::SegmentStart(qsizetype lineStart, qsizetype lineEnd, qsiz
     // Read in place, piece by piece: this runs several times for every keystroke.
     for (qsizetype end = nominal; end > from;) {
         qsizetype spanStart = 0;
-        const QStringView span = doc_.SpanAt(end - 1, &spanStart);
+        const QStringView span = m_doc.SpanAt(end - 1, &spanStart);
         if (span.isEmpty())
             break;
         const qsizetype low = std::max(from, spanStart);
@@ -73,7 +73,7 @@ qsizetype LayoutCache::SegmentStart(qsizetype lineStart, qsizetype lineEnd, qsiz
     // No space: never between the halves of a surrogate pair or before a combining mark.
     qsizetype at = nominal;
     for (int i = 0; i < 32 && at > from; ++i) {
-        const QChar c = doc_.At(at);
+        const QChar c = m_doc.At(at);
         if (!c.isLowSurrogate() && !c.isMark())
             break;
         --at;
@@ -83,10 +83,10 @@ qsizetype LayoutCache::SegmentStart(qsizetype lineStart, qsizetype lineEnd, qsiz
 
 Unit LayoutCache::UnitAt(qsizetype offset) const
 {
-    offset = std::clamp<qsizetype>(offset, 0, doc_.Length());
+    offset = std::clamp<qsizetype>(offset, 0, m_doc.Length());
     Unit u;
-    u.line = doc_.LineOf(offset);
-    const qsizetype ls = doc_.LineStart(u.line), le = doc_.LineEnd(u.line);
+    u.line = m_doc.LineOf(offset);
+    const qsizetype ls = m_doc.LineStart(u.line), le = m_doc.LineEnd(u.line);
     if (le - ls <= kMaxUnit) {
         u.start = ls;
         u.end = le;
@@ -104,43 +104,43 @@ Unit LayoutCache::UnitAt(qsizetype offset) const
 
 bool LayoutCache::Next(Unit& unit) const
 {
-    if (unit.end < doc_.LineEnd(unit.line)) {
+    if (unit.end < m_doc.LineEnd(unit.line)) {
         unit = UnitAt(unit.end);
         return true;
     }
-    if (unit.line + 1 >= doc_.LineCount())
+    if (unit.line + 1 >= m_doc.LineCount())
         return false;
-    unit = UnitAt(doc_.LineStart(unit.line + 1));
+    unit = UnitAt(m_doc.LineStart(unit.line + 1));
     return true;
 }
 
 bool LayoutCache::Previous(Unit& unit) const
 {
-    if (unit.start > doc_.LineStart(unit.line)) {
+    if (unit.start > m_doc.LineStart(unit.line)) {
         unit = UnitAt(unit.start - 1);
         return true;
     }
     if (unit.line == 0)
         return false;
-    unit = UnitAt(doc_.LineEnd(unit.line - 1));
+    unit = UnitAt(m_doc.LineEnd(unit.line - 1));
     return true;
 }
 
 std::shared_ptr<QTextLayout> LayoutCache::Layout(const Unit& unit)
 {
-    const bool hasPreedit = !preedit_.isEmpty() && preeditAt_ >= unit.start && preeditAt_ <= unit.end;
-    const auto found = cache_.constFind(unit.start);
-    if (found != cache_.constEnd() && found->length == unit.end - unit.start && !hasPreedit)
+    const bool hasPreedit = !m_preedit.isEmpty() && m_preeditAt >= unit.start && m_preeditAt <= unit.end;
+    const auto found = m_cache.constFind(unit.start);
+    if (found != m_cache.constEnd() && found->length == unit.end - unit.start && !hasPreedit)
         return found->layout;
 
-    auto layout = std::make_shared<QTextLayout>(doc_.Mid(unit.start, unit.end - unit.start), font_);
-    layout->setTextOption(option_);
+    auto layout = std::make_shared<QTextLayout>(m_doc.Mid(unit.start, unit.end - unit.start), m_font);
+    layout->setTextOption(m_option);
     layout->setCacheEnabled(true);
     if (hasPreedit) {
-        layout->setPreeditArea(int(preeditAt_ - unit.start), preedit_);
-        QList<QTextLayout::FormatRange> formats = preeditFormats_;
+        layout->setPreeditArea(int(m_preeditAt - unit.start), m_preedit);
+        QList<QTextLayout::FormatRange> formats = m_preeditFormats;
         for (QTextLayout::FormatRange& f : formats)
-            f.start += int(preeditAt_ - unit.start);
+            f.start += int(m_preeditAt - unit.start);
         layout->setFormats(formats);
     }
     layout->beginLayout();
@@ -149,47 +149,47 @@ std::shared_ptr<QTextLayout> LayoutCache::Layout(const Unit& unit)
         if (!line.isValid())
             break;
         line.setLeadingIncluded(true);
-        line.setLineWidth(width_);
-        line.setPosition(QPointF(0, row * rowHeight_));
+        line.setLineWidth(m_width);
+        line.setPosition(QPointF(0, row * m_rowHeight));
     }
     layout->endLayout();
     if (!hasPreedit) {
-        if (cache_.size() >= kCacheLimit)
-            cache_.clear();
-        cache_.insert(unit.start, Entry{layout, unit.end - unit.start});
+        if (m_cache.size() >= kCacheLimit)
+            m_cache.clear();
+        m_cache.insert(unit.start, Entry{layout, unit.end - unit.start});
     }
     return layout;
 }
 
 std::shared_ptr<QTextLayout> LayoutCache::Cached(const Unit& unit) const
 {
-    const auto found = cache_.constFind(unit.start);
-    if (found == cache_.constEnd() || found->length != unit.end - unit.start)
+    const auto found = m_cache.constFind(unit.start);
+    if (found == m_cache.constEnd() || found->length != unit.end - unit.start)
         return nullptr;
     return found->layout;
 }
 
 void LayoutCache::SetPreedit(qsizetype at, const QString& text, const QList<QTextLayout::FormatRange>& formats)
 {
-    preeditAt_ = text.isEmpty() ? -1 : at;
-    preedit_ = text;
-    preeditFormats_ = formats;
+    m_preeditAt = text.isEmpty() ? -1 : at;
+    m_preedit = text;
+    m_preeditFormats = formats;
 }
 
 qsizetype LayoutCache::TextPos(const Unit& unit, qsizetype layoutPos) const
 {
     const qsizetype pos = unit.start + layoutPos;
-    if (preedit_.isEmpty() || preeditAt_ < unit.start || preeditAt_ > unit.end || pos <= preeditAt_)
+    if (m_preedit.isEmpty() || m_preeditAt < unit.start || m_preeditAt > unit.end || pos <= m_preeditAt)
         return pos;
-    return std::max(preeditAt_, pos - preedit_.size());
+    return std::max(m_preeditAt, pos - m_preedit.size());
 }
 
 void LayoutCache::Edited(qsizetype at, qsizetype removed, qsizetype added)
 {
     const qsizetype delta = added - removed;
     QHash<qsizetype, Entry> kept;
-    kept.reserve(cache_.size());
-    for (auto it = cache_.cbegin(); it != cache_.cend(); ++it) {
+    kept.reserve(m_cache.size());
+    for (auto it = m_cache.cbegin(); it != m_cache.cend(); ++it) {
         const qsizetype s = it.key(), e = s + it->length;
         // A layout is a function of its text alone, and a unit is only taken from the cache
         // with the same start and length, so every layout whose text the edit left whole
@@ -201,7 +201,7 @@ void LayoutCache::Edited(qsizetype at, qsizetype removed, qsizetype added)
         else if (s >= at + removed)
             kept.insert(s + delta, *it);
     }
-    cache_ = std::move(kept);
+    m_cache = std::move(kept);
 }
 
 } // namespace quillet::textbox

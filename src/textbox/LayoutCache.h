@@ -31,9 +31,9 @@ public:
     explicit LayoutCache(const PieceTable& doc);
 
     void SetFormat(const QFont& font, qreal width, QTextOption::WrapMode wrap);
-    qreal RowHeight() const { return rowHeight_; }
-    qreal Width() const { return width_; }
-    const QFont& Font() const { return font_; }
+    qreal RowHeight() const { return m_rowHeight; }
+    qreal Width() const { return m_width; }
+    const QFont& Font() const { return m_font; }
 
     Unit UnitAt(qsizetype offset) const;
     bool Next(Unit& unit) const;
@@ -46,15 +46,15 @@ public:
 
     // Text being composed by an input method, shown at `at` without being part of the text.
     void SetPreedit(qsizetype at, const QString& text, const QList<QTextLayout::FormatRange>& formats);
-    qsizetype PreeditAt() const { return preeditAt_; }
-    const QString& Preedit() const { return preedit_; }
+    qsizetype PreeditAt() const { return m_preeditAt; }
+    const QString& Preedit() const { return m_preedit; }
     // The text offset of a position in the unit's layout: the preedit, when the layout holds
     // it, is no part of the text, and a position inside it is the preedit's place.
     qsizetype TextPos(const Unit& unit, qsizetype layoutPos) const;
 
     // After [at, at + removed) became `added` characters.
     void Edited(qsizetype at, qsizetype removed, qsizetype added);
-    void Clear() { cache_.clear(); }
+    void Clear() { m_cache.clear(); }
 
 private:
     qsizetype SegmentStart(qsizetype lineStart, qsizetype lineEnd, qsizetype k) const;
@@ -63,15 +63,15 @@ private:
         std::shared_ptr<QTextLayout> layout;
         qsizetype length = 0;
     };
-    const PieceTable& doc_;
-    QFont font_;
-    qreal width_ = 100;
-    qreal rowHeight_ = 16;
-    QTextOption option_;
-    QHash<qsizetype, Entry> cache_;
-    qsizetype preeditAt_ = -1;
-    QString preedit_;
-    QList<QTextLayout::FormatRange> preeditFormats_;
+    const PieceTable& m_doc;
+    QFont m_font;
+    qreal m_width = 100;
+    qreal m_rowHeight = 16;
+    QTextOption m_option;
+    QHash<qsizetype, Entry> m_cache;
+    qsizetype m_preeditAt = -1;
+    QString m_preedit;
+    QList<QTextLayout::FormatRange> m_preeditFormats;
 };
 
 } // namespace quillet::textbox

@@ -56,37 +56,37 @@ void PieceTable::Stretch::Release()
 
 void PieceTable::Reset(const QString& text, const std::function<void(qsizetype, qsizetype)>& progress, qsizetype chunk)
 {
-    nodes_.clear();
-    free_.clear();
-    root_ = -1;
-    added_ = Buffer();
-    original_ = Buffer();
-    original_.text = text;
+    m_nodes.clear();
+    m_free.clear();
+    m_root = -1;
+    m_added = Buffer();
+    m_original = Buffer();
+    m_original.text = text;
     const qsizetype n = text.size();
     // The index is sized once: grown by doubling it would take up to twice its size, and
     // three times while it moves.
-    original_.starts.reserve(size_t(std::count(text.cbegin(), text.cend(), u'\n') +
-                                    std::count(text.cbegin(), text.cend(), u'\r') -
-                                    qsizetype(text.count(QStringLiteral("\r\n")))));
+    m_original.starts.reserve(size_t(std::count(text.cbegin(), text.cend(), u'\n') +
+                                     std::count(text.cbegin(), text.cend(), u'\r') -
+                                     qsizetype(text.count(QStringLiteral("\r\n")))));
     for (qsizetype pos = 0; pos < n;) {
         const qsizetype end = std::min(n, pos + std::max<qsizetype>(chunk, 1));
-        original_.Index(pos, end);
+        m_original.Index(pos, end);
         pos = end;
         if (progress && pos < n)
             progress(pos, n);
     }
     if (n > 0)
-        root_ = NewNode(false, 0, n);
+        m_root = NewNode(false, 0, n);
 }
 
 qsizetype PieceTable::Length() const
 {
-    return SumLength(root_);
+    return SumLength(m_root);
 }
 
 qsizetype PieceTable::LineCount() const
 {
-    return SumBreaks(root_) + 1;
+    return SumBreaks(m_root) + 1;
 }
 
 qsizetype PieceTable::BreaksIn(const Buffer& b, qsizetype start, qsizetype length) const
@@ -105,23 +105,23 @@ qsizetype PieceTable::BreaksIn(const Buffer& b, qsizetype start, qsizetype lengt
 
 int PieceTable::NewNode(bool added, qsizetype start, qsizetype length)
 {
-    seed_ ^= seed_ << 13;
-    seed_ ^= seed_ >> 17;
-    seed_ ^= seed_ << 5;
+    m_seed ^= m_seed << 13;
+    m_seed ^= m_seed >> 17;
+    m_seed ^= m_seed << 5;
     Node n;
     n.added = added;
     n.start = start;
     n.length = length;
-    n.priority = seed_;
-    n.breaks = BreaksIn(added ? added_ : original_, start, length);
+    n.priority = m_seed;
+    n.breaks = BreaksIn(added ? m_added : m_original, start, length);
     int id;
-    if (!free_.empty()) {
-        id = free_.back();
-        free_.pop_back();
-        nodes_[size_t(id)] = n;
+    if (!m_free.empty()) {
+        id = m_free.back();
+        m_free.pop_back();
+        m_nodes[size_t(id)] = n;
     } else {
-        id = int(nodes_.size());
-        nodes_.push_back(n);
+        id = int(m_nodes.size());
+        m_nodes.push_back(n);
     }
     Update(id);
     return id;
@@ -136,18 +136,18 @@ void PieceTable::Free(int node)
     while (!stack.empty()) {
         const int id = stack.back();
         stack.pop_back();
-        const Node& n = nodes_[size_t(id)];
+        const Node& n = m_nodes[size_t(id)];
         if (n.left >= 0)
             stack.push_back(n.left);
         if (n.right >= 0)
             stack.push_back(n.right);
-        free_.push_back(id);
+        m_free.push_back(id);
     }
 }
 
 void PieceTable::Update(int node)
 {
-    Node& n = nodes_[size_t(node)];
+    Node& n = m_nodes[size_t(node)];
     n.sumLength = n.length + SumLength(n.left) + SumLength(n.right);
     n.sumBreaks = n.breaks + SumBreaks(n.left) + SumBreaks(n.right);
 }
@@ -158,21 +158,21 @@ void PieceTable::Split(int node, qsizetype offset, int& left, int& right)
         left = right = -1;
         return;
     }
-    const qsizetype leftLength = SumLength(nodes_[size_t(node)].left);
+    const qsizetype leftLength = SumLength(m_nodes[size_t(node)].left);
     if (offset <= leftLength) {
         int l, r;
-        Split(nodes_[size_t(node)].left, offset, l, r);
-        nodes_[size_t(node)].left = r;
+        Split(m_nodes[size_t(node)].left, offset, l, r);
+        m_nodes[size_t(node)].left = r;
         Update(node);
         left = l;
         right = node;
         return;
     }
-    const qsizetype pieceLength = nodes_[size_t(node)].length;
+    const qsizetype pieceLength = m_nodes[size_t(node)].length;
     if (offset >= leftLength + pieceLength) {
         int l, r;
-        Split(nodes_[size_t(node)].right, offset - leftLength - pieceLength, l, r);
-        nodes_[size_t(node)].right = l;
+        Split(m_nodes[size_t(node)].right, offset - leftLength - pieceLength, l, r);
+        m_nodes[size_t(node)].right = l;
         Update(node);
         left = node;
         right = r;
@@ -180,12 +180,12 @@ void PieceTable::Split(int node, qsizetype offset, int& left, int& right)
     }
     // The offset falls inside this node's piece: it keeps the first part, a new node the rest.
     const qsizetype cut = offset - leftLength;
-    const Node copy = nodes_[size_t(node)];
+    const Node copy = m_nodes[size_t(node)];
     const int tail = NewNode(copy.added, copy.start + cut, copy.length - cut);
-    Node& n = nodes_[size_t(node)];
+    Node& n = m_nodes[size_t(node)];
     n.length = cut;
     n.breaks = BreaksIn(BufferOf(n), n.start, n.length);
-    nodes_[size_t(tail)].right = n.right;
+    m_nodes[size_t(tail)].right = n.right;
     n.right = -1;
     Update(tail);
     Update(node);
@@ -199,14 +199,14 @@ int PieceTable::Merge(int left, int right)
         return right;
     if (right < 0)
         return left;
-    if (nodes_[size_t(left)].priority > nodes_[size_t(right)].priority) {
-        const int merged = Merge(nodes_[size_t(left)].right, right);
-        nodes_[size_t(left)].right = merged;
+    if (m_nodes[size_t(left)].priority > m_nodes[size_t(right)].priority) {
+        const int merged = Merge(m_nodes[size_t(left)].right, right);
+        m_nodes[size_t(left)].right = merged;
         Update(left);
         return left;
     }
-    const int merged = Merge(left, nodes_[size_t(right)].left);
-    nodes_[size_t(right)].left = merged;
+    const int merged = Merge(left, m_nodes[size_t(right)].left);
+    m_nodes[size_t(right)].left = merged;
     Update(right);
     return right;
 }
@@ -217,7 +217,7 @@ bool PieceTable::ExtendLast(int node, qsizetype start, qsizetype length)
 {
     if (node < 0)
         return false;
-    Node& n = nodes_[size_t(node)];
+    Node& n = m_nodes[size_t(node)];
     if (n.right >= 0) {
         if (!ExtendLast(n.right, start, length))
             return false;
@@ -225,7 +225,7 @@ bool PieceTable::ExtendLast(int node, qsizetype start, qsizetype length)
         if (!n.added || n.start + n.length != start)
             return false;
         n.length += length;
-        n.breaks = BreaksIn(added_, n.start, n.length);
+        n.breaks = BreaksIn(m_added, n.start, n.length);
     }
     Update(node);
     return true;
@@ -233,7 +233,7 @@ bool PieceTable::ExtendLast(int node, qsizetype start, qsizetype length)
 
 qsizetype PieceTable::Append(QStringView text, bool* extendable)
 {
-    QString& b = added_.text;
+    QString& b = m_added.text;
     // A spacer keeps a CR that ends the buffer from pairing with an LF appended after it.
     *extendable = true;
     if (!b.isEmpty() && b.back() == u'\r' && text.front() == u'\n') {
@@ -242,7 +242,7 @@ qsizetype PieceTable::Append(QStringView text, bool* extendable)
     }
     const qsizetype start = b.size();
     b.append(text);
-    added_.Index(start, b.size());
+    m_added.Index(start, b.size());
     return start;
 }
 
@@ -291,29 +291,29 @@ PieceTable::Edit PieceTable::Replace(qsizetype at, qsizetype length, QStringView
     if (length == 0 && text.isEmpty())
         return edit;
     int left, middle, right;
-    Split(root_, at, left, right);
+    Split(m_root, at, left, right);
     Split(right, length, middle, right);
     edit.insertedLength = text.size();
     edit.removed.owner = this;
     edit.removed.root = middle;
-    root_ = Merge(Insert(left, text), right);
-    Heal(root_, at);
-    Heal(root_, at + text.size());
+    m_root = Merge(Insert(left, text), right);
+    Heal(m_root, at);
+    Heal(m_root, at + text.size());
     return edit;
 }
 
 void PieceTable::Revert(Edit& edit)
 {
     int left, middle, right;
-    Split(root_, edit.at, left, right);
+    Split(m_root, edit.at, left, right);
     Split(right, edit.insertedLength, middle, right);
     const int restored = edit.removed.root;
     edit.insertedLength = SumLength(restored);
     edit.removed.owner = this;
     edit.removed.root = middle;
-    root_ = Merge(Merge(left, restored), right);
-    Heal(root_, edit.at);
-    Heal(root_, edit.at + edit.insertedLength);
+    m_root = Merge(Merge(left, restored), right);
+    Heal(m_root, edit.at);
+    Heal(m_root, edit.at + edit.insertedLength);
 }
 
 bool PieceTable::Combine(Edit& earlier, Edit& later)
@@ -349,12 +349,12 @@ qsizetype PieceTable::LineStart(qsizetype line) const
 {
     if (line <= 0)
         return 0;
-    if (line > SumBreaks(root_))
+    if (line > SumBreaks(m_root))
         return Length();
     qsizetype offset = 0;
-    int id = root_;
+    int id = m_root;
     while (id >= 0) {
-        const Node& n = nodes_[size_t(id)];
+        const Node& n = m_nodes[size_t(id)];
         const qsizetype leftBreaks = SumBreaks(n.left);
         if (line <= leftBreaks) {
             id = n.left;
@@ -390,9 +390,9 @@ qsizetype PieceTable::LineEnd(qsizetype line) const
 qsizetype PieceTable::LineOf(qsizetype offset) const
 {
     qsizetype breaks = 0;
-    int id = root_;
+    int id = m_root;
     while (id >= 0) {
-        const Node& n = nodes_[size_t(id)];
+        const Node& n = m_nodes[size_t(id)];
         const qsizetype leftLength = SumLength(n.left);
         if (offset < leftLength) {
             id = n.left;
@@ -414,14 +414,14 @@ qsizetype PieceTable::LineOf(qsizetype offset) const
 
 QChar PieceTable::At(qsizetype offset) const
 {
-    return CharIn(root_, offset);
+    return CharIn(m_root, offset);
 }
 
 QChar PieceTable::CharIn(int root, qsizetype offset) const
 {
     int id = root;
     while (id >= 0) {
-        const Node& n = nodes_[size_t(id)];
+        const Node& n = m_nodes[size_t(id)];
         const qsizetype leftLength = SumLength(n.left);
         if (offset < leftLength) {
             id = n.left;
@@ -439,9 +439,9 @@ QChar PieceTable::CharIn(int root, qsizetype offset) const
 QStringView PieceTable::SpanAt(qsizetype offset, qsizetype* spanStart) const
 {
     qsizetype base = 0;
-    int id = root_;
+    int id = m_root;
     while (id >= 0 && offset >= 0) {
-        const Node& n = nodes_[size_t(id)];
+        const Node& n = m_nodes[size_t(id)];
         const qsizetype leftLength = SumLength(n.left);
         if (offset < leftLength) {
             id = n.left;
@@ -465,15 +465,15 @@ bool PieceTable::ForEachSpan(const std::function<bool(QStringView)>& visit) cons
 {
     // In order, with an explicit stack: a long run of edits can make the tree deep locally.
     std::vector<int> stack;
-    int id = root_;
+    int id = m_root;
     while (id >= 0 || !stack.empty()) {
         while (id >= 0) {
             stack.push_back(id);
-            id = nodes_[size_t(id)].left;
+            id = m_nodes[size_t(id)].left;
         }
         id = stack.back();
         stack.pop_back();
-        const Node& n = nodes_[size_t(id)];
+        const Node& n = m_nodes[size_t(id)];
         if (!visit(QStringView(BufferOf(n).text).mid(n.start, n.length)))
             return false;
         id = n.right;
@@ -485,7 +485,7 @@ void PieceTable::AppendRange(int node, qsizetype from, qsizetype to, QString& ou
 {
     if (node < 0 || from >= to)
         return;
-    const Node& n = nodes_[size_t(node)];
+    const Node& n = m_nodes[size_t(node)];
     const qsizetype leftLength = SumLength(n.left);
     if (from < leftLength)
         AppendRange(n.left, from, std::min(to, leftLength), out);
@@ -503,16 +503,16 @@ QString PieceTable::Mid(qsizetype offset, qsizetype length) const
     length = std::clamp<qsizetype>(length, 0, total - offset);
     QString out;
     out.reserve(length);
-    AppendRange(root_, offset, offset + length, out);
+    AppendRange(m_root, offset, offset + length, out);
     return out;
 }
 
 QString PieceTable::Text() const
 {
     QString out;
-    if (root_ >= 0 && nodes_[size_t(root_)].left < 0 && nodes_[size_t(root_)].right < 0 &&
-        !nodes_[size_t(root_)].added && nodes_[size_t(root_)].length == original_.text.size())
-        return original_.text; // untouched since loading: shared, no copy
+    if (m_root >= 0 && m_nodes[size_t(m_root)].left < 0 && m_nodes[size_t(m_root)].right < 0 &&
+        !m_nodes[size_t(m_root)].added && m_nodes[size_t(m_root)].length == m_original.text.size())
+        return m_original.text; // untouched since loading: shared, no copy
     out.reserve(Length());
     ForEachSpan([&out](QStringView span) {
         out.append(span);

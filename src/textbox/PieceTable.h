@@ -100,14 +100,14 @@ private:
         void Index(qsizetype from, qsizetype to);
     };
 
-    Buffer& BufferOf(const Node& n) { return n.added ? added_ : original_; }
-    const Buffer& BufferOf(const Node& n) const { return n.added ? added_ : original_; }
+    Buffer& BufferOf(const Node& n) { return n.added ? m_added : m_original; }
+    const Buffer& BufferOf(const Node& n) const { return n.added ? m_added : m_original; }
     qsizetype BreaksIn(const Buffer& b, qsizetype start, qsizetype length) const;
     int NewNode(bool added, qsizetype start, qsizetype length);
     void Free(int node);
     void Update(int node);
-    qsizetype SumLength(int node) const { return node < 0 ? 0 : nodes_[size_t(node)].sumLength; }
-    qsizetype SumBreaks(int node) const { return node < 0 ? 0 : nodes_[size_t(node)].sumBreaks; }
+    qsizetype SumLength(int node) const { return node < 0 ? 0 : m_nodes[size_t(node)].sumLength; }
+    qsizetype SumBreaks(int node) const { return node < 0 ? 0 : m_nodes[size_t(node)].sumBreaks; }
     void Split(int node, qsizetype offset, int& left, int& right);
     int Merge(int left, int right);
     bool ExtendLast(int node, qsizetype start, qsizetype length);
@@ -117,12 +117,12 @@ private:
     QChar CharIn(int root, qsizetype offset) const;
     void AppendRange(int node, qsizetype from, qsizetype to, QString& out) const;
 
-    Buffer original_;
-    Buffer added_;
-    std::vector<Node> nodes_;
-    std::vector<int> free_;
-    int root_ = -1;
-    quint32 seed_ = 0x9E3779B9u;
+    Buffer m_original;
+    Buffer m_added;
+    std::vector<Node> m_nodes;
+    std::vector<int> m_free;
+    int m_root = -1;
+    quint32 m_seed = 0x9E3779B9u;
 };
 
 } // namespace quillet::textbox

@@ -104,8 +104,8 @@ void Announce(QObject* object, qsizetype at, const QString& removed, qsizetype r
 
 TextView::TextView(QWidget* parent)
     : QAbstractScrollArea(parent)
-    , doc_(session_.Document())
-    , layout_(doc_)
+    , m_doc(m_session.Document())
+    , m_layout(m_doc)
 {
     InstallTextAccessibleFactory();
     InstallTextAccessibleFactory();
@@ -120,20 +120,21 @@ TextView::TextView(QWidget* parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, &TextView::OnScrollAction);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &TextView::OnScrollValue);
-    sinceInput_.start();
+    m_sinceInput.start();
     ApplyFormat();
     // Every change of the text is told once, and each part of the view follows it in turn:
     // the laid-out units, the rows and scroll bar, screen readers, the caret; then the box's
     // own subscribers.
-    session_.SetRemovedTextWanted([](qsizetype length) { return QAccessible::isActive() && length <= kAnnounceLimit; });
-    connect(&session_, &EditSession::Edited, this, [this](qsizetype at, qsizetype removed, qsizetype added) {
+    m_session.SetRemovedTextWanted(
+        [](qsizetype length) { return QAccessible::isActive() && length <= kAnnounceLimit; });
+    connect(&m_session, &EditSession::Edited, this, [this](qsizetype at, qsizetype removed, qsizetype added) {
         if (!IsAssignment())
-            layout_.Edited(at, removed, added);
+            m_layout.Edited(at, removed, added);
     });
-    connect(&session_, &EditSession::Edited, this, &TextView::RowsEdited);
-    connect(&session_, &EditSession::Edited, this, &TextView::AnnounceEdit);
-    connect(&session_, &EditSession::Edited, this, &TextView::CaretEdited);
-    connect(&session_, &EditSession::Edited, this, &TextView::Edited);
+    connect(&m_session, &EditSession::Edited, this, &TextView::RowsEdited);
+    connect(&m_session, &EditSession::Edited, this, &TextView::AnnounceEdit);
+    connect(&m_session, &EditSession::Edited, this, &TextView::CaretEdited);
+    connect(&m_session, &EditSession::Edited, this, &TextView::Edited);
     UpdateScrollBar();
 }
 
@@ -142,7 +143,7 @@ TextView::~TextView() = default;
 void TextView::Select(qsizetype anchor, qsizetype caret, bool ensureVisible)
 {
     const bool hadSelection = HasSelection();
-    if (session_.Place(anchor, caret)) {
+    if (m_session.Place(anchor, caret)) {
         viewport()->update();
         OfferPrimary();
         CaretMoved();
@@ -155,7 +156,7 @@ void TextView::Select(qsizetype anchor, qsizetype caret, bool ensureVisible)
 
 void TextView::CaretMoved()
 {
-    caretShown_ = true;
+    m_caretShown = true;
     if (QAccessible::isActive()) {
         QAccessibleTextCursorEvent event(this, int(std::min<qsizetype>(Caret(), INT_MAX)));
         QAccessible::updateAccessibility(&event);
@@ -176,20 +177,20 @@ void TextView::AnnounceEdit(qsizetype at, qsizetype removed, qsizetype added)
 {
     if (!QAccessible::isActive())
         return;
-    const QString* inserted = session_.InsertedText();
-    const QString text = added > kAnnounceLimit ? QString() : inserted ? *inserted : doc_.Mid(at, added);
-    Announce(this, at, session_.RemovedText(), removed, text, added);
+    const QString* inserted = m_session.InsertedText();
+    const QString text = added > kAnnounceLimit ? QString() : inserted ? *inserted : m_doc.Mid(at, added);
+    Announce(this, at, m_session.RemovedText(), removed, text, added);
     // A selection that the edit removed or moved is a change of the selection too.
-    const qsizetype start = session_.SelectionStartBefore(), end = session_.SelectionEndBefore();
+    const qsizetype start = m_session.SelectionStartBefore(), end = m_session.SelectionEndBefore();
     if (start != end && (SelectionStart() != start || SelectionEnd() != end))
         AnnounceSelection();
 }
 
 void TextView::CaretEdited()
 {
-    if (!session_.CaretPlaced())
+    if (!m_session.CaretPlaced())
         return;
-    goalX_ = -1;
+    m_goalX = -1;
     CaretMoved();
     if (!IsAssignment())
         EnsureVisible(Caret());
@@ -197,12 +198,12 @@ void TextView::CaretEdited()
 
 void TextView::Assign(const QString& text, const std::function<void(int)>& progress)
 {
-    const bool wasReadOnly = readOnly_;
+    const bool wasReadOnly = m_readOnly;
     if (progress)
-        readOnly_ = true;
-    layout_.Clear();
-    top_ = 0;
-    maxTop_ = -1;
+        m_readOnly = true;
+    m_layout.Clear();
+    m_top = 0;
+    m_maxTop = -1;
     RunScanner runs;
     qsizetype scanned = 0;
     const auto indexed = [&](qsizetype done, qsizetype total) {
@@ -215,22 +216,22 @@ void TextView::Assign(const QString& text, const std::function<void(int)>& progr
     const auto settled = [&] {
         if (!runs.found)
             runs.Scan(QStringView(text).mid(scanned));
-        wrap_ = runs.found ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
-        layout_.SetPreedit(-1, QString(), {});
-        layout_.Clear();
+        m_wrap = runs.found ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
+        m_layout.SetPreedit(-1, QString(), {});
+        m_layout.Clear();
         ApplyFormat();
-        top_ = 0;
-        maxTop_ = -1;
-        shown_ = -1;
-        goalX_ = -1;
+        m_top = 0;
+        m_maxTop = -1;
+        m_shown = -1;
+        m_goalX = -1;
         UpdateScrollBar();
         viewport()->update();
         if (progress)
             progress(1000); // still taking no input
-        readOnly_ = wasReadOnly;
+        m_readOnly = wasReadOnly;
     };
     // One change for screen readers, however long the text.
-    session_.Assign(text, indexed, kLoadChunk, settled);
+    m_session.Assign(text, indexed, kLoadChunk, settled);
     Q_EMIT Changed();
 }
 
@@ -243,9 +244,9 @@ QString TextView::WithNewLines(QStringView text) const
         if (c == u'\r') {
             if (i + 1 < text.size() && text[i + 1] == u'\n')
                 ++i;
-            out += newLine_;
+            out += m_newLine;
         } else if (c == u'\n') {
-            out += newLine_;
+            out += m_newLine;
         } else {
             out += c;
         }
@@ -255,29 +256,29 @@ QString TextView::WithNewLines(QStringView text) const
 
 void TextView::setReadOnly(bool on)
 {
-    readOnly_ = on;
+    m_readOnly = on;
     setAttribute(Qt::WA_InputMethodEnabled, !on);
 }
 
 void TextView::Replace(qsizetype at, qsizetype length, const QString& text, EditKind kind, bool moveCaret)
 {
-    if (!session_.Admit(at, length, text))
+    if (!m_session.Admit(at, length, text))
         return;
-    if (wrap_ != QTextOption::WrapAnywhere && HasLongUnbrokenRun(text)) {
-        wrap_ = QTextOption::WrapAnywhere;
+    if (m_wrap != QTextOption::WrapAnywhere && HasLongUnbrokenRun(text)) {
+        m_wrap = QTextOption::WrapAnywhere;
         ApplyFormat();
     }
     // Typing and deleting at the caret repaint only the rows they change.
     const bool atCaret = !HasSelection() && (Caret() == at || Caret() == at + length);
-    before_ = Before{};
-    before_.top = top_;
-    if (atCaret && layout_.Preedit().isEmpty()) {
-        before_.unit = layout_.UnitAt(at);
-        before_.layout = layout_.Cached(before_.unit);
-        before_.caret = Caret();
+    m_before = Before{};
+    m_before.top = m_top;
+    if (atCaret && m_layout.Preedit().isEmpty()) {
+        m_before.unit = m_layout.UnitAt(at);
+        m_before.layout = m_layout.Cached(m_before.unit);
+        m_before.caret = Caret();
     }
-    session_.Apply(at, length, text, kind, moveCaret);
-    before_ = Before{};
+    m_session.Apply(at, length, text, kind, moveCaret);
+    m_before = Before{};
     Q_EMIT Changed();
 }
 
@@ -288,7 +289,7 @@ void TextView::ReplaceSelection(const QString& text, EditKind kind)
 
 void TextView::Undo()
 {
-    if (session_.Undo())
+    if (m_session.Undo())
         Q_EMIT Changed();
 }
 
@@ -301,7 +302,7 @@ void TextView::Copy() const
 
 void TextView::Cut()
 {
-    if (!HasSelection() || readOnly_ || IsLoading())
+    if (!HasSelection() || m_readOnly || IsLoading())
         return;
     Copy();
     DeleteSelection();
@@ -309,7 +310,7 @@ void TextView::Cut()
 
 void TextView::Paste(QClipboard::Mode mode)
 {
-    if (readOnly_ || IsLoading())
+    if (m_readOnly || IsLoading())
         return;
     insertFromMimeData(QGuiApplication::clipboard()->mimeData(mode));
 }
@@ -321,7 +322,7 @@ QString TextView::PlainText(const QMimeData* source)
 
 void TextView::DeleteSelection()
 {
-    if (!HasSelection() || readOnly_ || IsLoading())
+    if (!HasSelection() || m_readOnly || IsLoading())
         return;
     ReplaceSelection(QString());
 }
@@ -338,7 +339,7 @@ void TextView::insertFromMimeData(const QMimeData* source)
     // Plain text only (never HTML, nor the names of copied files); its line breaks become
     // the document's line end, as typed lines do. No text over a selection removes it, as
     // the Edit menu's Paste does; at the caret it changes nothing.
-    if (IsLoading() || readOnly_)
+    if (IsLoading() || m_readOnly)
         return;
     const QString text = PlainText(source);
     if (text.isEmpty() && !HasSelection())
@@ -352,16 +353,16 @@ void TextView::paintEvent(QPaintEvent* event)
         return; // the text is being indexed
     QPainter p(viewport());
     const QPalette& pal = palette();
-    const qreal h = layout_.RowHeight();
+    const qreal h = m_layout.RowHeight();
     const qreal bottom = viewport()->height();
     const QRectF clip = event->rect();
     const qsizetype selStart = SelectionStart(), selEnd = SelectionEnd();
     QTextCharFormat selected;
     selected.setBackground(pal.brush(QPalette::Highlight));
     selected.setForeground(pal.brush(QPalette::HighlightedText));
-    const bool drawCaret = caretShown_ && hasFocus() && !IsLoading();
+    const bool drawCaret = m_caretShown && hasFocus() && !IsLoading();
 
-    Row r = RowOf(top_);
+    Row r = RowOf(m_top);
     qreal y = kMargin;
     for (;;) {
         const qreal unitTop = y - r.row * h;
@@ -386,10 +387,10 @@ void TextView::paintEvent(QPaintEvent* event)
         if (inClip)
             r.layout->draw(&p, QPointF(kMargin, unitTop), selections, clip);
         if (inClip && drawCaret && Caret() >= r.unit.start && Caret() <= r.unit.end &&
-            layout_.UnitAt(Caret()) == r.unit) {
+            m_layout.UnitAt(Caret()) == r.unit) {
             int at = int(LayoutPos(r.unit, Caret()));
-            if (layout_.PreeditAt() == Caret())
-                at += preeditCursor_;
+            if (m_layout.PreeditAt() == Caret())
+                at += m_preeditCursor;
             r.layout->drawCursor(&p, QPointF(kMargin, unitTop), at, 1);
         }
         if (cut)
@@ -398,10 +399,10 @@ void TextView::paintEvent(QPaintEvent* event)
         if (y >= bottom)
             break;
         Unit u = r.unit;
-        if (!layout_.Next(u))
+        if (!m_layout.Next(u))
             break;
         r.unit = u;
-        r.layout = layout_.Layout(u);
+        r.layout = m_layout.Layout(u);
         r.row = 0;
     }
 }
@@ -410,9 +411,9 @@ void TextView::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
     ApplyFormat();
-    maxTop_ = -1;
-    shown_ = -1;
-    top_ = std::min(top_, MaxTop());
+    m_maxTop = -1;
+    m_shown = -1;
+    m_top = std::min(m_top, MaxTop());
     UpdateScrollBar();
 }
 
@@ -437,18 +438,18 @@ void TextView::DeleteKey(bool backward)
     if (backward) {
         if (Caret() == 0)
             return;
-        const qsizetype line = doc_.LineOf(Caret());
+        const qsizetype line = m_doc.LineOf(Caret());
         qsizetype at;
-        if (Caret() == doc_.LineStart(line)) {
-            at = doc_.LineEnd(line - 1); // the whole break, CR LF included
+        if (Caret() == m_doc.LineStart(line)) {
+            at = m_doc.LineEnd(line - 1); // the whole break, CR LF included
         } else {
             at = Caret() - 1;
-            if (at > 0 && doc_.At(at).isLowSurrogate() && doc_.At(at - 1).isHighSurrogate())
+            if (at > 0 && m_doc.At(at).isLowSurrogate() && m_doc.At(at - 1).isHighSurrogate())
                 --at;
         }
         Replace(at, Caret() - at, QString(), EditKind::Backspace);
     } else {
-        if (Caret() >= doc_.Length())
+        if (Caret() >= m_doc.Length())
             return;
         Replace(Caret(), CharRight(Caret()) - Caret(), QString(), EditKind::Delete);
     }
@@ -500,13 +501,13 @@ bool TextView::viewportEvent(QEvent* event)
 
 void TextView::PaintOverText()
 {
-    if (IsLoading() || (!HasSelection() && dropCaret_ < 0))
+    if (IsLoading() || (!HasSelection() && m_dropCaret < 0))
         return;
     QPainter p(viewport());
     const QPalette& pal = palette();
     const qsizetype selStart = SelectionStart(), selEnd = SelectionEnd();
-    const qreal h = layout_.RowHeight();
-    Row r = RowOf(top_);
+    const qreal h = m_layout.RowHeight();
+    Row r = RowOf(m_top);
     const int rows = VisibleRows() + 1;
     for (int i = 0; HasSelection() && i <= rows; ++i) {
         // Qt highlights a row's glyphs only: the spaces a row wraps after and the break
@@ -515,10 +516,10 @@ void TextView::PaintOverText()
         const bool lastRow = r.row + 1 == r.layout->lineCount();
         const qsizetype start = r.unit.start + line.textStart(), end = start + line.textLength();
         const bool breakAfter =
-            lastRow && r.unit.end == doc_.LineEnd(r.unit.line) && r.unit.line + 1 < doc_.LineCount();
+            lastRow && r.unit.end == m_doc.LineEnd(r.unit.line) && r.unit.line + 1 < m_doc.LineCount();
         const qsizetype reach = breakAfter ? end + 1 : end;
         const qreal y = kMargin + i * h;
-        if (selStart < reach && selEnd > start && layout_.PreeditAt() < 0) {
+        if (selStart < reach && selEnd > start && m_layout.PreeditAt() < 0) {
             const qreal glyphs = line.x() + line.naturalTextWidth();
             const qreal from = std::max(glyphs, line.cursorToX(int(std::max(selStart, start) - r.unit.start)));
             qreal to = line.cursorToX(int(std::min(selEnd, end) - r.unit.start));
@@ -530,8 +531,8 @@ void TextView::PaintOverText()
         if (y + h >= viewport()->height() || !Step(r, 1))
             break;
     }
-    if (dropCaret_ >= 0) {
-        const QRect caret = PositionRect(dropCaret_);
+    if (m_dropCaret >= 0) {
+        const QRect caret = PositionRect(m_dropCaret);
         if (!caret.isNull())
             p.fillRect(caret.adjusted(0, 0, 1, 0), pal.brush(QPalette::Text));
     }
@@ -553,7 +554,7 @@ void TextView::keyPressEvent(QKeyEvent* event)
     if (IsLoading())
         return;
     ResetBlink();
-    const bool editable = !readOnly_;
+    const bool editable = !m_readOnly;
     switch (action) {
     case KeyAction::Navigate:
         Navigate(event);
@@ -570,7 +571,7 @@ void TextView::keyPressEvent(QKeyEvent* event)
         break;
     case KeyAction::Enter:
         if (editable)
-            ReplaceSelection(newLine_);
+            ReplaceSelection(m_newLine);
         break;
     case KeyAction::Undo:
         if (editable)
@@ -601,15 +602,15 @@ void TextView::keyPressEvent(QKeyEvent* event)
 void TextView::inputMethodEvent(QInputMethodEvent* event)
 {
     event->accept();
-    if (IsLoading() || readOnly_)
+    if (IsLoading() || m_readOnly)
         return;
     ResetBlink();
     const QString commit = event->commitString();
     if (!commit.isEmpty() || event->replacementLength() > 0) {
         qsizetype from = SelectionStart(), length = SelectionEnd() - from;
         if (length == 0) {
-            from = std::clamp<qsizetype>(Caret() + event->replacementStart(), 0, doc_.Length());
-            length = std::clamp<qsizetype>(event->replacementLength(), 0, doc_.Length() - from);
+            from = std::clamp<qsizetype>(Caret() + event->replacementStart(), 0, m_doc.Length());
+            length = std::clamp<qsizetype>(event->replacementLength(), 0, m_doc.Length() - from);
         }
         // A committed line break gets the default line end, like a typed Enter. A plain
         // commit (a dead key's character, a composed word) is typing and joins the run.
@@ -617,28 +618,28 @@ void TextView::inputMethodEvent(QInputMethodEvent* event)
         Replace(from, length, WithNewLines(commit), typed ? EditKind::Typing : EditKind::Command);
     }
     QList<QTextLayout::FormatRange> formats;
-    preeditCursor_ = event->preeditString().size();
+    m_preeditCursor = event->preeditString().size();
     for (const QInputMethodEvent::Attribute& a : event->attributes()) {
         if (a.type == QInputMethodEvent::TextFormat) {
             const QTextCharFormat f = a.value.value<QTextFormat>().toCharFormat();
             if (f.isValid())
                 formats.append({a.start, a.length, f});
         } else if (a.type == QInputMethodEvent::Cursor) {
-            preeditCursor_ = a.start;
+            m_preeditCursor = a.start;
         }
     }
-    layout_.SetPreedit(Caret(), event->preeditString(), formats);
+    m_layout.SetPreedit(Caret(), event->preeditString(), formats);
     viewport()->update();
 }
 
 QVariant TextView::inputMethodQuery(Qt::InputMethodQuery query) const
 {
-    const qsizetype line = doc_.LineOf(Caret());
-    const qsizetype from = std::max(doc_.LineStart(line), Caret() - 512);
-    const qsizetype to = std::min(doc_.LineEnd(line), Caret() + 512);
+    const qsizetype line = m_doc.LineOf(Caret());
+    const qsizetype from = std::max(m_doc.LineStart(line), Caret() - 512);
+    const qsizetype to = std::min(m_doc.LineEnd(line), Caret() + 512);
     switch (query) {
     case Qt::ImEnabled:
-        return !readOnly_ && !IsLoading();
+        return !m_readOnly && !IsLoading();
     case Qt::ImCursorRectangle: {
         const QRect r = PositionRect(Caret());
         return r.isNull() ? QRect() : r.translated(viewport()->pos());
@@ -650,19 +651,19 @@ QVariant TextView::inputMethodQuery(Qt::InputMethodQuery query) const
     case Qt::ImAnchorPosition:
         return int(std::clamp(Anchor(), from, to) - from);
     case Qt::ImSurroundingText:
-        return doc_.Mid(from, to - from);
+        return m_doc.Mid(from, to - from);
     case Qt::ImCurrentSelection:
-        return doc_.Mid(SelectionStart(), std::min<qsizetype>(SelectionEnd() - SelectionStart(), kAnnounceLimit));
+        return m_doc.Mid(SelectionStart(), std::min<qsizetype>(SelectionEnd() - SelectionStart(), kAnnounceLimit));
     case Qt::ImTextBeforeCursor:
-        return doc_.Mid(from, Caret() - from);
+        return m_doc.Mid(from, Caret() - from);
     case Qt::ImTextAfterCursor:
-        return doc_.Mid(Caret(), to - Caret());
+        return m_doc.Mid(Caret(), to - Caret());
     case Qt::ImAbsolutePosition:
         return qlonglong(Caret());
     case Qt::ImHints:
         return int(Qt::ImhMultiLine);
     case Qt::ImReadOnly:
-        return readOnly_;
+        return m_readOnly;
     default:
         return QAbstractScrollArea::inputMethodQuery(query);
     }
@@ -677,45 +678,45 @@ void TextView::mousePressEvent(QMouseEvent* event)
     const QPoint point = event->position().toPoint();
     if (event->button() == Qt::MiddleButton) {
         // The X11 primary selection goes in where the click is, as plain text.
-        if (readOnly_ || IsLoading() || !QGuiApplication::clipboard()->supportsSelection())
+        if (m_readOnly || IsLoading() || !QGuiApplication::clipboard()->supportsSelection())
             return;
         const qsizetype pos = PositionAt(point);
         Select(pos, pos);
         Paste(QClipboard::Selection);
         return;
     }
-    goalX_ = -1;
-    selecting_ = true;
+    m_goalX = -1;
+    m_selecting = true;
     // A third click soon after a double-click, where it was, selects the line with its break.
     const QStyleHints* hints = QGuiApplication::styleHints();
-    if (sinceDoubleClick_.isValid() && sinceDoubleClick_.elapsed() < hints->mouseDoubleClickInterval() &&
-        (point - doubleClickAt_).manhattanLength() <= hints->startDragDistance()) {
-        sinceDoubleClick_.invalidate();
-        const qsizetype line = doc_.LineOf(PositionAt(point));
-        grabStart_ = doc_.LineStart(line);
-        grabEnd_ = line + 1 < doc_.LineCount() ? doc_.LineStart(line + 1) : doc_.Length();
-        selectBy_ = SelectBy::Lines;
-        Select(grabStart_, grabEnd_);
+    if (m_sinceDoubleClick.isValid() && m_sinceDoubleClick.elapsed() < hints->mouseDoubleClickInterval() &&
+        (point - m_doubleClickAt).manhattanLength() <= hints->startDragDistance()) {
+        m_sinceDoubleClick.invalidate();
+        const qsizetype line = m_doc.LineOf(PositionAt(point));
+        m_grabStart = m_doc.LineStart(line);
+        m_grabEnd = line + 1 < m_doc.LineCount() ? m_doc.LineStart(line + 1) : m_doc.Length();
+        m_selectBy = SelectBy::Lines;
+        Select(m_grabStart, m_grabEnd);
         return;
     }
     // A press places the caret, inside the selection too: a Windows edit box drags nothing.
-    selectBy_ = SelectBy::Characters;
+    m_selectBy = SelectBy::Characters;
     const qsizetype pos = PositionAt(point);
     Select((event->modifiers() & Qt::ShiftModifier) ? Anchor() : pos, pos);
 }
 
 void TextView::mouseMoveEvent(QMouseEvent* event)
 {
-    if (!selecting_ || !(event->buttons() & Qt::LeftButton))
+    if (!m_selecting || !(event->buttons() & Qt::LeftButton))
         return;
-    lastMouse_ = event->position().toPoint();
-    if (lastMouse_.y() < 0 || lastMouse_.y() > viewport()->height()) {
-        if (!autoScroll_.isActive())
-            autoScroll_.start(50, this);
+    m_lastMouse = event->position().toPoint();
+    if (m_lastMouse.y() < 0 || m_lastMouse.y() > viewport()->height()) {
+        if (!m_autoScroll.isActive())
+            m_autoScroll.start(50, this);
     } else {
-        autoScroll_.stop();
+        m_autoScroll.stop();
     }
-    const QPoint inside(lastMouse_.x(), std::clamp(lastMouse_.y(), 0, viewport()->height() - 1));
+    const QPoint inside(m_lastMouse.x(), std::clamp(m_lastMouse.y(), 0, viewport()->height() - 1));
     ExtendSelection(PositionAt(inside));
 }
 
@@ -724,31 +725,31 @@ void TextView::ExtendSelection(qsizetype pos)
     // After a double or triple click the selection grows by whole words or lines, and keeps
     // the first one.
     qsizetype start = pos, end = pos;
-    switch (selectBy_) {
+    switch (m_selectBy) {
     case SelectBy::Characters:
         Select(Anchor(), pos, false);
         return;
     case SelectBy::Words:
-        WordAround(doc_, pos, &start, &end);
+        WordAround(m_doc, pos, &start, &end);
         break;
     case SelectBy::Lines: {
-        const qsizetype line = doc_.LineOf(pos);
-        start = doc_.LineStart(line);
-        end = line + 1 < doc_.LineCount() ? doc_.LineStart(line + 1) : doc_.Length();
+        const qsizetype line = m_doc.LineOf(pos);
+        start = m_doc.LineStart(line);
+        end = line + 1 < m_doc.LineCount() ? m_doc.LineStart(line + 1) : m_doc.Length();
         break;
     }
     }
-    if (start < grabStart_)
-        Select(grabEnd_, start, false);
+    if (start < m_grabStart)
+        Select(m_grabEnd, start, false);
     else
-        Select(grabStart_, std::max(end, grabEnd_), false);
+        Select(m_grabStart, std::max(end, m_grabEnd), false);
 }
 
 void TextView::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton) {
-        selecting_ = false;
-        autoScroll_.stop();
+        m_selecting = false;
+        m_autoScroll.stop();
         OfferPrimary();
     }
 }
@@ -759,25 +760,25 @@ void TextView::mouseDoubleClickEvent(QMouseEvent* event)
         return;
     ResetBlink();
     const QPoint point = event->position().toPoint();
-    WordAround(doc_, CharacterAt(point), &grabStart_, &grabEnd_);
-    selectBy_ = SelectBy::Words;
-    selecting_ = true;
-    Select(grabStart_, grabEnd_);
-    sinceDoubleClick_.start();
-    doubleClickAt_ = point;
+    WordAround(m_doc, CharacterAt(point), &m_grabStart, &m_grabEnd);
+    m_selectBy = SelectBy::Words;
+    m_selecting = true;
+    Select(m_grabStart, m_grabEnd);
+    m_sinceDoubleClick.start();
+    m_doubleClickAt = point;
 }
 
 void TextView::EndComposition()
 {
-    if (layout_.Preedit().isEmpty())
+    if (m_layout.Preedit().isEmpty())
         return;
     // The input method commits what it was composing where it was composing it, before the
     // caret moves; one that does not is told to drop it, as Qt's own text boxes do.
     QGuiApplication::inputMethod()->commit();
-    if (layout_.Preedit().isEmpty())
+    if (m_layout.Preedit().isEmpty())
         return;
-    layout_.SetPreedit(-1, QString(), {});
-    preeditCursor_ = 0;
+    m_layout.SetPreedit(-1, QString(), {});
+    m_preeditCursor = 0;
     QGuiApplication::inputMethod()->reset();
     viewport()->update();
 }
@@ -786,8 +787,8 @@ void TextView::OfferPrimary()
 {
     // On X11 whatever is selected is the primary selection, which a middle click elsewhere
     // pastes. Set once the selection settles, not on every step of a drag.
-    if (!selecting_ && HasSelection() && QGuiApplication::clipboard()->supportsSelection())
-        primaryTimer_.start(0, this);
+    if (!m_selecting && HasSelection() && QGuiApplication::clipboard()->supportsSelection())
+        m_primaryTimer.start(0, this);
 }
 
 void TextView::wheelEvent(QWheelEvent* event)
@@ -796,9 +797,9 @@ void TextView::wheelEvent(QWheelEvent* event)
         event->ignore();
         return;
     }
-    wheelRemainder_ += event->angleDelta().y();
-    const int steps = wheelRemainder_ / 120;
-    wheelRemainder_ -= steps * 120;
+    m_wheelRemainder += event->angleDelta().y();
+    const int steps = m_wheelRemainder / 120;
+    m_wheelRemainder -= steps * 120;
     if (steps != 0)
         ScrollRows(-qsizetype(steps) * QApplication::wheelScrollLines());
     event->accept();
@@ -809,7 +810,7 @@ void TextView::contextMenuEvent(QContextMenuEvent* event)
     event->accept();
     if (IsLoading())
         return;
-    const bool editable = !readOnly_;
+    const bool editable = !m_readOnly;
     const bool selected = HasSelection();
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -831,14 +832,14 @@ void TextView::contextMenuEvent(QContextMenuEvent* event)
     add(QStringLiteral("Delete"), "edit-delete", QKeySequence(), editable && selected, [this] { DeleteSelection(); });
     menu->addSeparator();
     // No shortcut shown: Ctrl+A is not the box's (the window's Select all has none either).
-    add(QStringLiteral("Select All"), "select-all", QKeySequence(), doc_.Length() > 0,
-        [this] { Select(0, doc_.Length()); });
+    add(QStringLiteral("Select All"), "select-all", QKeySequence(), m_doc.Length() > 0,
+        [this] { Select(0, m_doc.Length()); });
     menu->popup(event->globalPos());
 }
 
 void TextView::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (IsLoading() || readOnly_ || !Droppable(event->mimeData())) {
+    if (IsLoading() || m_readOnly || !Droppable(event->mimeData())) {
         event->ignore();
         return;
     }
@@ -847,7 +848,7 @@ void TextView::dragEnterEvent(QDragEnterEvent* event)
 
 void TextView::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (IsLoading() || readOnly_ || !Droppable(event->mimeData())) {
+    if (IsLoading() || m_readOnly || !Droppable(event->mimeData())) {
         event->ignore();
         SetDropCaret(-1);
         return;
@@ -864,10 +865,10 @@ void TextView::dragLeaveEvent(QDragLeaveEvent* event)
 
 void TextView::SetDropCaret(qsizetype pos)
 {
-    if (pos == dropCaret_)
+    if (pos == m_dropCaret)
         return;
-    const QRect old = dropCaret_ >= 0 ? PositionRect(dropCaret_) : QRect();
-    dropCaret_ = pos;
+    const QRect old = m_dropCaret >= 0 ? PositionRect(m_dropCaret) : QRect();
+    m_dropCaret = pos;
     const QRect now = pos >= 0 ? PositionRect(pos) : QRect();
     viewport()->update(old.adjusted(-2, 0, 2, 0));
     viewport()->update(now.adjusted(-2, 0, 2, 0));
@@ -876,7 +877,7 @@ void TextView::SetDropCaret(qsizetype pos)
 void TextView::dropEvent(QDropEvent* event)
 {
     SetDropCaret(-1);
-    if (IsLoading() || readOnly_ || !Droppable(event->mimeData())) {
+    if (IsLoading() || m_readOnly || !Droppable(event->mimeData())) {
         event->ignore();
         return;
     }
@@ -897,38 +898,38 @@ void TextView::focusInEvent(QFocusEvent* event)
 void TextView::focusOutEvent(QFocusEvent* event)
 {
     QAbstractScrollArea::focusOutEvent(event);
-    blink_.stop();
+    m_blink.stop();
     viewport()->update();
 }
 
 void TextView::ResetBlink()
 {
-    sinceInput_.restart();
-    caretShown_ = true;
+    m_sinceInput.restart();
+    m_caretShown = true;
     const int flash = QGuiApplication::styleHints()->cursorFlashTime();
     if (hasFocus() && flash > 0)
-        blink_.start(flash / 2, this);
+        m_blink.start(flash / 2, this);
     else
-        blink_.stop();
+        m_blink.stop();
 }
 
 void TextView::timerEvent(QTimerEvent* event)
 {
-    if (event->timerId() == blink_.timerId()) {
-        if (sinceInput_.elapsed() > kBlinkIdleMs) {
-            blink_.stop();
-            caretShown_ = true;
+    if (event->timerId() == m_blink.timerId()) {
+        if (m_sinceInput.elapsed() > kBlinkIdleMs) {
+            m_blink.stop();
+            m_caretShown = true;
         } else {
-            caretShown_ = !caretShown_;
+            m_caretShown = !m_caretShown;
         }
         const QRect r = PositionRect(Caret());
         viewport()->update(r.isNull() ? viewport()->rect() : r.adjusted(-2, 0, 2, 0));
-    } else if (event->timerId() == autoScroll_.timerId()) {
-        ScrollRows(lastMouse_.y() < 0 ? -1 : 1);
-        const QPoint inside(lastMouse_.x(), std::clamp(lastMouse_.y(), 0, viewport()->height() - 1));
+    } else if (event->timerId() == m_autoScroll.timerId()) {
+        ScrollRows(m_lastMouse.y() < 0 ? -1 : 1);
+        const QPoint inside(m_lastMouse.x(), std::clamp(m_lastMouse.y(), 0, viewport()->height() - 1));
         ExtendSelection(PositionAt(inside));
-    } else if (event->timerId() == primaryTimer_.timerId()) {
-        primaryTimer_.stop();
+    } else if (event->timerId() == m_primaryTimer.timerId()) {
+        m_primaryTimer.stop();
         if (HasSelection())
             QGuiApplication::clipboard()->setMimeData(createMimeDataFromSelection(), QClipboard::Selection);
     } else {

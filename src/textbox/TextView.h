@@ -30,25 +30,25 @@ public:
     explicit TextView(QWidget* parent = nullptr);
     ~TextView() override;
 
-    const PieceTable& Document() const { return doc_; }
+    const PieceTable& Document() const { return m_doc; }
 
     // Replaces the whole text (shared, not copied) and forgets the undo step. With a
     // `progress`, the box is read-only meanwhile and the function is called with the share
     // done (0..1000) between chunks and once with 1000 at the end. Edited is raised once.
     void Assign(const QString& text, const std::function<void(int)>& progress);
-    bool IsLoading() const { return session_.IsLoading(); }
+    bool IsLoading() const { return m_session.IsLoading(); }
 
-    qsizetype Caret() const { return session_.Caret(); }
-    qsizetype Anchor() const { return session_.Anchor(); }
-    qsizetype SelectionStart() const { return session_.SelectionStart(); }
-    qsizetype SelectionEnd() const { return session_.SelectionEnd(); }
-    bool HasSelection() const { return session_.HasSelection(); }
-    QString SelectedText() const { return session_.SelectedText(); }
+    qsizetype Caret() const { return m_session.Caret(); }
+    qsizetype Anchor() const { return m_session.Anchor(); }
+    qsizetype SelectionStart() const { return m_session.SelectionStart(); }
+    qsizetype SelectionEnd() const { return m_session.SelectionEnd(); }
+    bool HasSelection() const { return m_session.HasSelection(); }
+    QString SelectedText() const { return m_session.SelectedText(); }
     // A position between a CR and its LF becomes the end of that line; out of range clamps.
-    qsizetype Normalized(qsizetype pos) const { return session_.Normalized(pos); }
+    qsizetype Normalized(qsizetype pos) const { return m_session.Normalized(pos); }
     // Normalized, then out of the inside of a character (a surrogate pair, a letter and its
     // marks, an emoji sequence) to its end when `forward`, else to its start.
-    qsizetype Boundary(qsizetype pos, bool forward) const { return session_.Boundary(pos, forward); }
+    qsizetype Boundary(qsizetype pos, bool forward) const { return m_session.Boundary(pos, forward); }
     // Every selection lands on whole characters.
     void Select(qsizetype anchor, qsizetype caret, bool ensureVisible = true);
 
@@ -61,19 +61,19 @@ public:
     void ReplaceSelection(const QString& text, EditKind kind = EditKind::Command);
 
     // The most characters an edit may leave in the box (EditSession::SetMaxLength).
-    void SetMaxLength(qsizetype characters) { session_.SetMaxLength(characters); }
+    void SetMaxLength(qsizetype characters) { m_session.SetMaxLength(characters); }
 
     // The one-level undo: undoes the last edit; again, redoes it.
     void Undo();
-    bool CanUndo() const { return session_.CanUndo(); }
-    void ForgetUndo() { session_.ForgetUndo(); }
+    bool CanUndo() const { return m_session.CanUndo(); }
+    void ForgetUndo() { m_session.ForgetUndo(); }
 
     // The line end typed by Enter and given to the line breaks of pasted, dropped and
     // input-method text.
-    void SetNewLine(const QString& lineEnd) { newLine_ = lineEnd; }
+    void SetNewLine(const QString& lineEnd) { m_newLine = lineEnd; }
     QString WithNewLines(QStringView text) const;
 
-    bool isReadOnly() const { return readOnly_; }
+    bool isReadOnly() const { return m_readOnly; }
     void setReadOnly(bool on);
 
     void Copy() const;
@@ -95,14 +95,14 @@ public:
     // (after the line break when the row ends its line).
     void RowRange(qsizetype pos, qsizetype* start, qsizetype* next) const;
     // The offset of the first character of the top row.
-    qsizetype TopOffset() const { return top_; }
+    qsizetype TopOffset() const { return m_top; }
     int VisibleRows() const;
 
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
     // While Edited is raised: the inserted text when the edit was given it as one string
     // (null for an undo), so that a subscriber can share it instead of copying it.
-    const QString* InsertedText() const { return session_.InsertedText(); }
+    const QString* InsertedText() const { return m_session.InsertedText(); }
 
 Q_SIGNALS:
     // The session's one notice of a change, as it was applied: [at, at + removed) now holds
@@ -186,7 +186,7 @@ private:
     void RowsEdited(qsizetype at, qsizetype removed, qsizetype added);
     void AnnounceEdit(qsizetype at, qsizetype removed, qsizetype added);
     void CaretEdited();
-    bool IsAssignment() const { return session_.IsAssignment(); }
+    bool IsAssignment() const { return m_session.IsAssignment(); }
     // What an edit at the caret repaints is found from the edited unit's layout before it.
     struct Before {
         Unit unit;
@@ -196,39 +196,39 @@ private:
     };
     void UpdateEditedRows(const Before& before, qsizetype at, qsizetype delta);
 
-    EditSession session_;
-    const PieceTable& doc_;
-    mutable LayoutCache layout_;
-    Before before_;
+    EditSession m_session;
+    const PieceTable& m_doc;
+    mutable LayoutCache m_layout;
+    Before m_before;
 
-    qsizetype top_ = 0;
-    mutable qsizetype maxTop_ = -1; // -1: to be found again
-    mutable qsizetype maxTopUnit_ = 0;
-    qsizetype shown_ = -1; // characters from the top row to the end of the last one shown; -1: to be found
-    int wheelRemainder_ = 0;
-    qreal goalX_ = -1; // kept through Up and Down
-    QString newLine_ = QStringLiteral("\r\n");
-    QTextOption::WrapMode wrap_ = QTextOption::WrapAtWordBoundaryOrAnywhere;
-    bool readOnly_ = false;
-    bool settingScroll_ = false;
-    bool selecting_ = false; // the left button is down
+    qsizetype m_top = 0;
+    mutable qsizetype m_maxTop = -1; // -1: to be found again
+    mutable qsizetype m_maxTopUnit = 0;
+    qsizetype m_shown = -1; // characters from the top row to the end of the last one shown; -1: to be found
+    int m_wheelRemainder = 0;
+    qreal m_goalX = -1; // kept through Up and Down
+    QString m_newLine = QStringLiteral("\r\n");
+    QTextOption::WrapMode m_wrap = QTextOption::WrapAtWordBoundaryOrAnywhere;
+    bool m_readOnly = false;
+    bool m_settingScroll = false;
+    bool m_selecting = false; // the left button is down
     // What a drag selects by, and the word or line a double or triple click selected first.
     enum class SelectBy { Characters, Words, Lines };
-    SelectBy selectBy_ = SelectBy::Characters;
-    qsizetype grabStart_ = 0;
-    qsizetype grabEnd_ = 0;
-    QElapsedTimer sinceDoubleClick_;
-    QPoint doubleClickAt_;
-    int preeditCursor_ = 0;
-    double scrollScale_ = 1;
-    qsizetype dropCaret_ = -1; // where a drag would drop, shown while it moves over the box
+    SelectBy m_selectBy = SelectBy::Characters;
+    qsizetype m_grabStart = 0;
+    qsizetype m_grabEnd = 0;
+    QElapsedTimer m_sinceDoubleClick;
+    QPoint m_doubleClickAt;
+    int m_preeditCursor = 0;
+    double m_scrollScale = 1;
+    qsizetype m_dropCaret = -1; // where a drag would drop, shown while it moves over the box
 
-    bool caretShown_ = true;
-    QBasicTimer blink_;
-    QBasicTimer autoScroll_;
-    QBasicTimer primaryTimer_;
-    QElapsedTimer sinceInput_;
-    QPoint lastMouse_;
+    bool m_caretShown = true;
+    QBasicTimer m_blink;
+    QBasicTimer m_autoScroll;
+    QBasicTimer m_primaryTimer;
+    QElapsedTimer m_sinceInput;
+    QPoint m_lastMouse;
 };
 
 } // namespace quillet::textbox

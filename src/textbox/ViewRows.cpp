@@ -25,31 +25,31 @@ void TextView::RowsEdited(qsizetype at, qsizetype removed, qsizetype added)
     if (IsAssignment())
         return; // an assigned text was laid out afresh while it settled
     const qsizetype delta = added - removed;
-    if (maxTop_ >= 0 && at + removed < maxTopUnit_) {
-        maxTop_ += delta;
-        maxTopUnit_ += delta;
+    if (m_maxTop >= 0 && at + removed < m_maxTopUnit) {
+        m_maxTop += delta;
+        m_maxTopUnit += delta;
     } else {
-        maxTop_ = -1;
+        m_maxTop = -1;
     }
-    qsizetype top = top_;
+    qsizetype top = m_top;
     if (at + removed <= top)
         top += delta;
     else if (at < top)
         top = at;
-    top = std::clamp<qsizetype>(top, 0, doc_.Length());
-    const qsizetype oldTop = top_;
-    top_ = RowOf(top).Start();
-    top_ = std::min(top_, MaxTop());
-    if (top_ != oldTop + (at + removed <= oldTop ? delta : 0))
-        shown_ = -1;
-    else if (shown_ >= 0 && at + removed > top_ && at <= top_ + shown_)
-        shown_ = std::max<qsizetype>(1, shown_ + delta);
+    top = std::clamp<qsizetype>(top, 0, m_doc.Length());
+    const qsizetype oldTop = m_top;
+    m_top = RowOf(top).Start();
+    m_top = std::min(m_top, MaxTop());
+    if (m_top != oldTop + (at + removed <= oldTop ? delta : 0))
+        m_shown = -1;
+    else if (m_shown >= 0 && at + removed > m_top && at <= m_top + m_shown)
+        m_shown = std::max<qsizetype>(1, m_shown + delta);
     UpdateScrollBar();
     // Typing and deleting at the caret repaint only the rows they change.
-    if (!before_.layout || top_ != before_.top || at < top_)
+    if (!m_before.layout || m_top != m_before.top || at < m_top)
         viewport()->update();
     else
-        UpdateEditedRows(before_, at, delta);
+        UpdateEditedRows(m_before, at, delta);
 }
 
 // After an edit at `at`, with the edited unit's layout as it was before: repaints the rows
@@ -59,18 +59,18 @@ void TextView::RowsEdited(qsizetype at, qsizetype removed, qsizetype added)
 // rows or lines after the unit moved; the caret's old and new rows are among them.
 void TextView::UpdateEditedRows(const Before& before, qsizetype at, qsizetype delta)
 {
-    const Unit edited = layout_.UnitAt(at);
-    const qreal h = layout_.RowHeight();
+    const Unit edited = m_layout.UnitAt(at);
+    const qreal h = m_layout.RowHeight();
     const qreal bottom = viewport()->height();
-    Row r = RowOf(top_);
+    Row r = RowOf(m_top);
     qreal unitTop = kMargin - r.row * h;
     Unit u = r.unit;
     std::shared_ptr<QTextLayout> layout = r.layout;
     while (u != edited) {
         unitTop += layout->lineCount() * h;
-        if (unitTop >= bottom || !layout_.Next(u))
+        if (unitTop >= bottom || !m_layout.Next(u))
             return; // below what is shown
-        layout = layout_.Layout(u);
+        layout = m_layout.Layout(u);
     }
     auto rowOf = [](const QTextLayout& l, qsizetype pos) {
         const QTextLine line = l.lineForTextPosition(int(pos));
@@ -80,7 +80,7 @@ void TextView::UpdateEditedRows(const Before& before, qsizetype at, qsizetype de
     int first = row;
     if (row > 0) {
         const qsizetype rowStart = u.start + layout->lineAt(row).textStart();
-        const QString lead = doc_.Mid(rowStart, at - rowStart);
+        const QString lead = m_doc.Mid(rowStart, at - rowStart);
         if (!lead.contains(u' ') && !lead.contains(u'\t'))
             first = row - 1;
     }
@@ -112,18 +112,18 @@ void TextView::UpdateEditedRows(const Before& before, qsizetype at, qsizetype de
 qsizetype TextView::LayoutPos(const Unit& unit, qsizetype pos) const
 {
     qsizetype lp = pos - unit.start;
-    const qsizetype at = layout_.PreeditAt();
+    const qsizetype at = m_layout.PreeditAt();
     if (at >= unit.start && at <= unit.end && pos > at)
-        lp += layout_.Preedit().size();
+        lp += m_layout.Preedit().size();
     return lp;
 }
 
 TextView::Row TextView::RowOf(qsizetype pos) const
 {
     Row r;
-    r.cache = &layout_;
-    r.unit = layout_.UnitAt(pos);
-    r.layout = layout_.Layout(r.unit);
+    r.cache = &m_layout;
+    r.unit = m_layout.UnitAt(pos);
+    r.layout = m_layout.Layout(r.unit);
     const QTextLine line = r.layout->lineForTextPosition(int(LayoutPos(r.unit, pos)));
     r.row = line.isValid() ? line.lineNumber() : r.layout->lineCount() - 1;
     return r;
@@ -136,10 +136,10 @@ void TextView::RowRange(qsizetype pos, qsizetype* start, qsizetype* next) const
     if (r.row + 1 < r.layout->lineCount()) {
         ++r.row;
         *next = r.Start();
-    } else if (r.unit.end < doc_.LineEnd(r.unit.line)) {
+    } else if (r.unit.end < m_doc.LineEnd(r.unit.line)) {
         *next = r.unit.end; // the line's next segment
     } else {
-        *next = r.unit.line + 1 < doc_.LineCount() ? doc_.LineStart(r.unit.line + 1) : doc_.Length();
+        *next = r.unit.line + 1 < m_doc.LineCount() ? m_doc.LineStart(r.unit.line + 1) : m_doc.Length();
     }
 }
 
@@ -151,10 +151,10 @@ bool TextView::Step(Row& row, int direction) const
             return true;
         }
         Unit u = row.unit;
-        if (!layout_.Next(u))
+        if (!m_layout.Next(u))
             return false;
         row.unit = u;
-        row.layout = layout_.Layout(u);
+        row.layout = m_layout.Layout(u);
         row.row = 0;
         return true;
     }
@@ -163,38 +163,38 @@ bool TextView::Step(Row& row, int direction) const
         return true;
     }
     Unit u = row.unit;
-    if (!layout_.Previous(u))
+    if (!m_layout.Previous(u))
         return false;
     row.unit = u;
-    row.layout = layout_.Layout(u);
+    row.layout = m_layout.Layout(u);
     row.row = row.layout->lineCount() - 1;
     return true;
 }
 
 int TextView::VisibleRows() const
 {
-    return std::max(1, int((viewport()->height() - 2 * kMargin) / layout_.RowHeight()));
+    return std::max(1, int((viewport()->height() - 2 * kMargin) / m_layout.RowHeight()));
 }
 
 qsizetype TextView::MaxTop() const
 {
-    if (maxTop_ >= 0)
-        return maxTop_;
-    Row r = RowOf(doc_.Length());
+    if (m_maxTop >= 0)
+        return m_maxTop;
+    Row r = RowOf(m_doc.Length());
     for (int i = VisibleRows() - 1; i > 0 && Step(r, -1); --i) {
     }
-    maxTop_ = r.Start();
-    maxTopUnit_ = r.unit.start;
-    return maxTop_;
+    m_maxTop = r.Start();
+    m_maxTopUnit = r.unit.start;
+    return m_maxTop;
 }
 
 void TextView::SetTop(qsizetype offset)
 {
     offset = std::clamp<qsizetype>(offset, 0, MaxTop());
     const qsizetype top = RowOf(offset).Start();
-    if (top != top_) {
-        top_ = top;
-        shown_ = -1;
+    if (top != m_top) {
+        m_top = top;
+        m_shown = -1;
         viewport()->update();
     }
     UpdateScrollBar();
@@ -202,7 +202,7 @@ void TextView::SetTop(qsizetype offset)
 
 void TextView::ScrollRows(qsizetype rows)
 {
-    Row r = RowOf(top_);
+    Row r = RowOf(m_top);
     for (; rows > 0 && Step(r, 1); --rows) {
     }
     for (; rows < 0 && Step(r, -1); ++rows) {
@@ -212,10 +212,10 @@ void TextView::ScrollRows(qsizetype rows)
 
 qsizetype TextView::ShownLength() const
 {
-    Row r = RowOf(top_);
+    Row r = RowOf(m_top);
     for (int i = VisibleRows() - 1; i > 0 && Step(r, 1); --i) {
     }
-    return std::max<qsizetype>(1, r.End() - top_);
+    return std::max<qsizetype>(1, r.End() - m_top);
 }
 
 void TextView::UpdateScrollBar()
@@ -223,27 +223,27 @@ void TextView::UpdateScrollBar()
     QScrollBar* bar = verticalScrollBar();
     const qsizetype maxTop = MaxTop();
     constexpr qsizetype kRange = qsizetype(1) << 30;
-    scrollScale_ = maxTop > kRange ? double(kRange) / double(maxTop) : 1.0;
+    m_scrollScale = maxTop > kRange ? double(kRange) / double(maxTop) : 1.0;
     // The page is the text shown, so the thumb is to the trough as the text shown is to the
     // whole text, and dragging it is proportional however long the lines are.
-    if (shown_ < 0)
-        shown_ = ShownLength();
-    const double page = double(shown_) * scrollScale_;
-    const int maximum = int(std::llround(double(maxTop) * scrollScale_));
+    if (m_shown < 0)
+        m_shown = ShownLength();
+    const double page = double(m_shown) * m_scrollScale;
+    const int maximum = int(std::llround(double(maxTop) * m_scrollScale));
     const int pageStep = std::max(1, int(std::min<double>(INT_MAX / 2, page)));
-    const int value = int(std::llround(double(top_) * scrollScale_));
+    const int value = int(std::llround(double(m_top) * m_scrollScale));
     // A keystroke in a large document changes the range by less than the thumb can show:
     // the bar is left as it is rather than painted again.
     const double unseen = (double(bar->maximum()) + bar->pageStep()) / 4096;
     if (value == bar->value() && std::abs(maximum - bar->maximum()) < unseen &&
         std::abs(pageStep - bar->pageStep()) < unseen)
         return;
-    settingScroll_ = true;
+    m_settingScroll = true;
     bar->setRange(0, maximum);
     bar->setPageStep(pageStep);
     bar->setSingleStep(std::max(1, int(page / VisibleRows())));
     bar->setValue(value);
-    settingScroll_ = false;
+    m_settingScroll = false;
 }
 
 void TextView::OnScrollAction(int action)
@@ -265,40 +265,40 @@ void TextView::OnScrollAction(int action)
     default:
         return;
     }
-    verticalScrollBar()->setSliderPosition(int(std::llround(double(top_) * scrollScale_)));
+    verticalScrollBar()->setSliderPosition(int(std::llround(double(m_top) * m_scrollScale)));
 }
 
 void TextView::OnScrollValue(int value)
 {
-    if (settingScroll_)
+    if (m_settingScroll)
         return;
     const qsizetype offset =
-        value >= verticalScrollBar()->maximum() ? MaxTop() : qsizetype(std::llround(value / scrollScale_));
+        value >= verticalScrollBar()->maximum() ? MaxTop() : qsizetype(std::llround(value / m_scrollScale));
     SetTop(offset);
 }
 
 void TextView::ApplyFormat()
 {
     const qreal width = std::max(1, viewport()->width() - 2 * kMargin);
-    const qreal before = layout_.RowHeight();
-    const QFont oldFont = layout_.Font();
-    const qreal oldWidth = layout_.Width();
-    layout_.SetFormat(font(), width, wrap_);
-    if (oldFont != layout_.Font() || oldWidth != layout_.Width() || before != layout_.RowHeight()) {
-        maxTop_ = -1;
-        shown_ = -1;
-        top_ = std::min(RowOf(top_).Start(), MaxTop());
+    const qreal before = m_layout.RowHeight();
+    const QFont oldFont = m_layout.Font();
+    const qreal oldWidth = m_layout.Width();
+    m_layout.SetFormat(font(), width, m_wrap);
+    if (oldFont != m_layout.Font() || oldWidth != m_layout.Width() || before != m_layout.RowHeight()) {
+        m_maxTop = -1;
+        m_shown = -1;
+        m_top = std::min(RowOf(m_top).Start(), MaxTop());
     }
 }
 
 void TextView::EnsureVisible(qsizetype pos)
 {
     const Row target = RowOf(pos);
-    if (target.Start() < top_) {
+    if (target.Start() < m_top) {
         SetTop(target.Start());
         return;
     }
-    Row r = RowOf(top_);
+    Row r = RowOf(m_top);
     const int rows = VisibleRows();
     for (int i = 0; i < rows; ++i) {
         if (SameRow(r, target))
@@ -316,10 +316,10 @@ QRect TextView::PositionRect(qsizetype pos) const
 {
     pos = Normalized(pos);
     const Row target = RowOf(pos);
-    if (target.Start() < top_)
+    if (target.Start() < m_top)
         return {};
-    Row r = RowOf(top_);
-    const qreal h = layout_.RowHeight();
+    Row r = RowOf(m_top);
+    const qreal h = m_layout.RowHeight();
     const int rows = VisibleRows() + 1;
     for (int i = 0; i <= rows; ++i) {
         if (SameRow(r, target)) {
@@ -334,9 +334,9 @@ QRect TextView::PositionRect(qsizetype pos) const
 
 qsizetype TextView::PositionAt(const QPoint& point) const
 {
-    Row r = RowOf(top_);
+    Row r = RowOf(m_top);
     const qreal y = point.y() - kMargin;
-    const int index = y < 0 ? 0 : int(y / layout_.RowHeight());
+    const int index = y < 0 ? 0 : int(y / m_layout.RowHeight());
     for (int i = 0; i < index && Step(r, 1); ++i) {
     }
     const QTextLine line = r.layout->lineAt(r.row);
@@ -345,9 +345,9 @@ qsizetype TextView::PositionAt(const QPoint& point) const
     if (r.row + 1 < r.layout->lineCount() && lp >= line.textStart() + line.textLength() && lp > line.textStart())
         lp = r.layout->previousCursorPosition(line.textStart() + line.textLength());
     qsizetype pos = r.unit.start + lp;
-    const qsizetype at = layout_.PreeditAt();
+    const qsizetype at = m_layout.PreeditAt();
     if (at >= r.unit.start && at <= r.unit.end && pos > at)
-        pos = std::max(at, pos - layout_.Preedit().size());
+        pos = std::max(at, pos - m_layout.Preedit().size());
     return Normalized(pos);
 }
 

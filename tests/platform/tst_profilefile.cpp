@@ -29,25 +29,25 @@ class FileSizeLimit {
 public:
     explicit FileSizeLimit(rlim_t bytes)
     {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_saved;
         limit.rlim_cur = bytes;
-        active_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+        m_active = setrlimit(RLIMIT_FSIZE, &limit) == 0;
     }
     ~FileSizeLimit()
     {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previousHandler_);
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_previousHandler);
     }
     FileSizeLimit(const FileSizeLimit&) = delete;
     FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-    bool active() const { return active_; }
+    bool active() const { return m_active; }
 
 private:
-    rlimit saved_{};
-    void (*previousHandler_)(int) = SIG_DFL;
-    bool active_ = false;
+    rlimit m_saved{};
+    void (*m_previousHandler)(int) = SIG_DFL;
+    bool m_active = false;
 };
 
 const QByteArray OneMegabyte(1024 * 1024, 'x');
@@ -96,21 +96,21 @@ private Q_SLOTS:
     void defaultPathIsInConfigFolder();
 
 private:
-    std::unique_ptr<QTemporaryDir> dir_;
-    QString iniPath() const { return dir_->filePath(QStringLiteral("QUILLET.INI")); }
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString iniPath() const { return m_dir->filePath(QStringLiteral("QUILLET.INI")); }
 };
 
 void TestProfileFile::init()
 {
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
 }
 
 void TestProfileFile::cleanup()
 {
     // A row may have left the folder read-only; the temporary folder must still go away.
-    QFile::setPermissions(dir_->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    dir_.reset();
+    QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    m_dir.reset();
 }
 
 void TestProfileFile::readsValue_data()
@@ -232,7 +232,7 @@ void TestProfileFile::readsDefaultWithoutFile_data()
 void TestProfileFile::readsDefaultWithoutFile()
 {
     QFETCH(QString, relativePath);
-    const ProfileFile profile(relativePath.isEmpty() ? QString() : dir_->filePath(relativePath));
+    const ProfileFile profile(relativePath.isEmpty() ? QString() : m_dir->filePath(relativePath));
     QCOMPARE(profile.GetString("a", "Font", "Times New Roman"), QStringLiteral("Times New Roman"));
     // The default goes through the same buffer as a stored value.
     const QString seventy(70, u'n');
@@ -385,7 +385,7 @@ void TestProfileFile::writeChangesOnlyOneLine()
 
 void TestProfileFile::writeCreatesFileAndFolder()
 {
-    const QString path = dir_->filePath(QStringLiteral("new/folder/QUILLET.INI"));
+    const QString path = m_dir->filePath(QStringLiteral("new/folder/QUILLET.INI"));
     ProfileFile profile(path);
     QVERIFY(profile.WriteString("/home/u/Letter.Qlt", "Font", "Arial"));
     QVERIFY(profile.WriteString("/home/u/Letter.Qlt", "FontSize", "20"));
@@ -498,7 +498,7 @@ void TestProfileFile::refusesWhatFormatCannotHold()
     QVERIFY(!ProfileFile(iniPath()).WriteString(section, key, value));
     QCOMPARE(readBytes(iniPath()), before);
 
-    const QString newPath = dir_->filePath(QStringLiteral("new/QUILLET.INI"));
+    const QString newPath = m_dir->filePath(QStringLiteral("new/QUILLET.INI"));
     QVERIFY(!ProfileFile(newPath).WriteString(section, key, value));
     QVERIFY(!QFileInfo::exists(newPath));
 }
@@ -524,7 +524,7 @@ void TestProfileFile::failedWriteKeepsOldFile()
     } else if (situation == u"read-only folder") {
         if (geteuid() == 0)
             QSKIP("root may write into a read-only folder");
-        QVERIFY(QFile::setPermissions(dir_->path(), QFile::ReadOwner | QFile::ExeOwner));
+        QVERIFY(QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::ExeOwner));
     } else if (situation == u"file in place of the folder") {
         path = iniPath() + QStringLiteral("/QUILLET.INI");
     } else {
@@ -535,14 +535,14 @@ void TestProfileFile::failedWriteKeepsOldFile()
     QVERIFY(!ProfileFile(path).WriteString("a", "Font", "New"));
     QVERIFY(!ProfileFile(path).WriteString("b", "Font", "New"));
 
-    QVERIFY(QFile::setPermissions(dir_->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     if (situation == u"folder in place of the file") {
         QVERIFY(QFileInfo(iniPath()).isDir());
         QVERIFY(QDir(iniPath()).isEmpty());
     } else {
         QCOMPARE(readBytes(iniPath()), before);
     }
-    QCOMPARE(QDir(dir_->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
              QStringList{QStringLiteral("QUILLET.INI")});
 }
 
@@ -557,7 +557,7 @@ void TestProfileFile::fullDiskKeepsOldFile()
         QVERIFY(!ProfileFile(iniPath()).WriteString("a", "Font", QString(5000, u'n')));
     }
     QCOMPARE(readBytes(iniPath()), before);
-    QCOMPARE(QDir(dir_->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
              QStringList{QStringLiteral("QUILLET.INI")});
 }
 
@@ -573,7 +573,7 @@ void TestProfileFile::writeKeepsPermissions()
 
 void TestProfileFile::writeThroughSymlinkUpdatesTarget()
 {
-    const QString target = dir_->filePath(QStringLiteral("dotfiles/QUILLET.INI"));
+    const QString target = m_dir->filePath(QStringLiteral("dotfiles/QUILLET.INI"));
     QVERIFY(QDir().mkpath(QFileInfo(target).path()));
     writeBytes(target, "[a]\nFont=Old\n");
     QVERIFY(QFile::link(target, iniPath()));
@@ -647,7 +647,7 @@ void TestProfileFile::lockHeldByAStoppedCopyFailsTheWrite()
 
 void TestProfileFile::defaultPathIsInConfigFolder()
 {
-    const QString config = dir_->filePath(QStringLiteral("config-not-made"));
+    const QString config = m_dir->filePath(QStringLiteral("config-not-made"));
     const bool wasSet = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
     const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
