@@ -55,18 +55,7 @@ void ImapConnection::StartTls()
 
 void ImapConnection::fill()
 {
-    std::string chunk;
-    for (;;) {
-        m_socket->receive(chunk);
-        // A server that never stops sending is never silent; the deadline still holds.
-        if (m_timeouts->DeadlinePassed())
-            throw vmime::exceptions::operation_timed_out();
-        if (!chunk.empty()) {
-            m_in += chunk;
-            return;
-        }
-        // An empty read means nothing yet; the timeout handler ends the wait.
-    }
+    ReceiveMailBytes(*m_socket, *m_timeouts, m_in);
 }
 
 void ImapConnection::overBudget() const

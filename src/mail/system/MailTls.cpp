@@ -349,6 +349,20 @@ std::shared_ptr<vmime::net::socket> ConnectMailSocket(const QString& host, int p
     return socket;
 }
 
+void ReceiveMailBytes(vmime::net::socket& socket, const MailTimeouts& timeouts, std::string& into)
+{
+    std::string chunk;
+    for (;;) {
+        socket.receive(chunk);
+        if (timeouts.DeadlinePassed())
+            throw vmime::exceptions::operation_timed_out();
+        if (!chunk.empty()) {
+            into += chunk;
+            return;
+        }
+    }
+}
+
 std::shared_ptr<vmime::net::socket> SecureSocket(const std::shared_ptr<vmime::net::socket>& plain,
                                                  const std::shared_ptr<MailCertificateVerifier>& verifier)
 {

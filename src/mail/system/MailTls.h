@@ -73,6 +73,11 @@ std::shared_ptr<vmime::net::socket> SecureSocket(const std::shared_ptr<vmime::ne
 std::shared_ptr<vmime::net::socket> ConnectMailSocket(const QString& host, int port, MailTimeouts& timeouts,
                                                       int connectMs);
 
+// Appends what the server sends next to `into`, waiting for at least one byte. An empty read
+// means nothing yet (the timeouts end the wait); a server that never stops sending is never
+// silent, so the operation's deadline is checked after every read.
+void ReceiveMailBytes(vmime::net::socket& socket, const MailTimeouts& timeouts, std::string& into);
+
 // Gives up when the server is silent longer than the limit, when the operation under way has
 // run past its deadline (however steadily the server trickles), or at once when the program
 // ends.

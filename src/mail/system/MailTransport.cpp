@@ -170,19 +170,7 @@ private:
 
     QString host() const { return m_server.host; }
 
-    void fill()
-    {
-        std::string chunk;
-        for (;;) {
-            m_socket->receive(chunk);
-            if (m_timeouts->DeadlinePassed())
-                throw vmime::exceptions::operation_timed_out();
-            if (!chunk.empty()) {
-                m_in += chunk;
-                return;
-            }
-        }
-    }
+    void fill() { ReceiveMailBytes(*m_socket, *m_timeouts, m_in); }
 
     std::string readLine()
     {
