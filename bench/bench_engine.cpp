@@ -12,6 +12,7 @@
 //        bench_engine --longline-keys N   (N keystrokes into the middle of the 50 MB line)
 // Under a private accessibility bus (bench/with-accessibility-bus) the same figures are
 // measured with a screen reader's bridge active.
+#include "BenchMemory.h"
 #include "app/DocumentStorage.h"
 #include "app/Quillet.h"
 #include "app/Welcome.h"
@@ -40,28 +41,6 @@
 using namespace quillet;
 
 namespace {
-
-// The high-water mark of this process image (ru_maxrss would carry the parent's over a fork).
-long PeakRssMb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong() / 1024;
-    }
-    return -1;
-}
-
-long CurrentRssMb()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return -1;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toLong() * (sysconf(_SC_PAGESIZE) / 1024) / 1024 : -1;
-}
 
 double ThreadCpuMs()
 {
@@ -234,15 +213,15 @@ int MemoryChild(const QString& path)
     Q_EMIT window.welcome()->SSCommand1->Click();
     window.show();
     QApplication::processEvents();
-    const long idle = CurrentRssMb();
+    const long idle = bench::CurrentRssMb();
     if (qEnvironmentVariableIsSet("QUILLET_BENCH_DEBUG"))
-        std::fprintf(stderr, "idle %ld MB, peak so far %ld MB\n", idle, PeakRssMb());
+        std::fprintf(stderr, "idle %ld MB, peak so far %ld MB\n", idle, bench::PeakRssMb());
     ReadDocumentFile(window, path);
     QApplication::processEvents();
-    const long loaded = CurrentRssMb() - idle;
-    const long peakLoad = PeakRssMb() - idle;
+    const long loaded = bench::CurrentRssMb() - idle;
+    const long peakLoad = bench::PeakRssMb() - idle;
     QuickSave(window, path);
-    std::printf("%ld %ld %ld\n", peakLoad, loaded, PeakRssMb() - idle);
+    std::printf("%ld %ld %ld\n", peakLoad, loaded, bench::PeakRssMb() - idle);
     return 0;
 }
 

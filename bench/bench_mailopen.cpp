@@ -3,6 +3,7 @@
 // loop meanwhile: a timer on the user-interface thread that should fire every 5 ms. Then it
 // shows a small message and lets the watch fetch the set again (both are read now), and
 // prints the memory the process holds before and after: what the large message still keeps.
+#include "BenchMemory.h"
 #include "app/Quillet.h"
 #include "mail/Form1.h"
 #include "mail/Form2.h"
@@ -26,19 +27,6 @@
 #include <unistd.h>
 
 using namespace quillet;
-
-namespace {
-
-long CurrentRssMb()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return -1;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toLong() * (sysconf(_SC_PAGESIZE) / 1024) / 1024 : -1;
-}
-
-} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -113,7 +101,7 @@ int main(int argc, char* argv[])
                 static_cast<long long>(megabytes), static_cast<long long>(open), static_cast<long long>(longest));
 
     ticks.stop();
-    const long shown = CurrentRssMb();
+    const long shown = bench::CurrentRssMb();
     f.Grid1->SetSelStartRow(2);
     f.Grid1->SetSelEndRow(2);
     f.ShowButton->click();
@@ -124,6 +112,6 @@ int main(int argc, char* argv[])
         return 1;
     }
     std::printf("memory while it is shown %ld MB; after showing a small one and a check %ld MB\n", shown,
-                CurrentRssMb());
+                bench::CurrentRssMb());
     return 0;
 }

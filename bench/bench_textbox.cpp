@@ -2,6 +2,7 @@
 // the way the main window does, and prints how long each step takes and the memory used.
 // Usage: bench_textbox [megabytes ...]   (default: 1 10 100)
 
+#include "BenchMemory.h"
 #include "textbox/TextBox.h"
 #include "textbox/TextCodec.h"
 
@@ -20,22 +21,6 @@
 using namespace quillet;
 
 namespace {
-
-long PeakRssMb()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024;
-}
-
-long CurrentRssMb()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return -1;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toLong() * 4 / 1024 : -1;
-}
 
 // Lines of words of 60 to 80 characters, each ended by CR LF, with a few accented letters
 // so that the file is real UTF-8.
@@ -133,7 +118,7 @@ void Run(qsizetype megabytes, const QString& dir)
                 "first paint %.0f ms; editable after %.0f ms\n",
                 readMs, decodeMs, loadMs, progressCalls, paintMs, Ms(total));
     std::printf("      %lld characters, %d lines, RSS %ld MB (peak %ld MB)\n", static_cast<long long>(length),
-                int(box.LineCount()), CurrentRssMb(), PeakRssMb());
+                int(box.LineCount()), bench::CurrentRssMb(), bench::PeakRssMb());
 
     t.start();
     box.SetSelStart(length / 2);
@@ -189,7 +174,8 @@ void Run(qsizetype megabytes, const QString& dir)
     const double writeMs = Ms(t);
     std::printf("save: Text() %.0f ms, encode %.0f ms, write %.0f ms%s; total %.0f ms; "
                 "RSS %ld MB (peak %ld MB)\n",
-                textMs, encodeMs, writeMs, written ? "" : " (FAILED)", Ms(total), CurrentRssMb(), PeakRssMb());
+                textMs, encodeMs, writeMs, written ? "" : " (FAILED)", Ms(total), bench::CurrentRssMb(),
+                bench::PeakRssMb());
     std::fflush(stdout);
     QFile::remove(path);
 }

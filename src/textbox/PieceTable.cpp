@@ -419,27 +419,20 @@ QChar PieceTable::At(qsizetype offset) const
 
 QChar PieceTable::CharIn(int root, qsizetype offset) const
 {
-    int id = root;
-    while (id >= 0) {
-        const Node& n = m_nodes[size_t(id)];
-        const qsizetype leftLength = SumLength(n.left);
-        if (offset < leftLength) {
-            id = n.left;
-            continue;
-        }
-        offset -= leftLength;
-        if (offset < n.length)
-            return offset < 0 ? QChar() : BufferOf(n).text.at(n.start + offset);
-        offset -= n.length;
-        id = n.right;
-    }
-    return QChar();
+    qsizetype start = 0;
+    const QStringView span = SpanIn(root, offset, &start);
+    return span.isEmpty() ? QChar() : span.at(offset - start);
 }
 
 QStringView PieceTable::SpanAt(qsizetype offset, qsizetype* spanStart) const
 {
+    return SpanIn(m_root, offset, spanStart);
+}
+
+QStringView PieceTable::SpanIn(int root, qsizetype offset, qsizetype* spanStart) const
+{
     qsizetype base = 0;
-    int id = m_root;
+    int id = root;
     while (id >= 0 && offset >= 0) {
         const Node& n = m_nodes[size_t(id)];
         const qsizetype leftLength = SumLength(n.left);

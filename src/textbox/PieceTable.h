@@ -115,6 +115,8 @@ private:
     int Insert(int left, QStringView text);
     void Heal(int& root, qsizetype at);
     QChar CharIn(int root, qsizetype offset) const;
+    // The piece of the tree under root that holds offset, and where it starts.
+    QStringView SpanIn(int root, qsizetype offset, qsizetype* spanStart) const;
     void AppendRange(int node, qsizetype from, qsizetype to, QString& out) const;
 
     Buffer m_original;
