@@ -18,6 +18,11 @@ struct FileIdentity {
     quint64 linkDevice = 0, linkInode = 0;
     quint64 device = 0, inode = 0;
     qint64 modifiedNs = 0; // a change in place by another program shows here
+    qint64 size = -1;
+    // The CRC-32 of the bytes as last read or written, where known: on file systems whose
+    // times are coarse it tells a change within the same second.
+    quint32 crc = 0;
+    bool crcKnown = false;
 };
 // The same file, unchanged (the paths are not compared).
 bool SameFile(const FileIdentity& a, const FileIdentity& b);
