@@ -2,7 +2,8 @@
 // Show message does, and prints how long it took and the longest stall of the editor's event
 // loop meanwhile: a timer on the user-interface thread that should fire every 5 ms. Then it
 // shows a small message and lets the watch fetch the set again (both are read now), and
-// prints the memory the process holds before and after: what the large message still keeps.
+// prints the memory the process holds before and after (what the large message still keeps)
+// and the most it held.
 #include "BenchMemory.h"
 #include "app/Quillet.h"
 #include "mail/Form1.h"
@@ -111,7 +112,7 @@ int main(int argc, char* argv[])
         std::printf("the small message did not open, or the check found unread mail\n");
         return 1;
     }
-    std::printf("memory while it is shown %ld MB; after showing a small one and a check %ld MB\n", shown,
-                bench::CurrentRssMb());
+    std::printf("memory while it is shown %ld MB, at most %ld MB; after showing a small one and a check %ld MB\n",
+                shown, bench::PeakRssMb(), bench::CurrentRssMb());
     return 0;
 }

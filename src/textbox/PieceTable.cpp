@@ -64,12 +64,22 @@ void PieceTable::Reset(const QString& text, const std::function<void(qsizetype, 
     m_original.text = text;
     const qsizetype n = text.size();
     // The index is sized once: grown by doubling it would take up to twice its size, and
-    // three times while it moves.
-    m_original.starts.reserve(size_t(std::count(text.cbegin(), text.cend(), u'\n') +
-                                     std::count(text.cbegin(), text.cend(), u'\r') -
-                                     qsizetype(text.count(QStringLiteral("\r\n")))));
+    // three times while it moves. The breaks are counted in chunks too, with progress (none
+    // indexed yet) between them, so that a long text does not hold up the caller in one go.
+    const qsizetype step = std::max<qsizetype>(chunk, 1);
+    size_t breaks = 0;
+    const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
     for (qsizetype pos = 0; pos < n;) {
-        const qsizetype end = std::min(n, pos + std::max<qsizetype>(chunk, 1));
+        const qsizetype end = std::min(n, pos + step);
+        for (qsizetype i = pos; i < end; ++i)
+            breaks += p[i] == u'\n' || (p[i] == u'\r' && (i + 1 >= n || p[i + 1] != u'\n'));
+        pos = end;
+        if (progress && pos < n)
+            progress(0, n);
+    }
+    m_original.starts.reserve(breaks);
+    for (qsizetype pos = 0; pos < n;) {
+        const qsizetype end = std::min(n, pos + step);
         m_original.Index(pos, end);
         pos = end;
         if (progress && pos < n)

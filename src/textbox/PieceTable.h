@@ -24,7 +24,8 @@ public:
     PieceTable& operator=(const PieceTable&) = delete;
 
     // Takes `text` as the whole document (sharing it) and forgets every edit. The line
-    // index is built in steps of `chunk` characters with `progress(done, total)` between them.
+    // index is built in steps of `chunk` characters with `progress(done, total)` between them
+    // (`done` characters indexed; 0 while the breaks are first counted).
     void Reset(const QString& text, const std::function<void(qsizetype, qsizetype)>& progress = {},
                qsizetype chunk = qsizetype(4) << 20);
 

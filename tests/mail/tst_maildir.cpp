@@ -633,6 +633,17 @@ private Q_SLOTS:
             << QByteArray("From: a@example.org\nSubject: x\nContent-Type: text/plain; charset=x-no-such\n\nK\xf6ln\n")
             << "a@example.org"
             << "x" << QString::fromUtf8("Köln\n") << 0;
+        // ASCII bytes that only a converter reads right.
+        QTest::newRow("UTF-7 body")
+            << QByteArray(
+                   "From: a@example.org\nSubject: x\nContent-Type: text/plain; charset=utf-7\n\nHi Mom -+Jjo--!\n")
+            << "a@example.org"
+            << "x" << QString::fromUtf8("Hi Mom -\u263a-!\n") << 0;
+        QTest::newRow("UTF-16 body") << QByteArray("From: a@example.org\nSubject: x\nContent-Type: text/plain; "
+                                                   "charset=utf-16be\n\n\0h\0i\0\n",
+                                                   81)
+                                     << "a@example.org"
+                                     << "x" << QStringLiteral("hi\n") << 0;
         QTest::newRow("raw UTF-8 header") << QByteArray("From: J\xc3\xb6rg <j@example.org>\nSubject: Gr\xc3\xbc\xc3\x9f"
                                                         "e\n\nhi\n")
                                           << QString::fromUtf8("Jörg") << QString::fromUtf8("Grüße") << "hi\n"

@@ -24,10 +24,28 @@ QString utf8(const std::string& s)
     return QString::fromUtf8(s.data(), int(s.size()));
 }
 
+// Whether ASCII bytes mean the same characters in this charset (not in UTF-16, UTF-7 or
+// ISO-2022, for example).
+bool asciiCompatible(const vmime::charset& cs)
+{
+    const QString name = QString::fromStdString(cs.getName()).toLower();
+    return name == QLatin1String("us-ascii") || name == QLatin1String("ascii") || name == QLatin1String("utf-8") ||
+           name == QLatin1String("utf8") || name.startsWith(QLatin1String("iso-8859-")) ||
+           name.startsWith(QLatin1String("windows-125")) || name.startsWith(QLatin1String("cp125"));
+}
+
+bool allAscii(const char* p, size_t n)
+{
+    return std::all_of(p, p + n, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 // Text in some charset to UTF-8; an unknown charset falls back to UTF-8 when the bytes are
 // valid UTF-8, else to Latin-1, so a body is never lost to a bad label.
 QString decodeCharset(const std::string& bytes, const vmime::charset& cs)
 {
+    // Plain ASCII needs no converter, and a large body no converted copy.
+    if (asciiCompatible(cs) && allAscii(bytes.data(), bytes.size()))
+        return QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
     try {
         std::string out;
         vmime::charset::convert(bytes, out, cs, vmime::charsets::UTF_8);
@@ -269,6 +287,19 @@ std::string decodedBytes(const vmime::header& h, const std::string& raw, Range b
     }
 }
 
+// The text of a body, decoded from its transfer encoding and charset. A plain ASCII body that
+// needs no decoding is read straight from the message, without a copy of its bytes.
+QString decodedText(const vmime::header& h, const std::string& raw, Range body)
+{
+    const vmime::charset cs = charsetOf(h);
+    const std::string& name = encodingOf(h).getName();
+    const bool asIs = name == vmime::encodingTypes::SEVEN_BIT || name == vmime::encodingTypes::EIGHT_BIT ||
+                      name == vmime::encodingTypes::BINARY;
+    if (asIs && asciiCompatible(cs) && allAscii(raw.data() + body.begin, body.end - body.begin))
+        return QString::fromLatin1(raw.data() + body.begin, qsizetype(body.end - body.begin));
+    return decodeCharset(decodedBytes(h, raw, body), cs);
+}
+
 // The lines of the fields that say what a part is (with their continuation lines): VMime
 // parses only these, since a header can hold thousands of other fields.
 std::string contentFields(const std::string& raw, size_t begin, size_t end)
@@ -373,10 +404,10 @@ struct Walker {
         if (!isText)
             return;
         if (info.subType == QLatin1String("plain") && !haveText) {
-            result.noteText = decodeCharset(decodedBytes(h, raw, body), charsetOf(h));
+            result.noteText = decodedText(h, raw, body);
             haveText = true;
         } else if (info.subType == QLatin1String("html") && html.isEmpty()) {
-            html = decodeCharset(decodedBytes(h, raw, body), charsetOf(h));
+            html = decodedText(h, raw, body);
         }
     }
 };
@@ -614,7 +645,7 @@ ParsedMessage ParseMessage(const std::string& raw, bool withData)
         return ParsedMessage{{}, {}, w.result.error};
     if (!w.haveText && !w.html.isEmpty())
         w.result.noteText = HtmlToPlainText(w.html);
-    w.result.noteText = normaliseLineEnds(w.result.noteText);
+    w.result.noteText = normaliseLineEnds(std::move(w.result.noteText));
     for (AttachmentPart& a : w.result.attachments)
         a.name = ShownName(a.name);
     return w.result;

@@ -125,7 +125,8 @@ public:
                 // Parsed once with the attachments' contents: parsing a large message is what
                 // costs, and showing the attachment list then needs no second pass.
                 r.parsed = mailmime::ParseMessage(r.raw, true);
-                r.raw.clear();
+                // Freed here: handing a large message's memory back takes the UI thread a while.
+                std::string().swap(r.raw);
                 if (!r.parsed.error.isEmpty()) {
                     r.status = MailStatus::Failed(r.parsed.error); // not shown, so it stays unread
                     return;
