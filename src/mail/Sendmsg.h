@@ -31,7 +31,7 @@ public:
     SSCommand* SSCommand1 = nullptr; // Send message
     SSCommand* SSCommand2 = nullptr; // Cancel
     MAPIMessages* MAPIMessages1 = nullptr;
-    // Signs on afresh when a send found no way to send.
+    // Signs on afresh when a send found no way to send, or its password was refused.
     MAPISession* MAPISession1 = nullptr;
 
     void SendMessage();
@@ -40,8 +40,9 @@ public:
 private:
     // Fills the compose buffer and hands it to the send dialog.
     MailStatus send(const QString& noteText);
-    // Tells why a send did not take place; when the account gives no way to send, the logon
-    // dialog follows, so that the user can choose one for the next send.
+    // Tells why a send did not take place; when the account gives no way to send, or the server
+    // refused its password, the logon dialog follows, so that the user can put it right for the
+    // next send.
     void reportFailure(const MailStatus& status);
 
     Quillet& m_main;

@@ -533,6 +533,53 @@ private Q_SLOTS:
                  QStringLiteral("Sent through the server chosen after all.\n"));
     }
 
+    // A password the SMTP server refuses: the send window gives the server's reply and offers
+    // the logon dialog again; the password given there holds for the next send.
+    void wrongSmtpPasswordOffersTheLogonAgain()
+    {
+        test::ScriptedMail mail;
+        test::ScriptedMsgBoxes boxes;
+        LogonAnswer wrong = smtpAnswer(smtpLogin->port, MailSecurity::StartTls);
+        wrong.account.smtp.userName = QStringLiteral("tester");
+        wrong.smtpPassword = QStringLiteral("guessed");
+        mail.logons.append(wrong);
+        auto w = test::startEditor();
+        w->mnuNetQMail->trigger();
+        QCoreApplication::processEvents();
+        Form1* f = w->findChild<MailCommands*>()->LoadedForm1();
+        QVERIFY(f);
+        QCOMPARE(mail.logonsAsked.size(), 1);
+        Sendmsg& s = f->ShowSendmsg();
+        s.Text1->setText(QStringLiteral("With the right password"));
+        s.Text2->setPlainText(QStringLiteral("Sent at the second try.\n"));
+
+        LogonAnswer right = wrong;
+        right.smtpPassword = QStringLiteral("secret");
+        mail.logons.append(right);
+        mail.sends.append(
+            SendAnswer{QStringLiteral("ann@example.org"), {}, {}, s.Text1->text(), s.Text2->toPlainText()});
+        const int before = smtpLogin->received().size();
+        boxes.asked.clear();
+        s.SSCommand1->click();
+        QCOMPARE(boxes.asked.size(), 1);
+        QCOMPARE(boxes.asked[0].style, 48);
+        QVERIFY2(boxes.asked[0].text.contains(QStringLiteral("did not accept the user name or password")),
+                 qPrintable(boxes.asked[0].text));
+        QVERIFY(!boxes.asked[0].text.contains(QStringLiteral("guessed")));
+        QCOMPARE(mail.logonsAsked.size(), 2);
+        QCOMPARE(mail.logonsAsked[1].smtp.userName, QStringLiteral("tester"));
+        QCOMPARE(smtpLogin->received().size(), before);
+
+        mail.sends.append(
+            SendAnswer{QStringLiteral("ann@example.org"), {}, {}, s.Text1->text(), s.Text2->toPlainText()});
+        s.SSCommand1->click();
+        QCOMPARE(boxes.asked.size(), 2);
+        QCOMPARE(boxes.asked[1].text, QStringLiteral("Your message has been mailed."));
+        QCOMPARE(mail.logonsAsked.size(), 2);
+        QCOMPARE(smtpLogin->received().size(), before + 1);
+        QVERIFY(!readBytes(MailAccount::FilePath()).contains("secret"));
+    }
+
     void smtpUnreachableIsReported()
     {
         test::ScriptedMail mail;

@@ -11,8 +11,11 @@ MailStatus DescribeMailFailure(const std::exception& e, const QString& host, con
 {
     if (programEnding)
         return MailStatus::Failed(QStringLiteral("The mail work was stopped because the program is ending."));
-    if (const auto* mine = dynamic_cast<const MailError*>(&e))
-        return MailStatus::Failed(mine->message);
+    if (const auto* mine = dynamic_cast<const MailError*>(&e)) {
+        MailStatus status = MailStatus::Failed(mine->message);
+        status.logonAgain = mine->kind == MailError::WrongPassword;
+        return status;
+    }
     if (timeouts && timeouts->DeadlinePassed())
         return MailStatus::Failed(QStringLiteral("The mail server %1 did not finish within %2 seconds.")
                                       .arg(host)
@@ -22,9 +25,12 @@ MailStatus DescribeMailFailure(const std::exception& e, const QString& host, con
                                       .arg(host, verifier->RefusedReason()));
     if (dynamic_cast<const vmime::exceptions::operation_timed_out*>(&e))
         return MailStatus::Failed(QStringLiteral("The mail server %1 did not answer in time.").arg(host));
-    if (dynamic_cast<const vmime::exceptions::authentication_error*>(&e))
-        return MailStatus::Failed(
+    if (dynamic_cast<const vmime::exceptions::authentication_error*>(&e)) {
+        MailStatus status = MailStatus::Failed(
             QStringLiteral("The mail server %1 did not accept the user name or password.").arg(host));
+        status.logonAgain = true;
+        return status;
+    }
     if (dynamic_cast<const vmime::exceptions::connection_error*>(&e))
         return MailStatus::Failed(QStringLiteral("The mail server %1 could not be reached.").arg(host));
     if (dynamic_cast<const vmime::exceptions::tls_exception*>(&e) ||

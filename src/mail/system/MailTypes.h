@@ -12,8 +12,8 @@ struct MailStatus {
     QString error;
     // The user said Cancel (in the logon or send dialog): a failure that needs no error box.
     bool cancelled = false;
-    // What the logon dialog holds gives no way to send: after the error the dialog is offered
-    // again, so that the user can choose one.
+    // What the logon dialog holds gives no way to send, or a password there was refused:
+    // after the error the dialog is offered again, so that the user can put it right.
     bool logonAgain = false;
 
     static MailStatus Ok() { return {}; }
