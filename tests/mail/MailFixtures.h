@@ -320,8 +320,9 @@ private:
 // aiosmtpd storing every message it accepts in a Maildir.
 class SmtpServer {
 public:
-    // Login = STARTTLS required, then AUTH as tester/secret (tests/mail/smtp_auth_server.py).
-    enum Kind { Plain, StartTls, Tls, Login };
+    // Login = STARTTLS required, then AUTH as tester/secret (tests/mail/smtp_auth_server.py);
+    // LoginHundredRecipients the same, taking at most 100 recipients a transaction (452 after).
+    enum Kind { Plain, StartTls, Tls, Login, LoginHundredRecipients };
     SmtpServer(const QString& dir, Kind kind, const TestCertificates& certs)
         : m_maildir(dir + QStringLiteral("/received"))
     {
@@ -340,10 +341,12 @@ public:
             args << QStringLiteral("--smtpscert") << certs.path(QStringLiteral("server.pem"))
                  << QStringLiteral("--smtpskey") << certs.path(QStringLiteral("server.key"));
         args << m_maildir;
-        if (kind == Login)
+        if (kind == Login || kind == LoginHundredRecipients)
             args = QStringList{QStringLiteral(QUILLET_MAIL_TEST_DIR "/smtp_auth_server.py"), QString::number(port),
                                certs.path(QStringLiteral("server.pem")), certs.path(QStringLiteral("server.key")),
                                m_maildir};
+        if (kind == LoginHundredRecipients)
+            args << QStringLiteral("100");
         ok = m_server.start(QStringLiteral("/usr/bin/python3"), args, dir + QStringLiteral("/aiosmtpd.log")) &&
              waitForPort(QStringLiteral("127.0.0.1"), port);
     }

@@ -42,7 +42,7 @@ private:
     QTemporaryDir scratch;
     std::unique_ptr<test::TestCertificates> certs;
     std::unique_ptr<test::Dovecot> dovecot;
-    std::unique_ptr<test::SmtpServer> smtpPlain, smtpStartTls, smtpTls, smtpLogin;
+    std::unique_ptr<test::SmtpServer> smtpPlain, smtpStartTls, smtpTls, smtpLogin, smtpHundred;
     std::unique_ptr<test::TempHome> home;
     QWidget owner;
 
@@ -124,10 +124,12 @@ private Q_SLOTS:
         const QByteArray logs = readBytes(scratch.filePath(QStringLiteral("dovecot/dovecot.log"))) +
                                 readBytes(scratch.filePath(QStringLiteral("dovecot/dovecot.out")));
         QVERIFY2(dovecot->ok, logs.constData());
-        for (auto [slot, kind, name] : {std::tuple{&smtpPlain, test::SmtpServer::Plain, "smtp-plain"},
-                                        std::tuple{&smtpStartTls, test::SmtpServer::StartTls, "smtp-starttls"},
-                                        std::tuple{&smtpTls, test::SmtpServer::Tls, "smtp-tls"},
-                                        std::tuple{&smtpLogin, test::SmtpServer::Login, "smtp-login"}}) {
+        for (auto [slot, kind, name] :
+             {std::tuple{&smtpPlain, test::SmtpServer::Plain, "smtp-plain"},
+              std::tuple{&smtpStartTls, test::SmtpServer::StartTls, "smtp-starttls"},
+              std::tuple{&smtpTls, test::SmtpServer::Tls, "smtp-tls"},
+              std::tuple{&smtpLogin, test::SmtpServer::Login, "smtp-login"},
+              std::tuple{&smtpHundred, test::SmtpServer::LoginHundredRecipients, "smtp-hundred"}}) {
             QDir(scratch.path()).mkpath(QLatin1String(name));
             *slot = std::make_unique<test::SmtpServer>(scratch.filePath(QLatin1String(name)), kind, *certs);
             QVERIFY2((*slot)->ok, name);
@@ -141,6 +143,7 @@ private Q_SLOTS:
         smtpStartTls.reset();
         smtpTls.reset();
         smtpLogin.reset();
+        smtpHundred.reset();
         dovecot.reset();
     }
     void init()
@@ -462,6 +465,64 @@ private Q_SLOTS:
             QVERIFY(!s.error.contains(password));
         }
         QVERIFY(!readBytes(MailAccount::FilePath()).contains(password.toUtf8()));
+    }
+
+    // A server that takes 100 recipients a transaction answers 452 to the 101st: the message
+    // goes to the ones it took, and to the rest in further transactions, once to each.
+    void recipientsPastTheServersLimitGetItInAFurtherTransaction()
+    {
+        test::ScriptedMail mail;
+        LogonAnswer a = smtpAnswer(smtpHundred->port, MailSecurity::StartTls);
+        a.account.smtp.userName = QStringLiteral("tester");
+        a.smtpPassword = QStringLiteral("secret");
+        QVERIFY(signOn(mail, a));
+        QStringList to, bcc, everyone;
+        for (int i = 0; i < 180; ++i)
+            to << QStringLiteral("to%1@example.org").arg(i);
+        for (int i = 0; i < 70; ++i)
+            bcc << QStringLiteral("hidden%1@example.org").arg(i);
+        everyone = to + bcc;
+        const int before = smtpHundred->received().size();
+        mail.sends.append(SendAnswer{to.join(QStringLiteral(", ")),
+                                     {},
+                                     bcc.join(QStringLiteral(", ")),
+                                     QStringLiteral("To very many"),
+                                     QStringLiteral("One for each of you.\n")});
+        MAPIMessages compose(&owner);
+        compose.SetMsgIndex(-1);
+        const MailStatus sent = compose.SetAction(2);
+        QVERIFY2(sent, qPrintable(sent.error));
+
+        const QList<QByteArray> received = smtpHundred->received();
+        QCOMPARE(received.size(), before + 3);
+        QMap<QString, int> got;
+        for (const QByteArray& r : received) {
+            if (!r.contains("Subject: To very many"))
+                continue;
+            const std::string bytes(r.constData(), size_t(r.size()));
+            QCOMPARE(mailmime::ParseMessage(bytes, false).noteText, QStringLiteral("One for each of you.\n"));
+            // The server notes each transaction's envelope in one (maybe folded) field.
+            QByteArray field;
+            bool in = false;
+            for (const QByteArray& line : r.split('\n')) {
+                const QByteArray l = line.endsWith('\r') ? line.chopped(1) : line;
+                if (l.isEmpty())
+                    break;
+                if (l.startsWith("X-RcptTo:"))
+                    field = l.mid(9), in = true;
+                else if (in && (l.startsWith(' ') || l.startsWith('\t')))
+                    field += l;
+                else
+                    in = false;
+            }
+            const QStringList rcpts = QString::fromLatin1(field).split(QLatin1Char(','), Qt::SkipEmptyParts);
+            QVERIFY(rcpts.size() <= 100);
+            for (const QString& rcpt : rcpts)
+                ++got[rcpt.trimmed()];
+        }
+        QCOMPARE(got.size(), everyone.size());
+        for (const QString& address : everyone)
+            QVERIFY2(got.value(address) == 1, qPrintable(address));
     }
 
     void smtpWithoutStartTlsIsRefused()

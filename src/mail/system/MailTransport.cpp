@@ -137,20 +137,32 @@ public:
     MailStatus Send(const QString& from, const QStringList& recipients, const std::string& message)
     {
         m_timeouts->StartOperation(m_limits.transferMs);
+        qsizetype sent = 0; // recipients whose transaction the server accepted
         try {
             connect();
-            mailFrom(from);
-            for (const QString& r : recipients)
-                rcptTo(r);
-            data(message);
+            // A server that takes only so many recipients a transaction says 452 (or, an old
+            // one, 552) to the next: those it took get the message, the rest a further one.
+            while (sent < recipients.size()) {
+                mailFrom(from);
+                qsizetype taken = 0;
+                while (sent + taken < recipients.size() && rcptTo(recipients[sent + taken], taken > 0))
+                    ++taken;
+                data(message);
+                sent += taken;
+            }
             // The message is accepted; a slow answer to QUIT must not hold the user up.
             try {
                 m_socket->send("QUIT\r\n");
             } catch (const std::exception&) {
             }
         } catch (const std::exception& e) {
-            return DescribeMailFailure(e, m_server.host, m_verifier.get(), m_context->abandoned->load(),
-                                       m_timeouts.get());
+            MailStatus status =
+                DescribeMailFailure(e, m_server.host, m_verifier.get(), m_context->abandoned->load(), m_timeouts.get());
+            if (sent > 0)
+                status.error += QStringLiteral(" The message has gone to %1 of the %2 recipients.")
+                                    .arg(sent)
+                                    .arg(recipients.size());
+            return status;
         }
         return MailStatus::Ok();
     }
@@ -329,12 +341,15 @@ private:
             throw MailError(QStringLiteral("The mail server %1 refused the message: %2").arg(host(), r.text()));
     }
 
-    void rcptTo(const QString& to)
+    // False when the server takes no more recipients in this transaction, which has some.
+    bool rcptTo(const QString& to, bool someTaken)
     {
         const Reply r = command("RCPT TO:" + address(to));
-        if (r.code != 250 && r.code != 251)
-            throw MailError(
-                QStringLiteral("The mail server %1 refused the recipient %2: %3").arg(host(), to, r.text()));
+        if (r.code == 250 || r.code == 251)
+            return true;
+        if (someTaken && (r.code == 452 || r.code == 552))
+            return false;
+        throw MailError(QStringLiteral("The mail server %1 refused the recipient %2: %3").arg(host(), to, r.text()));
     }
 
     void data(const std::string& message)
