@@ -116,8 +116,10 @@ def imap(peer, kind):
                     len(big), big)
                 peer.flood(item, 400 * 1024 * 1024)
             for uid in (1, 2):
-                peer.send('* %d FETCH (UID %d FLAGS () INTERNALDATE "17-Jul-2024 02:44:25 +0000" '
-                          'BODY[HEADER.FIELDS (FROM SUBJECT)] {%d}\r\n%s)\r\n' % (uid, uid, len(HEADER), HEADER))
+                # A server that knows no date for a message may say NIL.
+                date = "NIL" if kind == "imap-nil-date" and uid == 1 else '"17-Jul-2024 02:44:25 +0000"'
+                peer.send('* %d FETCH (UID %d FLAGS () INTERNALDATE %s '
+                          'BODY[HEADER.FIELDS (FROM SUBJECT)] {%d}\r\n%s)\r\n' % (uid, uid, date, len(HEADER), HEADER))
             peer.send(tag + " OK done\r\n")
         elif cmd.startswith("UID FETCH"):
             if kind == "imap-bodies":

@@ -1,6 +1,7 @@
 #include "mail/system/MailAccount.h"
 #include "mail/system/MailBackend.h"
 #include "mail/system/MailLimits.h"
+#include "mail/system/MailMime.h"
 
 #include "MailFixtures.h"
 #include "TestSupport.h"
@@ -129,6 +130,23 @@ private Q_SLOTS:
         SetMailBackend(nullptr);
         SetMailLimits(MailLimits());
         home.reset();
+    }
+
+    // A message the server gives no date (INTERNALDATE NIL) is listed with none, not 1970.
+    void imapNilDateIsListedWithoutADate()
+    {
+        HostileServer server(QStringLiteral("imap-nil-date"), *certs, scratch.filePath(QStringLiteral("logs")));
+        QVERIFY(server.port);
+        test::ScriptedMail mail;
+        QVERIFY(signOn(mail, imapAnswer(server.port, MailSecurity::None)));
+        QVector<MailMessage> messages;
+        const MailStatus s = TheMailBackend().FetchUnread(messages);
+        QVERIFY2(s, qPrintable(s.error));
+        QCOMPARE(messages.size(), 2);
+        QCOMPARE(messages[0].key.section(QLatin1Char('/'), 1), QStringLiteral("1"));
+        QCOMPARE(messages[0].dateReceived, QString());
+        QCOMPARE(messages[0].origDisplayName, QStringLiteral("Ann"));
+        QCOMPARE(messages[1].dateReceived, mailmime::FormatReceived(1721184265));
     }
 
     // A reply nested deeper than any real one is refused, not followed down the stack.

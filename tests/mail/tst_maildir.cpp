@@ -1,8 +1,16 @@
+#include "app/Quillet.h"
+#include "mail/Form1.h"
+#include "mail/Form2.h"
 #include "mail/MAPIMessages.h"
 #include "mail/MAPISession.h"
+#include "mail/MailCommands.h"
 #include "mail/system/MailAccount.h"
 #include "mail/system/MailBackend.h"
 #include "mail/system/MailMime.h"
+#include "textbox/TextBox.h"
+#include "threed/SSCommand.h"
+#include "threed/SSPanel.h"
+#include "ui/Grid.h"
 
 #include "MailFixtures.h"
 #include "TestSupport.h"
@@ -225,6 +233,36 @@ private Q_SLOTS:
         // The hyphen in the host name is not taken for a flag.
         QCOMPARE(messages.MsgOrigDisplayName(), QStringLiteral("Bob Example"));
         QCOMPARE(messages.MsgSubject(), QStringLiteral("Files"));
+    }
+
+    // A file whose name gives no delivery time and whose modification time is none (0) has no
+    // usable date: its Date and Time cells and the viewer's date panel stay empty.
+    void messageWithoutADateShowsNone()
+    {
+        writeBytes(maildir + QStringLiteral("/new/undated"),
+                   "From: Una <una@example.org>\nSubject: When?\n\nno date\n");
+        setMtime(maildir + QStringLiteral("/new/undated"), 0);
+        test::ScriptedMail mail;
+        test::ScriptedMsgBoxes boxes;
+        mail.logons.append(localAnswer(maildir));
+        auto w = test::startEditor();
+        w->mnuNetQMail->trigger();
+        QCoreApplication::processEvents();
+        Form1* f = w->findChild<MailCommands*>()->LoadedForm1();
+        QVERIFY(f);
+        QCOMPARE(f->Grid1->Rows(), 6);
+        QCOMPARE(f->Grid1->TextAt(1, 2), QStringLiteral("Una"));
+        QCOMPARE(f->Grid1->TextAt(1, 0), QString());
+        QCOMPARE(f->Grid1->TextAt(1, 1), QString());
+        QCOMPARE(f->Grid1->TextAt(2, 0), mailmime::FormatReceived(1690000000).left(10));
+        f->Grid1->SetSelStartRow(1);
+        f->Grid1->SetSelEndRow(1);
+        f->ShowButton->click();
+        Form2* viewer = f->LoadedForm2();
+        QVERIFY(viewer);
+        QCOMPARE(viewer->Text1->Text(), QStringLiteral("no date\n"));
+        QCOMPARE(viewer->SSPanel1->Caption(), QString());
+        QCOMPARE(viewer->SSPanel2->Caption(), QStringLiteral("Una"));
     }
 
     void openingMarksReadAndDecodesBody()

@@ -17,6 +17,10 @@ void InitVmime()
 
 QString FormatReceived(qint64 secsSinceEpoch)
 {
+    // No mail was sent before 1970: such a time is a store's "no date" (IMAP NIL, a file
+    // without a modification time).
+    if (secsSinceEpoch <= 0)
+        return QString();
     return QDateTime::fromSecsSinceEpoch(secsSinceEpoch).toLocalTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
 }
 

@@ -14,7 +14,7 @@ namespace quillet::mailmime {
 // Sets up VMime once per process (platform handler for the posix calls).
 void InitVmime();
 
-// Seconds since 1970 as local time "yyyy/MM/dd HH:mm:ss".
+// Seconds since 1970 as local time "yyyy/MM/dd HH:mm:ss"; empty for none (0 or less).
 QString FormatReceived(qint64 secsSinceEpoch);
 
 } // namespace quillet::mailmime

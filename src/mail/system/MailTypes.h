@@ -37,7 +37,7 @@ struct MailAttachment {
 // One message of the fetched set.
 struct MailMessage {
     QString key;             // the store's own identity (file name, or UIDVALIDITY/UID)
-    QString dateReceived;    // local time, "yyyy/MM/dd HH:mm:ss"
+    QString dateReceived;    // local time, "yyyy/MM/dd HH:mm:ss"; empty when the store knows none
     QString origDisplayName; // From display name, else the address
     QString subject;
     // Filled by MailBackend::LoadMessage.
