@@ -1,5 +1,8 @@
 #include "app/Quillet.h"
+#include "mail/system/MailBackend.h"
 #include "platform/FileNames.h"
+#include "platform/TerminationSignal.h"
+#include "recovery/Recovery.h"
 
 #include <QApplication>
 
@@ -14,5 +17,18 @@ int main(int argc, char* argv[])
     // Taken from the bytes the system gave (after Qt removed its own options), so that a name
     // that is not UTF-8 reaches the file it names.
     window.SetStartupFile(quillet::StartupFilePath(quillet::FileNameArguments(argc, argv)));
+    // Told to end (a shutdown, kill): no question can be answered now, so the program ends at
+    // once, as if killed, leaving the journal of unsaved changes for the next start. Only the
+    // saved mail attachments go first: they would stay in the cache folder until some later
+    // run saves attachments of its own.
+    quillet::TerminationSignal termination;
+    QObject::connect(&termination, &quillet::TerminationSignal::Received, &window, [&window] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            w->hide();
+        if (quillet::recovery::Recovery* journal = window.recovery())
+            journal->Flush();
+        quillet::EndMailSystemAtOnce();
+        quillet::TerminationSignal::EndByTheSignal();
+    });
     return app.exec();
 }

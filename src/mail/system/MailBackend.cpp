@@ -19,6 +19,12 @@ MailBackend& TheMailBackend()
     return *slot;
 }
 
+void EndMailSystemAtOnce()
+{
+    if (auto& slot = backendSlot())
+        slot->EndAtOnce();
+}
+
 void SetMailBackend(std::unique_ptr<MailBackend> backend)
 {
     backendSlot() = std::move(backend);

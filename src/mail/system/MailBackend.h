@@ -61,7 +61,15 @@ public:
     // Shows the mail system's send dialog with subject and body filled in and sends what the
     // user confirms. Cancel and a refused send are failures (the error says which).
     virtual MailStatus Send(const OutgoingMail& mail, QWidget* dialogParent) = 0;
+
+    // The program ends at once, without unwinding (a termination signal): removes what the
+    // mail system keeps on disk for the run (the attachment folder) and stops the mail work.
+    // Nothing is called on the mail system afterwards.
+    virtual void EndAtOnce() {}
 };
+
+// EndAtOnce on the mail system of this run, if one was made.
+void EndMailSystemAtOnce();
 
 // The mail system of this run, made at its first use by the installed factory (by default the
 // real one on the user's Maildir or mail server).

@@ -258,6 +258,13 @@ public:
         return status;
     }
 
+    void EndAtOnce() override
+    {
+        // A job saving attachments gives up before the folder goes.
+        m_worker.Abandoned()->store(true);
+        m_folder.reset();
+    }
+
 private:
     // Signs on with the saved account, or with what the logon dialog gives. Signed on already,
     // what is chosen replaces the session's account for the rest of the run; a sign-on to
