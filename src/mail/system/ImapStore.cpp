@@ -315,12 +315,17 @@ MailStatus ImapStore::ReadMessage(QString& key, std::string& raw)
             Reply r = m_connection.Command("UID FETCH " + std::to_string(uid) + " (UID BODY.PEEK[])", std::string(),
                                            limits.messageBytes + limits.replyBytes);
             bool found = false;
-            for (const std::string& line : r.untagged)
-                for (const auto& [name, value] : imap::FetchItems(line))
+            // A message can be hundreds of MB: each line goes as soon as it is read, and the
+            // body is moved out of it, not copied.
+            for (std::string& line : r.untagged) {
+                std::vector<std::pair<std::string, imap::Node>> items = imap::FetchItems(line);
+                std::string().swap(line);
+                for (auto& [name, value] : items)
                     if (name == "BODY[]") {
-                        raw = value.value;
+                        raw = std::move(value.value);
                         found = true;
                     }
+            }
             if (r.status != "OK" || !found)
                 throw MailError(QStringLiteral("The message is no longer on the mail server %1.").arg(m_server.host));
         },
