@@ -292,7 +292,8 @@ std::string decodedBytes(const vmime::header& h, const std::string& raw, Range b
 QString decodedText(const vmime::header& h, const std::string& raw, Range body)
 {
     const vmime::charset cs = charsetOf(h);
-    const std::string& name = encodingOf(h).getName();
+    const vmime::encoding enc = encodingOf(h);
+    const std::string& name = enc.getName();
     const bool asIs = name == vmime::encodingTypes::SEVEN_BIT || name == vmime::encodingTypes::EIGHT_BIT ||
                       name == vmime::encodingTypes::BINARY;
     if (asIs && asciiCompatible(cs) && allAscii(raw.data() + body.begin, body.end - body.begin))
