@@ -1,5 +1,6 @@
 // The Fonts > Type keys typed into the field of a box on the row of combo boxes, on a real X
-// server, where the fields bring the X11 line-edit keys (Ctrl+U deletes the line there).
+// server, where the fields bring the X11 line-edit keys (Ctrl+U deletes the line there), and
+// into the text box, for comparison.
 #include "TestSupport.h"
 
 #include "app/Quillet.h"
@@ -41,7 +42,7 @@ QStringList checked(const QMenu* menu)
 
 } // namespace
 
-class tst_ComboShortcuts : public QObject {
+class tst_TypeKeys : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase()
@@ -65,7 +66,7 @@ private Q_SLOTS:
                     {Qt::Key_B, "B", "Bold"},
                     {Qt::Key_I, "I", "Italic"},
                     {Qt::Key_R, "", "Refresh"}};
-        for (const char* box : {"Combo1", "Combo2", "Combo3", "Combo4", "Combo5", "Combo6"})
+        for (const char* box : {"Combo1", "Combo2", "Combo3", "Combo4", "Combo5", "Combo6", "Text1"})
             for (const auto& k : keys)
                 QTest::addRow("%s, %s", box, k.style) << box << int(k.key) << k.styles << k.style;
     }
@@ -87,25 +88,25 @@ private Q_SLOTS:
             w->mnuFontsTypeUnder->trigger();
         }
         auto* combo = w->findChild<QComboBox*>(box);
-        QVERIFY(combo);
-        combo->setFocus();
-        QTRY_VERIFY(combo->lineEdit()->hasFocus());
-        const QString field = combo->currentText();
+        QWidget* field = combo ? static_cast<QWidget*>(combo->lineEdit()) : w->Text1;
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        const QString fieldText = combo ? combo->currentText() : QString();
         const QString wordCount = w->SSPanel4->Caption();
 
-        QTest::keyClick(combo->lineEdit(), Qt::Key(key), Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key(key), Qt::ControlModifier);
 
         QCOMPARE(styles(*w->Text1), expectedStyles);
         QCOMPARE(checked(w->mnuFontsType), QStringList{style});
         QCOMPARE(w->Combo4->currentText(), style);
-        if (combo != w->Combo4)
-            QCOMPARE(combo->currentText(), field);
-        QVERIFY(combo->lineEdit()->hasFocus());
+        if (combo && combo != w->Combo4)
+            QCOMPARE(combo->currentText(), fieldText);
+        QVERIFY(field->hasFocus());
         QCOMPARE(w->Text1->Text(), QStringLiteral("Some words\r\nof a document"));
         QCOMPARE(w->SSPanel4->Caption(), wordCount);
         QVERIFY(!w->Modified());
     }
 };
 
-QTEST_MAIN(tst_ComboShortcuts)
-#include "tst_comboshortcuts.moc"
+QTEST_MAIN(tst_TypeKeys)
+#include "tst_typekeys.moc"
