@@ -25,6 +25,8 @@
 #include <QLocale>
 #include <QMenuBar>
 #include <QPainter>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTimer>
 
 #include <utility>
@@ -85,6 +87,23 @@ QLabel* makeHiddenLabel(QWidget* parent, const char* name, QRect place)
     label->setGeometry(place);
     label->hide();
     return label;
+}
+
+// The screen fonts by the names the system gives them, in its order. Qt lists a family that
+// several foundries provide once per foundry, as "Family [Foundry]"; it is one font here.
+QStringList screenFontNames()
+{
+    static const QRegularExpression foundry(QStringLiteral(" \\[[^\\]]*\\]$"));
+    QStringList names;
+    QSet<QString> seen;
+    for (QString family : QFontDatabase::families()) {
+        family.remove(foundry);
+        if (!seen.contains(family)) {
+            seen.insert(family);
+            names.append(family);
+        }
+    }
+    return names;
 }
 
 } // namespace
@@ -421,7 +440,7 @@ void Quillet::buildMenus()
 
 void Quillet::fillFontNameMenu()
 {
-    const QStringList fonts = QFontDatabase::families();
+    const QStringList fonts = screenFontNames();
     if (fonts.isEmpty())
         return;
     mnuFontName.first()->setText(fonts.first());

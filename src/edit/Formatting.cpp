@@ -7,7 +7,9 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 
@@ -53,6 +55,19 @@ Formatting::Formatting(Quillet& window)
     ConnectComboClick(w.Combo4, this, [this] { styleBoxClicked(); });
     m_label = w.Label6;
     m_label->installEventFilter(this);
+
+    // The Type keys work from the field of every box on the row, as from the text box. On X11
+    // a line edit takes Ctrl+U for deleting its line before any shortcut sees it, so the
+    // field and its box (which hands the key on to the field) are told to leave these keys
+    // to the menu.
+    for (QAction* item : {w.mnuFontsTypeBold, w.mnuFontsTypeItalic, w.mnuFontsTypeUnder, w.mnuFontsTypeRefresh})
+        m_typeKeys.append(item->shortcut());
+    for (QComboBox* box : {w.Combo1, w.Combo2, w.Combo3, w.Combo4, w.Combo5, w.Combo6}) {
+        for (QObject* field : {static_cast<QObject*>(box), static_cast<QObject*>(box->lineEdit())}) {
+            field->installEventFilter(this);
+            m_fields.append(field);
+        }
+    }
 }
 
 void Formatting::styleOn(QAction* item, const QString& name)
@@ -168,6 +183,12 @@ bool Formatting::eventFilter(QObject* watched, QEvent* event)
     // The label is compared by identity only: while the window is being taken down, its
     // children still deliver events here after the window's own part is gone.
     const QEvent::Type type = event->type();
+    if (type == QEvent::ShortcutOverride && m_fields.contains(watched)) {
+        // Left unaccepted, the key goes on to the window's shortcuts.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (m_typeKeys.contains(QKeySequence(key->keyCombination())))
+            return true;
+    }
     if (watched == m_label && (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
                                type == QEvent::MouseButtonDblClick)) {
         // A Click is a left button pressed and released over the label. A double click

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QKeySequence>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -31,7 +33,7 @@ public:
     void FontName(QAction* element);
 
 protected:
-    // Label6 has no Click of its own.
+    // Label6 has no Click of its own; the combo boxes' fields would keep Ctrl+U.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -44,6 +46,8 @@ private:
     Quillet& w;
     bool m_labelPressed = false;
     QLabel* m_label = nullptr;
+    QList<QObject*> m_fields;
+    QList<QKeySequence> m_typeKeys;
 };
 
 } // namespace quillet

@@ -5,12 +5,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
-#include <QFileSystemModel>
 #include <QRegularExpression>
-#include <QSortFilterProxyModel>
-
-#include <sys/stat.h>
 
 namespace quillet {
 
@@ -44,35 +39,16 @@ QString qtFilter(const CommonDialog::Pair& pair)
     return description + QStringLiteral(" (") + qtPatterns(pair.pattern) + QStringLiteral(")");
 }
 
-// Qt's dialog shows a name that is not UTF-8 with replacement characters and then finds no
-// file of that name; the real entry behind it is taken instead of being refused.
-class FileDialog : public QFileDialog {
-public:
-    using QFileDialog::QFileDialog;
-
-    void accept() override
-    {
-        const QStringList files = selectedFiles();
-        if (fileMode() == QFileDialog::ExistingFile && files.size() == 1 && !QFileInfo::exists(files.front())) {
-            const QString real = RealFileName(files.front());
-            struct stat st {};
-            if (real != files.front() && ::stat(EncodeFileName(real).constData(), &st) == 0 && !S_ISDIR(st.st_mode)) {
-                QDialog::accept();
-                return;
-            }
-        }
-        QFileDialog::accept();
-    }
-};
-
 std::optional<QString> runQtDialog(const CommonDialog::Request& request)
 {
-    FileDialog dialog(QApplication::activeWindow());
+    QFileDialog dialog(QApplication::activeWindow());
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     // Replacing an existing file asks nothing: the Save dialog has always worked that way here.
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    // Open too hands on any name, also of no file: the program itself says it cannot open it.
+    // A name that is not UTF-8, shown with replacement characters, is mapped back by show().
+    dialog.setFileMode(QFileDialog::AnyFile);
     QStringList filters;
     for (const auto& pair : request.filters)
         filters << qtFilter(pair);

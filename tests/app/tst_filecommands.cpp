@@ -216,24 +216,53 @@ private Q_SLOTS:
         QCOMPARE(checkedSizeItems(*w), QStringList{QStringLiteral("mnuFontsSizeToolbar")});
     }
 
+    void openOfAMissingFile_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<bool>("changed");
+        QTest::addColumn<QString>("font");
+        QTest::addColumn<double>("size");
+        QTest::newRow("nothing stored: the defaults") << QByteArray() << false << "Times New Roman" << 12.0;
+        QTest::newRow("the settings stored for it")
+            << QByteArray("Font=Arial\r\nFontSize=20\r\n") << false << "Arial" << 20.0;
+        QTest::newRow("a changed document, not saved")
+            << QByteArray("Font=Arial\r\nFontSize=20\r\n") << true << "Arial" << 20.0;
+    }
+
     void openOfAMissingFile()
     {
+        QFETCH(QByteArray, stored);
+        QFETCH(bool, changed);
+        QFETCH(QString, font);
+        QFETCH(double, size);
         const QString missing = m_home->path(QStringLiteral("gone.Qlt"));
+        if (!stored.isEmpty())
+            writeBytes(iniPath(), "[" + missing.toUtf8() + "]\r\n" + stored);
         ScriptedMsgBoxes boxes;
+        if (changed)
+            boxes.answer(MsgResult::No);
         ScriptedFileDialogs dialogs;
         dialogs.answer(missing);
         auto w = startEditor();
         w->Text1->SetText(QStringLiteral("previous"));
-        w->SetModified(false);
-        w->Text1->SetFontName(QStringLiteral("Arial"));
+        w->SetModified(changed);
+        w->Text1->SetFontName(QStringLiteral("Courier"));
+        w->Text1->SetFontSize(30);
         w->mnuFileOpen->trigger();
-        QCOMPARE(boxes.asked.size(), 1);
-        QCOMPARE(boxes.asked[0].text, QStringLiteral("Error opening file. File may not exist or may be corrupt."));
+        QCOMPARE(boxes.asked.size(), changed ? 2 : 1);
+        QCOMPARE(boxes.asked.last().text, QStringLiteral("Error opening file. File may not exist or may be corrupt."));
+        QCOMPARE(boxes.asked.last().style, 48);
         QCOMPARE(w->Text1->Text(), QStringLiteral("previous"));
         QCOMPARE(w->Caption(), QStringLiteral("Quillet '97 - Untitled"));
-        QCOMPARE(w->Text1->FontName(), QStringLiteral("Times New Roman"));
+        QCOMPARE(w->Text1->FontName(), font);
+        QCOMPARE(w->Label6->text(), font);
+        QCOMPARE(w->Text1->FontSize(), size);
+        QCOMPARE(w->Combo1->currentText(), QString::number(size));
+        QCOMPARE(w->Label1->text(), missing);
+        QVERIFY(w->mnuFileRecent->isEnabled());
         QCOMPARE(w->mnuFileRecent->text(), missing);
         QVERIFY(!w->Modified());
+        QVERIFY(!QFile::exists(missing));
     }
 
     void openOfTheShownFileOnlyReappliesSettings()

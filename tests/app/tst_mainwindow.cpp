@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QtTest>
 
 using namespace quillet;
@@ -202,7 +203,13 @@ private Q_SLOTS:
     void fontNameMenuListsEveryScreenFont()
     {
         auto window = startEditor();
-        const QStringList fonts = QFontDatabase::families();
+        // Once each, by family name: Qt names a family of several foundries once per foundry.
+        QStringList fonts;
+        for (QString family : QFontDatabase::families()) {
+            family.remove(QRegularExpression(QStringLiteral(" \\[[^\\]]*\\]$")));
+            if (!fonts.contains(family))
+                fonts << family;
+        }
         QCOMPARE(window->mnuFontName.size(), std::max<qsizetype>(1, fonts.size()));
         QCOMPARE(window->mnuFontsName->actions().size(), window->mnuFontName.size());
         for (qsizetype i = 0; i < fonts.size(); ++i) {

@@ -10,9 +10,13 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QtTest>
 
 using namespace quillet;
@@ -157,6 +161,31 @@ QAction* otherFont(const Quillet& w)
         if (a->text() != w.Text1->FontName() && !a->text().contains(QLatin1Char('&')))
             return a;
     return nullptr;
+}
+
+QStringList captions(const QList<QAction*>& items)
+{
+    QStringList names;
+    for (const QAction* a : items)
+        names << a->text();
+    return names;
+}
+
+// Qt's name of a family that several foundries provide: one per foundry, "Family [Foundry]".
+const QRegularExpression kFoundry(QStringLiteral(" \\[[^\\]]*\\]$"));
+
+// The family names fontconfig gives, as fc-list prints them (a font may have several).
+QStringList fontconfigFamilies()
+{
+    QProcess fc;
+    fc.start(QStringLiteral("fc-list"), {QStringLiteral(":"), QStringLiteral("family")});
+    if (!fc.waitForFinished(30000) || fc.exitCode() != 0)
+        return {};
+    QStringList names;
+    for (const QString& line :
+         QString::fromUtf8(fc.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        names << line.split(QLatin1Char(','));
+    return names;
 }
 
 } // namespace
@@ -411,6 +440,48 @@ private Q_SLOTS:
         first->trigger();
         QCOMPARE(w->Label6->text(), first->text());
         QCOMPARE(w->Text1->FontName(), first->text());
+    }
+
+    // The Name submenu lists each screen font once, by the family name the system gives it.
+    void nameMenuListsEachFamilyOnce()
+    {
+        auto w = startEditor();
+        const QStringList names = captions(w->mnuFontName);
+        const QStringList fontconfig = fontconfigFamilies();
+        QVERIFY(!fontconfig.isEmpty());
+        // Qt's generic names, which fontconfig resolves, are fonts of the list too.
+        const QStringList generic{QStringLiteral("Monospace"), QStringLiteral("Sans Serif"), QStringLiteral("Serif")};
+        QStringList seen;
+        for (const QString& name : names) {
+            QVERIFY2(!seen.contains(name), qPrintable(name + QStringLiteral(" is listed twice")));
+            QVERIFY2(fontconfig.contains(name) || generic.contains(name),
+                     qPrintable(name + QStringLiteral(" is no family the system gives")));
+            seen << name;
+        }
+    }
+
+    void aFamilyOfSeveralFoundriesApplies()
+    {
+        QString family;
+        for (const QString& name : QFontDatabase::families()) {
+            if (name.contains(kFoundry)) {
+                family = QString(name).remove(kFoundry);
+                break;
+            }
+        }
+        if (family.isEmpty())
+            QSKIP("no family of several foundries is installed here");
+        auto w = startEditor();
+        QAction* element = nullptr;
+        for (QAction* a : w->mnuFontName)
+            if (a->text() == family)
+                element = a;
+        QVERIFY2(element, qPrintable(family + QStringLiteral(" is not in the Name submenu")));
+        element->trigger();
+        QCOMPARE(w->Label6->text(), family);
+        QCOMPARE(w->Text1->FontName(), family);
+        // The face found is of that family, from whichever foundry.
+        QCOMPARE(QFontInfo(w->Text1->font()).family().remove(kFoundry), family);
     }
 
     void questionModeExplains_data()

@@ -6,7 +6,9 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QListView>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -103,6 +105,54 @@ private Q_SLOTS:
         });
         QVERIFY(dialog.ShowSave());
         QCOMPARE(dialog.FileName, m_dir.filePath(QStringLiteral("README")));
+    }
+
+    // The Open dialog hands on a typed name of no file, so that the program can say it cannot
+    // open it; the dialog asks nothing of its own.
+    void openHandsOnANameOfNoFile_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("a name in the folder shown") << "gone.Qlt" << m_dir.filePath(QStringLiteral("gone.Qlt"));
+        QTest::newRow("a full path") << m_dir.filePath(QStringLiteral("gone too.Txt"))
+                                     << m_dir.filePath(QStringLiteral("gone too.Txt"));
+        QTest::newRow("in a folder that is not there")
+            << m_dir.filePath(QStringLiteral("no folder/x.Qlt")) << m_dir.filePath(QStringLiteral("no folder/x.Qlt"));
+    }
+    void openHandsOnANameOfNoFile()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, expected);
+        CommonDialog dialog;
+        dialog.Filter = kOpenFilter;
+        dialog.FilterIndex = 2;
+        dialog.FileName = m_dir.filePath(QStringLiteral("b.qlt"));
+        QString refusal;
+        whenDialogShows([&](QFileDialog& d) {
+            auto* edit = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(edit);
+            // Typed as a person types, into the focused field.
+            d.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&d));
+            edit->setFocus();
+            QVERIFY(edit->hasFocus());
+            // A box the dialog puts up instead of accepting is recorded and closed.
+            QTimer::singleShot(0, &d, [&] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    refusal = box->text();
+                    box->reject();
+                }
+            });
+            edit->clear();
+            QTest::keyClicks(edit, typed);
+            QTest::keyClick(edit, Qt::Key_Return);
+            if (d.isVisible())
+                d.reject();
+        });
+        const bool confirmed = dialog.ShowOpen();
+        QCOMPARE(refusal, QString());
+        QVERIFY(confirmed);
+        QCOMPARE(dialog.FileName, expected);
     }
 
     // A name that is not UTF-8 comes back as its own bytes, not as the replacement
