@@ -32,7 +32,9 @@ public:
     explicit Recovery(Quillet& window, int commitDelayMs = 100);
     ~Recovery() override;
 
-    // Offers, newest first, each journal that no running copy of the program holds.
+    // Offers, newest first, each journal of this user that no running copy of the program
+    // holds, from a folder that passes the check (RecoveryFolder.h), after removing what a
+    // kill left there half made.
     void OfferJournals();
 
     // Waits until every edit so far is in the journal on disk (tests, benchmarks).

@@ -43,8 +43,8 @@ struct RecoveryPlace {
     QStringList below;
 
     RecoveryPlace(QString base, QStringList below);
-    // A folder alone, checked below its parent.
-    RecoveryPlace(const QString& folder); // NOLINT: a plain folder serves as a place
+    // A folder alone, checked below its parent (implicit, so that a folder serves as a place).
+    RecoveryPlace(const QString& folder);
     QString Path() const;
 };
 
