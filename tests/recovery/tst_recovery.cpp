@@ -628,19 +628,13 @@ void TstRecovery::failedNewJournalKeepsTheOldOne()
     qputenv("XDG_STATE_HOME", QFile::encodeName(state));
     // More than half of the 256 kB, as two bytes a character: one journal fits, two do not.
     const QString text(72 * 1024, u'r');
-    auto window = test::startEditor();
-    window->Text1->SetSelText(text);
-    window->recovery()->Flush();
-    const QString old = window->recovery()->JournalPath();
-    QVERIFY(!old.isEmpty());
-    const QByteArray oldBytes = test::readBytes(old);
-    QVERIFY(oldBytes.size() > 2 * text.size());
-    window->SetModified(false);
-    window.reset();
+    QVERIFY(QDir().mkpath(RecoveryFolder()));
+    const QString old = RecoveryFolder() + QStringLiteral("/1-2-3.journal");
+    const QByteArray oldBytes = journalBytes(QString(), text);
     QVERIFY(writeWhole(old, oldBytes));
 
     boxes->answer(MsgResult::Yes);
-    window = test::startEditor();
+    auto window = test::startEditor();
     QCOMPARE(boxes->asked.size(), 1);
     QCOMPARE(window->Text1->Text(), text);
     QVERIFY(window->Modified());
