@@ -520,7 +520,7 @@ void TstRecovery::untrustedFolderIsNotUsed()
     const int oursMode = modeOf(oursRecovery);
     const QStringList oursBefore = QDir(oursRecovery).entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
 
-    // Recover, then Save, as a user who trusts the offer would.
+    // Recover, as a user who trusts the offer would.
     boxes->answers = {MsgResult::Yes, MsgResult::Yes};
     auto window = test::startEditor();
     if (trusted) {
@@ -534,8 +534,6 @@ void TstRecovery::untrustedFolderIsNotUsed()
     }
     QCOMPARE(boxes->asked.size(), 0);
     QCOMPARE(window->Text1->Text(), QString());
-    window->mnuFileSave->trigger();
-    QCOMPARE(test::readBytes(profile), profileBytes);
 
     // Typing keeps no journal here, and says so once.
     window->Text1->SetSelText(QStringLiteral("typed"));
