@@ -95,14 +95,35 @@ struct Cursor {
     }
 };
 
+enum IdentityFlag : quint8 { Known = 1, Link = 2, CrcKnown = 4 };
+
 void putFacts(QByteArray& out, const DocumentFacts& facts)
 {
     putText(out, facts.path);
     putU8(out, facts.encoding);
     putU8(out, facts.lineEnd);
+    const quillet::FileIdentity& id = facts.file;
+    putU8(out, quint8((id.known ? Known : 0) | (id.link ? Link : 0) | (id.crcKnown ? CrcKnown : 0)));
+    putU64(out, id.linkDevice);
+    putU64(out, id.linkInode);
+    putU64(out, id.device);
+    putU64(out, id.inode);
+    putU64(out, quint64(id.modifiedNs));
+    putU64(out, quint64(id.size));
+    putU32(out, id.crc);
 }
 
-DocumentFacts readFacts(Cursor& c)
+// What a version 1 journal, which kept no identity, stands for: a file that Save must ask
+// about before it replaces it, unless nothing is there.
+quillet::FileIdentity unknownFile(const QString& path)
+{
+    quillet::FileIdentity id;
+    id.path = path;
+    id.known = !path.isEmpty();
+    return id;
+}
+
+DocumentFacts readFacts(Cursor& c, quint32 version)
 {
     DocumentFacts f;
     f.path = c.CountedText();
@@ -110,6 +131,25 @@ DocumentFacts readFacts(Cursor& c)
     f.lineEnd = c.U8();
     if (f.encoding > 2 || f.lineEnd > 3)
         c.bad = true;
+    if (version < 2) {
+        f.file = unknownFile(f.path);
+        return f;
+    }
+    quillet::FileIdentity& id = f.file;
+    const quint8 flags = c.U8();
+    if (flags & ~(Known | Link | CrcKnown))
+        c.bad = true;
+    id.path = f.path;
+    id.known = flags & Known;
+    id.link = flags & Link;
+    id.crcKnown = flags & CrcKnown;
+    id.linkDevice = c.U64();
+    id.linkInode = c.U64();
+    id.device = c.U64();
+    id.inode = c.U64();
+    id.modifiedNs = qint64(c.U64());
+    id.size = qint64(c.U64());
+    id.crc = c.U32();
     return f;
 }
 
@@ -123,6 +163,14 @@ QByteArray frame(const QByteArray& body)
 }
 
 } // namespace
+
+bool DocumentFacts::operator==(const DocumentFacts& o) const
+{
+    const quillet::FileIdentity &a = file, &b = o.file;
+    return path == o.path && encoding == o.encoding && lineEnd == o.lineEnd && a.known == b.known && a.link == b.link &&
+           a.linkDevice == b.linkDevice && a.linkInode == b.linkInode && a.device == b.device && a.inode == b.inode &&
+           a.modifiedNs == b.modifiedNs && a.size == b.size && a.crcKnown == b.crcKnown && a.crc == b.crc;
+}
 
 quint32 Crc32(QByteArrayView bytes, quint32 crc)
 {
@@ -201,7 +249,7 @@ ParsedJournal ParseJournal(QByteArrayView bytes, bool withRecords)
         result.status = ParsedJournal::Status::NewerFormat;
         return result;
     }
-    if (result.version != kFormatVersion)
+    if (result.version < 1)
         return result;
 
     // The frames in order; `body` gets each good one's body.
@@ -229,7 +277,7 @@ ParsedJournal ParseJournal(QByteArrayView bytes, bool withRecords)
     JournalHeader& h = result.header;
     h.createdMs = qint64(c.U64());
     h.pid = qint64(c.U64());
-    h.facts = readFacts(c);
+    h.facts = readFacts(c, result.version);
     h.snapshot = c.U8() != 0;
     h.basePath = c.CountedText();
     h.baseFile.device = c.U64();
@@ -257,7 +305,7 @@ ParsedJournal ParseJournal(QByteArrayView bytes, bool withRecords)
                 record.removed = qint64(r.U64());
             }
             if (type == RecordType::Facts)
-                record.facts = readFacts(r);
+                record.facts = readFacts(r, result.version);
             else
                 record.text = r.RestAsText();
             if (r.bad || r.pos != body.size())
@@ -273,9 +321,9 @@ ParsedJournal ParseJournal(QByteArrayView bytes, bool withRecords)
     return result;
 }
 
-FileIdentity IdentifyFile(const QString& path, bool withCrc)
+BaseFileIdentity IdentifyFile(const QString& path, bool withCrc)
 {
-    FileIdentity id;
+    BaseFileIdentity id;
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return id;
@@ -313,7 +361,7 @@ std::optional<QString> ReadBaseText(const JournalHeader& h)
 {
     if (h.basePath.isEmpty() || !h.baseFile.Exists())
         return std::nullopt;
-    const FileIdentity now = IdentifyFile(h.basePath, false);
+    const BaseFileIdentity now = IdentifyFile(h.basePath, false);
     if (!now.Exists() || !now.SameFile(h.baseFile))
         return std::nullopt;
     QFile file(h.basePath);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileReplace.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -15,13 +17,16 @@ namespace quillet::recovery {
 //   "QLJ1" magic, u32 format version
 //   records: u64 body size, body (u8 type, fields), u32 CRC-32 of the size and the body
 //
+// Version 2 added the identity of the document's file to its facts; version 1 journals are
+// still read.
+//
 // All numbers are little-endian; texts are UTF-16LE code units, so every character of the
 // document (lone surrogates and NUL included) comes back exactly. The first record is the
 // header. A record whose size runs past the end of the file or whose CRC does not match ends
 // the journal there: everything before it is good, the rest is dropped.
 
 inline constexpr char kMagic[4] = {'Q', 'L', 'J', '1'};
-inline constexpr quint32 kFormatVersion = 1;
+inline constexpr quint32 kFormatVersion = 2;
 // A header is small; anything larger is not one.
 inline constexpr qint64 kLargestHeader = 64 * 1024;
 // The text box holds fewer than 2^31 characters.
@@ -35,27 +40,27 @@ enum class RecordType : quint8 {
 };
 
 // The document as the save needs it: its path (empty for an untitled document), the
-// encoding (TextEncoding) and the line end (LineEnd) of the text box.
+// encoding (TextEncoding) and the line end (LineEnd) of the text box, and the file at the
+// path as the program last read or wrote it (the main window's SavePathFile; unknown when
+// none was), so that Save asks before it replaces a file another program changed since.
 struct DocumentFacts {
     QString path;
     quint8 encoding = 0;
     quint8 lineEnd = 1;
-    bool operator==(const DocumentFacts& o) const
-    {
-        return path == o.path && encoding == o.encoding && lineEnd == o.lineEnd;
-    }
+    quillet::FileIdentity file; // its path is `path`
+    bool operator==(const DocumentFacts& o) const;
     bool operator!=(const DocumentFacts& o) const { return !(*this == o); }
 };
 
 // The file a large document replays onto, as it was when the journal began.
-struct FileIdentity {
+struct BaseFileIdentity {
     quint64 device = 0;
     quint64 inode = 0;
     qint64 size = -1; // -1: no file
     qint64 mtimeNs = 0;
     quint32 crc = 0; // of all its bytes
     bool Exists() const { return size >= 0; }
-    bool SameFile(const FileIdentity& o) const
+    bool SameFile(const BaseFileIdentity& o) const
     {
         return device == o.device && inode == o.inode && size == o.size && mtimeNs == o.mtimeNs;
     }
@@ -69,7 +74,7 @@ struct JournalHeader {
     // False: the edits apply to the text read from basePath, which must still be `baseFile`.
     bool snapshot = true;
     QString basePath;
-    FileIdentity baseFile;
+    BaseFileIdentity baseFile;
     qint64 baseLength = 0;   // characters of the base text
     quint32 baseTextCrc = 0; // CRC-32 of its UTF-16LE code units
 };
@@ -137,6 +142,6 @@ Replayed Replay(const ParsedJournal& journal,
                 const std::function<std::optional<QString>(const JournalHeader&)>& baseText = ReadBaseText);
 
 // The identity of the file at path now, with the CRC of its bytes when `withCrc`.
-FileIdentity IdentifyFile(const QString& path, bool withCrc);
+BaseFileIdentity IdentifyFile(const QString& path, bool withCrc);
 
 } // namespace quillet::recovery

@@ -1,15 +1,16 @@
 #include "recovery/JournalWriter.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QtEndian>
 
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,49 +41,79 @@ bool writeAllFd(int fd, const char* data, qsizetype size)
     return true;
 }
 
-// Makes the folder private to the user, and its parent too when it is made here: a parent
-// that was there before (the user's state folder, /tmp) keeps its mode.
-bool makeFolder(const QString& folder)
+// The size of the document's file where the identity taken when it was read has none, from
+// the file as it is now if it is still that file, unchanged.
+void completeSize(DocumentFacts& facts)
 {
-    const QString parent = QFileInfo(folder).path();
-    const bool parentExisted = QFileInfo::exists(parent);
-    if (!QDir().mkpath(folder))
-        return false;
-    ::chmod(QFile::encodeName(folder).constData(), 0700);
-    if (!parentExisted)
-        ::chmod(QFile::encodeName(parent).constData(), 0700);
-    return true;
+    quillet::FileIdentity& id = facts.file;
+    if (!id.known || id.size >= 0 || facts.path.isEmpty())
+        return;
+    struct stat st {};
+    if (::stat(QFile::encodeName(facts.path).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+        quint64(st.st_dev) == id.device && quint64(st.st_ino) == id.inode &&
+        qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec == id.modifiedNs)
+        id.size = qint64(st.st_size);
 }
 
-QString reasonFor(int error)
-{
-    switch (error) {
-    case ENOSPC:
-    case EDQUOT:
-        return QStringLiteral("the disk is full");
-    case EROFS:
-        return QStringLiteral("the folder for recovery journals is read-only");
-    case EACCES:
-    case EPERM:
-        return QStringLiteral("the folder for recovery journals cannot be written");
-    default:
-        return QString::fromLocal8Bit(std::strerror(error));
-    }
-}
+const QByteArray kTemporarySuffix = QByteArrayLiteral(".journal.new");
 
 } // namespace
 
 QString RecoveryFolder()
 {
-    QString state = qEnvironmentVariable("XDG_STATE_HOME");
-    // The XDG base-directory rules ignore a relative path.
-    if (state.isEmpty() || !QDir::isAbsolutePath(state))
-        state = QDir::homePath() + QStringLiteral("/.local/state");
-    return state + QStringLiteral("/quillet/recovery");
+    return DefaultRecoveryPlace().Path();
 }
 
-JournalWriter::JournalWriter(QString folder, FailureHandler onFailure, int commitDelayMs)
-    : m_folder(std::move(folder))
+bool IsJournalTemporaryName(const QByteArray& name)
+{
+    // ".<created ms>-<pid>-<sequence>.journal.new"
+    if (!name.startsWith('.') || !name.endsWith(kTemporarySuffix))
+        return false;
+    const QList<QByteArray> numbers = name.mid(1, name.size() - 1 - kTemporarySuffix.size()).split('-');
+    if (numbers.size() != 3)
+        return false;
+    for (const QByteArray& number : numbers) {
+        if (number.isEmpty() || number.size() > 20)
+            return false;
+        for (const char c : number)
+            if (c < '0' || c > '9')
+                return false;
+    }
+    return true;
+}
+
+void RemoveLeftoverJournals(int folder)
+{
+    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(listing >= 0 ? ::fdopendir(listing) : nullptr, ::closedir);
+    if (!dir) {
+        if (listing >= 0)
+            ::close(listing);
+        return;
+    }
+    const time_t now = ::time(nullptr);
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const QByteArray name(entry->d_name);
+        if (!IsJournalTemporaryName(name))
+            continue;
+        // Opened without following a link, so only the entry itself is ever looked at.
+        const UniqueFd fd(::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat st {};
+        if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+            st.st_nlink != 1)
+            continue;
+        // A journal being made is locked from its first moment; one only just made may not be yet.
+        if (now - st.st_mtime < 2 || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+            continue;
+        struct stat still {};
+        if (::fstatat(folder, name.constData(), &still, AT_SYMLINK_NOFOLLOW) == 0 && still.st_dev == st.st_dev &&
+            still.st_ino == st.st_ino)
+            ::unlinkat(folder, name.constData(), 0);
+    }
+}
+
+JournalWriter::JournalWriter(RecoveryPlace place, FailureHandler onFailure, int commitDelayMs)
+    : m_place(std::move(place))
     , m_onFailure(std::move(onFailure))
     , m_commitDelayMs(commitDelayMs)
 {
@@ -141,13 +172,14 @@ void JournalWriter::End()
         m_wake.notify_all();
 }
 
-void JournalWriter::Flush()
+bool JournalWriter::Flush()
 {
     std::unique_lock lock(m_mutex);
     const quint64 target = m_queued;
     m_flushNow = true;
     m_wake.notify_all();
     m_done.wait(lock, [&] { return m_committed >= target; });
+    return m_whole;
 }
 
 QString JournalWriter::Path() const
@@ -197,11 +229,13 @@ void JournalWriter::Process(std::vector<Job>& jobs)
         if (auto* start = std::get_if<Start>(&job)) {
             CloseFile(true);
             m_failed = false;
-            if (!Create(*start))
-                Fail(errno);
+            if (const QString why = Create(*start); !why.isEmpty())
+                Fail(why);
         } else if (auto* record = std::get_if<JournalRecord>(&job)) {
+            if (record->type == RecordType::Facts)
+                completeSize(record->facts);
             if (m_fd >= 0 && !m_failed && !WriteRecord(*record))
-                Fail(errno);
+                Fail(JournalErrorReason(errno));
         } else {
             CloseFile(true);
             m_failed = false;
@@ -209,20 +243,18 @@ void JournalWriter::Process(std::vector<Job>& jobs)
     }
     if (m_fd >= 0 && !m_failed && m_dirty) {
         if (!FlushBuffer() || ::fdatasync(m_fd) != 0)
-            Fail(errno);
+            Fail(JournalErrorReason(errno));
         m_dirty = false;
     }
 }
 
-bool JournalWriter::Create(Start& start)
+QString JournalWriter::Create(Start& start)
 {
-    errno = 0;
-    if (!makeFolder(m_folder)) {
-        if (errno == 0 || errno == ENOENT)
-            errno = EACCES;
-        return false;
-    }
+    CheckedFolder folder = OpenRecoveryFolder(m_place, true);
+    if (!folder.Ok())
+        return folder.Reason();
     JournalHeader& h = start.header;
+    completeSize(h.facts);
     if (!h.snapshot) {
         // The file must still hold the base text, else the edits could only be replayed onto
         // the wrong bytes: then the text goes in as a snapshot after all.
@@ -235,46 +267,45 @@ bool JournalWriter::Create(Start& start)
             h.snapshot = true;
     }
     const QString name = QStringLiteral("%1-%2-%3.journal").arg(h.createdMs).arg(h.pid).arg(++m_sequence);
-    const QString temporary = m_folder + QStringLiteral("/.") + name + QStringLiteral(".new");
-    const QString final = m_folder + QLatin1Char('/') + name;
-    const QByteArray tmp = QFile::encodeName(temporary);
-    const int fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const QByteArray final = QFile::encodeName(name);
+    const QByteArray temporary = '.' + final + ".new";
+    const int dir = folder.fd.get();
+    const int fd = ::openat(dir, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
-        return false;
+        return JournalErrorReason(errno);
     auto abandon = [&] {
         const int error = errno;
+        m_fd = -1;
         ::close(fd);
-        ::unlink(tmp.constData());
-        errno = error;
-        return false;
+        ::unlinkat(dir, temporary.constData(), 0);
+        return JournalErrorReason(error);
     };
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
         return abandon();
     m_fd = fd;
     m_buffer.clear();
     if (!WriteBuffered(EncodeStart(h)))
-        return m_fd = -1, abandon();
+        return abandon();
     if (h.snapshot) {
         JournalRecord snapshot;
         snapshot.type = RecordType::Snapshot;
         snapshot.text = std::move(start.baseText);
         if (!WriteRecord(snapshot))
-            return m_fd = -1, abandon();
+            return abandon();
     }
     start.baseText = QString();
     if (!FlushBuffer() || ::fdatasync(fd) != 0)
-        return m_fd = -1, abandon();
-    if (::rename(tmp.constData(), QFile::encodeName(final).constData()) != 0)
-        return m_fd = -1, abandon();
+        return abandon();
+    if (::renameat(dir, temporary.constData(), dir, final.constData()) != 0)
+        return abandon();
     // The new name must survive a power cut as well.
-    const int dir = ::open(QFile::encodeName(m_folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    ::fsync(dir);
+    m_folder = std::move(folder.fd);
+    m_name = final;
     std::lock_guard lock(m_mutex);
-    m_path = final;
-    return true;
+    m_path = m_place.Path() + QLatin1Char('/') + name;
+    m_whole = true;
+    return QString();
 }
 
 bool JournalWriter::WriteBuffered(QByteArrayView bytes)
@@ -328,26 +359,32 @@ void JournalWriter::CloseFile(bool remove)
     m_dirty = false;
     if (m_fd < 0)
         return;
-    QString path;
     {
         std::lock_guard lock(m_mutex);
-        path = std::exchange(m_path, QString());
+        m_path.clear();
+        m_whole = false;
     }
     // Unlinked while still locked, so no other copy can take it in between.
-    if (remove && !path.isEmpty())
-        ::unlink(QFile::encodeName(path).constData());
+    if (remove && m_folder.get() >= 0)
+        ::unlinkat(m_folder.get(), m_name.constData(), 0);
+    m_folder.reset();
+    m_name.clear();
     ::close(m_fd);
     m_fd = -1;
 }
 
-void JournalWriter::Fail(int error)
+void JournalWriter::Fail(const QString& reason)
 {
     // The journal keeps what reached it; nothing more is written until the next Begin.
     m_failed = true;
     m_buffer.clear();
     m_dirty = false;
+    {
+        std::lock_guard lock(m_mutex);
+        m_whole = false;
+    }
     if (m_onFailure)
-        m_onFailure(reasonFor(error));
+        m_onFailure(reason);
 }
 
 } // namespace quillet::recovery

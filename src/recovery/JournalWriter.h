@@ -1,6 +1,7 @@
 #pragma once
 
 #include "recovery/JournalFormat.h"
+#include "recovery/RecoveryFolder.h"
 
 #include <QString>
 
@@ -20,7 +21,9 @@ namespace quillet::recovery {
 //
 // The journal file is made under a temporary name, locked (flock) for as long as this
 // copy of the program writes it, and only then renamed into place, so another copy never
-// sees it half made nor takes it while it is held.
+// sees it half made nor takes it while it is held. Its folder is checked (RecoveryFolder.h)
+// and then reached only through its descriptor, so a link swapped in meanwhile leads
+// nothing elsewhere.
 class JournalWriter {
 public:
     struct Start {
@@ -34,7 +37,7 @@ public:
     // in words a user understands.
     using FailureHandler = std::function<void(const QString& reason)>;
 
-    JournalWriter(QString folder, FailureHandler onFailure, int commitDelayMs = 100);
+    JournalWriter(RecoveryPlace place, FailureHandler onFailure, int commitDelayMs = 100);
     // Writes what is queued and stops. The journal stays unless End came first: an end
     // without End is a crash as far as the journal is concerned.
     ~JournalWriter();
@@ -46,8 +49,9 @@ public:
     void Append(JournalRecord record);
     // Deletes the journal: its document was saved, replaced or discarded.
     void End();
-    // Waits until everything queued so far is on the disk.
-    void Flush();
+    // Waits until everything queued so far is on the disk; true when a journal then holds
+    // all of it (false: none was begun, or it stopped on an error).
+    bool Flush();
     // The journal file being written, empty when there is none (yet).
     QString Path() const;
 
@@ -57,14 +61,14 @@ private:
 
     void Run();
     void Process(std::vector<Job>& jobs);
-    bool Create(Start& start);
+    QString Create(Start& start); // empty, or why the journal could not be made
     bool WriteRecord(const JournalRecord& record);
     bool WriteBuffered(QByteArrayView bytes);
     bool FlushBuffer();
     void CloseFile(bool remove);
-    void Fail(int error);
+    void Fail(const QString& reason);
 
-    const QString m_folder;
+    const RecoveryPlace m_place;
     const FailureHandler m_onFailure;
     const int m_commitDelayMs;
 
@@ -76,9 +80,12 @@ private:
     quint64 m_committed = 0; // jobs written and synced (or dropped)
     bool m_stop = false;
     bool m_flushNow = false;
-    QString m_path; // guarded by m_mutex
+    QString m_path;       // guarded by m_mutex
+    bool m_whole = false; // guarded by m_mutex: the journal holds every record given it
 
     // The writer thread's own.
+    UniqueFd m_folder; // the journal's folder, while there is a journal
+    QByteArray m_name; // its name there
     int m_fd = -1;
     bool m_failed = false; // this journal stopped; its records are dropped until the next Begin
     QByteArray m_buffer;
@@ -90,5 +97,11 @@ private:
 
 // $XDG_STATE_HOME/quillet/recovery (default ~/.local/state/quillet/recovery).
 QString RecoveryFolder();
+
+// Whether name is one the writer gives a journal while it makes it.
+bool IsJournalTemporaryName(const QByteArray& name);
+// Removes what a kill while a journal was made left in the folder: only regular files of
+// this user under the writer's temporary names, that no running copy holds.
+void RemoveLeftoverJournals(int folder);
 
 } // namespace quillet::recovery

@@ -5,15 +5,17 @@
 #include "platform/MsgBox.h"
 #include "platform/SystemFacts.h"
 #include "recovery/JournalWriter.h"
+#include "recovery/RecoveryFolder.h"
 #include "textbox/TextBox.h"
 #include "threed/SSPanel.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 
 #include <algorithm>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -46,10 +48,14 @@ QString documentName(const DocumentFacts& facts)
 // A journal found at start, locked so that no other copy offers it at the same time.
 struct Recovery::Found {
     QString path;
+    UniqueFd folder; // the checked folder it is in
+    QByteArray name; // its name there
     int fd = -1;
     qint64 size = 0;
     QDateTime lastEdit;
     const char* map = nullptr;
+    bool foreign = false; // another user's: never read
+    bool standIn = false; // to be kept, held, after a recovery
     ParsedJournal summary;
 
     Found() = default;
@@ -57,11 +63,15 @@ struct Recovery::Found {
     Found& operator=(const Found&) = delete;
     ~Found() { Release(); }
     QByteArrayView Bytes() const { return map ? QByteArrayView(map, size) : QByteArrayView(); }
-    void Release()
+    void Unmap()
     {
         if (map)
             ::munmap(const_cast<char*>(map), size_t(size));
         map = nullptr;
+    }
+    void Release()
+    {
+        Unmap();
         if (fd >= 0)
             ::close(fd);
         fd = -1;
@@ -74,7 +84,7 @@ Recovery::Recovery(Quillet& window, int commitDelayMs)
 {
     setObjectName(QStringLiteral("Recovery"));
     m_writer = std::make_unique<JournalWriter>(
-        RecoveryFolder(),
+        DefaultRecoveryPlace(),
         [this](const QString& reason) {
             QMetaObject::invokeMethod(
                 this, [this, reason] { OnFailure(reason); }, Qt::QueuedConnection);
@@ -95,6 +105,7 @@ Recovery::~Recovery()
     // and leaves the journal.
     m_writer->End();
     m_writer.reset();
+    DropStandIn();
 }
 
 QString Recovery::KeptAsideFolder()
@@ -118,6 +129,9 @@ DocumentFacts Recovery::CurrentFacts() const
     facts.path = m_captionPath;
     facts.encoding = quint8(w.Text1->Encoding());
     facts.lineEnd = quint8(w.Text1->DefaultLineEnd());
+    // The file as Save will compare it: what was read from or written to this path.
+    if (!facts.path.isEmpty() && w.SavePathFile.path == facts.path)
+        facts.file = w.SavePathFile;
     return facts;
 }
 
@@ -125,6 +139,7 @@ void Recovery::Rebase()
 {
     // Also a journal that stopped on a write error: it is of no use once the document is saved.
     m_writer->End();
+    DropStandIn();
     m_begun = false;
     m_off = false;
     // The text now is what the next journal's edits apply to. A text just loaded is
@@ -176,6 +191,13 @@ void Recovery::OnCaption()
     m_captionPath = caption.startsWith(kCaptionPrefix) && caption != kUntitledCaption
                         ? caption.mid(kCaptionPrefix.size())
                         : QString();
+    // A load sets the caption before it records the file it read: the facts are taken once
+    // the command is through.
+    QMetaObject::invokeMethod(this, &Recovery::RecordFacts, Qt::QueuedConnection);
+}
+
+void Recovery::RecordFacts()
+{
     if (!m_begun || m_off)
         return;
     const DocumentFacts now = CurrentFacts();
@@ -200,23 +222,53 @@ void Recovery::OnFailure(const QString& reason)
 
 void Recovery::OfferJournals()
 {
-    const QString folder = RecoveryFolder();
-    const QFileInfoList entries =
-        QDir(folder).entryInfoList({QStringLiteral("*.journal")}, QDir::Files | QDir::NoSymLinks, QDir::NoSort);
+    // Only from a folder that no one else can have put anything in; one that fails the check
+    // is told of when the first change is not kept.
+    const CheckedFolder folder = OpenRecoveryFolder(DefaultRecoveryPlace(), false);
+    if (!folder.Ok())
+        return;
+    RemoveLeftoverJournals(folder.fd.get());
+    const QString folderPath = RecoveryFolder();
+    std::vector<QByteArray> names;
+    {
+        const int listing = ::openat(folder.fd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const std::unique_ptr<DIR, int (*)(DIR*)> dir(listing >= 0 ? ::fdopendir(listing) : nullptr, ::closedir);
+        if (!dir) {
+            if (listing >= 0)
+                ::close(listing);
+            return;
+        }
+        while (const dirent* entry = ::readdir(dir.get())) {
+            const QByteArray name(entry->d_name);
+            if (!name.startsWith('.') && name.endsWith(".journal"))
+                names.push_back(name);
+        }
+    }
     std::vector<std::unique_ptr<Found>> found;
-    for (const QFileInfo& entry : entries) {
+    for (const QByteArray& name : names) {
         auto owned = std::make_unique<Found>();
         Found& f = *owned;
-        f.path = entry.filePath();
-        const QByteArray name = QFile::encodeName(f.path);
-        f.fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-        if (f.fd < 0)
+        f.path = folderPath + QLatin1Char('/') + QFile::decodeName(name);
+        f.name = name;
+        f.folder = UniqueFd(::fcntl(folder.fd.get(), F_DUPFD_CLOEXEC, 0));
+        f.fd = ::openat(folder.fd.get(), name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (f.fd < 0 || f.folder.get() < 0)
             continue;
         struct stat st {
         }, again{};
+        if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        // Another user's file names whatever file they chose: it is never read, let alone offered.
+        if (st.st_uid != ::geteuid()) {
+            f.foreign = true;
+            f.lastEdit = QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec);
+            found.push_back(std::move(owned));
+            continue;
+        }
         // Held by a running copy, or replaced since it was listed: not ours to offer.
-        if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode) || ::flock(f.fd, LOCK_EX | LOCK_NB) != 0 ||
-            ::stat(name.constData(), &again) != 0 || again.st_ino != st.st_ino || again.st_dev != st.st_dev)
+        if (::flock(f.fd, LOCK_EX | LOCK_NB) != 0 ||
+            ::fstatat(folder.fd.get(), name.constData(), &again, AT_SYMLINK_NOFOLLOW) != 0 ||
+            again.st_ino != st.st_ino || again.st_dev != st.st_dev)
             continue;
         f.size = qint64(st.st_size);
         f.lastEdit = QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec);
@@ -234,11 +286,20 @@ void Recovery::OfferJournals()
 
     bool recovered = false;
     for (auto& f : found) {
+        if (f->foreign) {
+            ReportBad(*f, QStringLiteral("it belongs to another user"));
+            continue;
+        }
         // One document at a time: after a recovery the others wait for the next start.
         if (recovered)
-            break;
+            continue;
         recovered = Offer(*f) == Outcome::Recovered;
-        f->Release();
+        if (f->standIn) {
+            f->Unmap();
+            m_standIn = std::move(f);
+        } else {
+            f->Release();
+        }
     }
 }
 
@@ -290,7 +351,7 @@ Recovery::Outcome Recovery::Offer(Found& f)
             return Outcome::Kept;
         case MsgResult::No:
             if (ConfirmDiscard(name)) {
-                ::unlink(QFile::encodeName(f.path).constData());
+                Discard(f);
                 return Outcome::Gone;
             }
             return Outcome::Kept;
@@ -309,13 +370,26 @@ Recovery::Outcome Recovery::Offer(Found& f)
         return Recover(f) ? Outcome::Recovered : Outcome::Kept;
     case MsgResult::No:
         if (ConfirmDiscard(name)) {
-            ::unlink(QFile::encodeName(f.path).constData());
+            Discard(f);
             return Outcome::Gone;
         }
         return Outcome::Kept;
     default:
         return Outcome::Kept;
     }
+}
+
+void Recovery::Discard(Found& f)
+{
+    ::unlinkat(f.folder.get(), f.name.constData(), 0);
+}
+
+void Recovery::DropStandIn()
+{
+    if (!m_standIn)
+        return;
+    Discard(*m_standIn);
+    m_standIn.reset();
 }
 
 bool Recovery::ConfirmDiscard(const QString& name)
@@ -355,6 +429,10 @@ bool Recovery::Recover(Found& f)
     } else {
         w.SetCaption(kCaptionPrefix + replayed.facts.path);
         w.SavePath = replayed.facts.path;
+        // Save asks, as for an opened file, when the file is no longer the one the changes
+        // were made to.
+        w.SavePathFile = replayed.facts.file;
+        w.SavePathFile.path = replayed.facts.path;
         w.CMDialog1->FileName = replayed.facts.path;
     }
     box.show();
@@ -362,22 +440,24 @@ bool Recovery::Recover(Found& f)
     box.SetText(replayed.text);
     replayed.text = QString();
     w.SetModified(true);
-    // This run's journal holds the text before the old one goes.
-    m_writer->Flush();
+    // This run's journal holds the text before the old one goes. Where it cannot be made
+    // whole, the old one stays instead, held, until the text is saved or let go.
+    const bool whole = m_writer->Flush();
     QApplication::restoreOverrideCursor();
-    if (!m_writer->Path().isEmpty())
-        ::unlink(QFile::encodeName(f.path).constData());
+    if (whole) {
+        Discard(f);
+    } else {
+        m_writer->End();
+        m_begun = false;
+        f.standIn = true;
+    }
     return true;
 }
 
 bool Recovery::KeepAside(Found& f)
 {
-    const QString kept = KeptAsideFolder();
-    if (!QDir().mkpath(kept))
-        return false;
-    ::chmod(QFile::encodeName(kept).constData(), 0700);
-    return ::rename(QFile::encodeName(f.path).constData(),
-                    QFile::encodeName(kept + QLatin1Char('/') + QFileInfo(f.path).fileName()).constData()) == 0;
+    const CheckedFolder kept = OpenCheckedFolder(f.folder.get(), QByteArrayLiteral("kept"), true, true);
+    return kept.Ok() && ::renameat(f.folder.get(), f.name.constData(), kept.fd.get(), f.name.constData()) == 0;
 }
 
 void Recovery::ReportBad(Found& f, const QString& why)

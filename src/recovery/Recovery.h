@@ -32,7 +32,9 @@ public:
     explicit Recovery(Quillet& window, int commitDelayMs = 100);
     ~Recovery() override;
 
-    // Offers, newest first, each journal that no running copy of the program holds.
+    // Offers, newest first, each journal of this user that no running copy of the program
+    // holds, from a folder that passes the check (RecoveryFolder.h), after removing what a
+    // kill left there half made.
     void OfferJournals();
 
     // Waits until every edit so far is in the journal on disk (tests, benchmarks).
@@ -53,6 +55,7 @@ private:
     void Rebase();
     void OnEdit(qsizetype at, qsizetype removed, qsizetype added);
     void OnCaption();
+    void RecordFacts();
     void OnFailure(const QString& reason);
     DocumentFacts CurrentFacts() const;
 
@@ -61,6 +64,8 @@ private:
     void ReportBad(Found& found, const QString& why);
     bool KeepAside(Found& found);
     bool ConfirmDiscard(const QString& name);
+    void Discard(Found& found);
+    void DropStandIn();
 
     Quillet& w;
     std::unique_ptr<JournalWriter> m_writer;
@@ -71,6 +76,9 @@ private:
     QString m_basePath;
     QString m_captionPath; // the path the caption names, kept as it changes
     DocumentFacts m_facts;
+    // A recovered journal kept, and held, while this run's journal of its text is not whole
+    // on disk (a full disk): it is the text's only copy until the document is saved.
+    std::unique_ptr<Found> m_standIn;
 };
 
 } // namespace quillet::recovery

@@ -2,7 +2,8 @@
 # Typing into the real window, kill -9 at a random moment, and what the journal gives back:
 # the text typed up to at most the last second, for an untitled document and for a file
 # with CR LF lines and Windows-1252 bytes. The last run of each is recovered through the
-# start-up question and saved, which must write exactly that text.
+# start-up question and saved, which must write exactly that text; a leftover of a kill
+# while a journal was made is gone after that start.
 #
 # RUNS (default 12) kill runs per document; LOSS_REPORT, when set, names a file that gets
 # one line per run: the typing lost in milliseconds, or "unreadable"; LOSS_LIMIT_MS (default
@@ -147,7 +148,12 @@ for _ in $(seq "$runs"); do
 done
 typed=$(tail -c +"$(($(stat -c %s "$work/base-file") + 1))" "$work/recovered.txt")  # with the first "." 
 if [ -n "$typed" ]; then
+  # What a kill while a journal was being made leaves is cleared at the next start.
+  leftover="$recovery/.1700000000000-1-1.journal.new"
+  printf 'half a journal' >"$leftover"
+  touch -d '1 hour ago' "$leftover"
   recover_and_save "Quillet '97 - $file"
+  [ ! -e "$leftover" ] || fail "the leftover of a kill was not removed at start"
   keys alt+f s
   sleep 1
   { cat "$work/original"; printf '%s\r\n' "$typed"; } >"$work/expected-file"

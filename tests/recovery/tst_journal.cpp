@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -110,6 +111,9 @@ private Q_SLOTS:
     void endDeletesTheJournal();
     void onlyFoldersItMakesArePrivate();
     void readOnlyFolderIsReported();
+    void swappedFolderLeadsNowhere();
+    void factsKeepTheFilesIdentity();
+    void versionOneJournalsStillReplay();
 
 private:
     std::optional<QTemporaryDir> dir;
@@ -349,7 +353,7 @@ void TstJournal::readOnlyFolderIsReported()
     std::mutex m;
     {
         JournalWriter writer(
-            folder + QStringLiteral("/recovery"),
+            QString(folder + QStringLiteral("/recovery")),
             [&](const QString& why) {
                 std::lock_guard lock(m);
                 reasons.append(why);
@@ -362,6 +366,123 @@ void TstJournal::readOnlyFolderIsReported()
         QVERIFY(writer.Path().isEmpty());
     }
     QCOMPARE(reasons.size(), 1);
+}
+
+// The journal's folder is reached through its descriptor: a link put in the folder's place
+// while a journal is open leads neither its records nor its removal elsewhere, and the next
+// journal is not made through it.
+void TstJournal::swappedFolderLeadsNowhere()
+{
+    const QString folder = dir->filePath(QStringLiteral("recovery"));
+    const QString moved = dir->filePath(QStringLiteral("moved"));
+    const QString other = dir->filePath(QStringLiteral("other"));
+    QVERIFY(QDir().mkpath(other));
+    QStringList reasons;
+    std::mutex m;
+    JournalWriter writer(
+        folder,
+        [&](const QString& why) {
+            std::lock_guard lock(m);
+            reasons.append(why);
+        },
+        0);
+    writer.Begin({snapshotHeader(), QStringLiteral("text")});
+    QVERIFY(writer.Flush());
+    const QString name = QFileInfo(writer.Path()).fileName();
+    QVERIFY(QFile::rename(folder, moved));
+    QVERIFY(QFile::link(other, folder));
+    writer.Append(edit(0, 0, QStringLiteral("more ")));
+    QVERIFY(writer.Flush());
+    QCOMPARE(Replay(ParseJournal(readAll(moved + QLatin1Char('/') + name), true)).text, QStringLiteral("more text"));
+    writer.End();
+    writer.Flush();
+    QVERIFY(!QFile::exists(moved + QLatin1Char('/') + name));
+    writer.Begin({snapshotHeader(), QStringLiteral("again")});
+    QVERIFY(!writer.Flush());
+    QCOMPARE(reasons, QStringList{QStringLiteral("the folder for recovery journals is a link")});
+    QCOMPARE(QDir(other).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+}
+
+// The file the document was read from, as Save compares it, comes back from the header and
+// from a later Facts record alike.
+void TstJournal::factsKeepTheFilesIdentity()
+{
+    JournalHeader h = snapshotHeader(QStringLiteral("/tmp/a.txt"));
+    FileIdentity& a = h.facts.file;
+    a.path = h.facts.path;
+    a.known = true;
+    a.link = true;
+    a.linkDevice = 1;
+    a.linkInode = 2;
+    a.device = 3;
+    a.inode = 4;
+    a.modifiedNs = 1700000000123456789;
+    a.size = 6;
+    a.crc = 0xdeadbeef;
+    a.crcKnown = true;
+    JournalRecord facts;
+    facts.type = RecordType::Facts;
+    facts.facts.path = QStringLiteral("/tmp/b.txt");
+    facts.facts.file.path = facts.facts.path;
+    facts.facts.file.known = true;
+    facts.facts.file.inode = 9;
+    JournalRecord snapshot;
+    snapshot.type = RecordType::Snapshot;
+    const QByteArray bytes =
+        EncodeStart(h) + EncodeRecord(snapshot) + EncodeRecord(facts) + EncodeRecord(edit(0, 0, QStringLiteral("x")));
+    const ParsedJournal parsed = ParseJournal(bytes, true);
+    QCOMPARE(parsed.status, ParsedJournal::Status::Ok);
+    QVERIFY(parsed.header.facts == h.facts);
+    QCOMPARE(parsed.header.facts.file.path, h.facts.path);
+    const Replayed replayed = Replay(parsed);
+    QCOMPARE(replayed.status, Replayed::Status::Ok);
+    QVERIFY(replayed.facts == facts.facts);
+    QCOMPARE(replayed.facts.file.path, facts.facts.path);
+}
+
+// A journal of the format before the file's identity was kept is still replayed. It cannot
+// say which file it was made for, so Save is to ask before it replaces one.
+void TstJournal::versionOneJournalsStillReplay()
+{
+    const auto u64 = [](quint64 v) -> QByteArray {
+        QByteArray b(8, Qt::Uninitialized);
+        qToLittleEndian(v, b.data());
+        return b;
+    };
+    const auto text = [&](const QString& t) -> QByteArray {
+        return u64(quint64(t.size())) + QByteArray(reinterpret_cast<const char*>(t.utf16()), t.size() * 2);
+    };
+    const auto frame = [&](const QByteArray& body) -> QByteArray {
+        const QByteArray sized = u64(quint64(body.size())) + body;
+        QByteArray crc(4, Qt::Uninitialized);
+        qToLittleEndian(Crc32(sized), crc.data());
+        return sized + crc;
+    };
+    const QString path = QStringLiteral("/home/someone/notes.txt");
+    QByteArray header("\x01", 1);
+    header += u64(1000) + u64(42) + text(path) + QByteArray("\x01\x02", 2); // facts
+    header += QByteArray("\x01", 1) + text(QString()) + u64(0) + u64(0) + u64(quint64(-1)) + u64(0) +
+              QByteArray(4, '\0') + u64(0) + QByteArray(4, '\0');
+    QByteArray snapshot("\x02", 1);
+    snapshot += QByteArray(reinterpret_cast<const char*>(u"base"), 8);
+    QByteArray typed("\x03", 1);
+    typed += u64(4) + u64(0) + QByteArray(reinterpret_cast<const char*>(u"!"), 2);
+    const QByteArray bytes =
+        QByteArray(QByteArray("QLJ1\x01\0\0\0", 8) + frame(header) + frame(snapshot) + frame(typed));
+
+    const ParsedJournal parsed = ParseJournal(bytes, true);
+    QCOMPARE(parsed.status, ParsedJournal::Status::Ok);
+    QCOMPARE(parsed.version, 1u);
+    QCOMPARE(parsed.droppedBytes, 0);
+    const Replayed replayed = Replay(parsed);
+    QCOMPARE(replayed.status, Replayed::Status::Ok);
+    QCOMPARE(replayed.text, QStringLiteral("base!"));
+    QCOMPARE(replayed.facts.path, path);
+    QCOMPARE(replayed.facts.lineEnd, quint8(2));
+    // Known, yet matching no file: Save finds the file changed.
+    QVERIFY(replayed.facts.file.known);
+    QCOMPARE(replayed.facts.file.inode, quint64(0));
+    QCOMPARE(replayed.facts.file.path, path);
 }
 
 QTEST_GUILESS_MAIN(TstJournal)
