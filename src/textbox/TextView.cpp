@@ -443,14 +443,20 @@ void TextView::DeleteKey(bool backward)
         if (Caret() == m_doc.LineStart(line)) {
             at = m_doc.LineEnd(line - 1); // the whole break, CR LF included
         } else {
-            at = Caret() - 1;
-            if (at > 0 && m_doc.At(at).isLowSurrogate() && m_doc.At(at - 1).isHighSurrogate())
-                --at;
+            // An emoji sequence, a flag or a keycap goes whole; a letter loses its last mark
+            // (or jamo, or the last part of a cluster) and keeps the rest to be typed again.
+            at = CharLeft(Caret());
+            if (!BackspaceTakesWhole(m_doc.Mid(at, Caret() - at))) {
+                at = Caret() - 1;
+                if (at > 0 && m_doc.At(at).isLowSurrogate() && m_doc.At(at - 1).isHighSurrogate())
+                    --at;
+            }
         }
         Replace(at, Caret() - at, QString(), EditKind::Backspace);
     } else {
         if (Caret() >= m_doc.Length())
             return;
+        // One whole character, however the line is cut into laid-out segments.
         Replace(Caret(), CharRight(Caret()) - Caret(), QString(), EditKind::Delete);
     }
 }
@@ -730,7 +736,7 @@ void TextView::ExtendSelection(qsizetype pos)
         Select(Anchor(), pos, false);
         return;
     case SelectBy::Words:
-        WordAround(m_doc, pos, &start, &end);
+        WordAround(m_doc, m_session.Breaks(), pos, &start, &end);
         break;
     case SelectBy::Lines: {
         const qsizetype line = m_doc.LineOf(pos);
@@ -760,7 +766,7 @@ void TextView::mouseDoubleClickEvent(QMouseEvent* event)
         return;
     ResetBlink();
     const QPoint point = event->position().toPoint();
-    WordAround(m_doc, CharacterAt(point), &m_grabStart, &m_grabEnd);
+    WordAround(m_doc, m_session.Breaks(), CharacterAt(point), &m_grabStart, &m_grabEnd);
     m_selectBy = SelectBy::Words;
     m_selecting = true;
     Select(m_grabStart, m_grabEnd);

@@ -49,6 +49,8 @@ public:
     // Normalized, then out of the inside of a character (a surrogate pair, a letter and its
     // marks, an emoji sequence) to its end when `forward`, else to its start.
     qsizetype Boundary(qsizetype pos, bool forward) const { return m_session.Boundary(pos, forward); }
+    // Widens [at, at + length) to whole characters and whole line ends, as the keys edit.
+    void WholeCharacters(qsizetype& at, qsizetype& length) const { m_session.WholeCharacters(at, length); }
     // Every selection lands on whole characters.
     void Select(qsizetype anchor, qsizetype caret, bool ensureVisible = true);
 
