@@ -17,7 +17,6 @@ qsizetype GraphemeBoundary(const PieceTable& doc, const CharacterBreaks& breaks,
 qsizetype WordLeftOf(const PieceTable& doc, qsizetype pos);
 qsizetype WordRightOf(const PieceTable& doc, qsizetype pos);
 // The word, run of blanks or single character at `pos`, as a double click selects it.
-void WordAround(const PieceTable& doc, const CharacterBreaks& breaks, qsizetype pos, qsizetype* start,
-                qsizetype* end);
+void WordAround(const PieceTable& doc, const CharacterBreaks& breaks, qsizetype pos, qsizetype* start, qsizetype* end);
 
 } // namespace quillet::textbox

@@ -85,10 +85,9 @@ qsizetype CharacterBreaks::Find(const PieceTable& doc, qsizetype pos, Query quer
         break;
     }
     if (!m_iterator) // no ICU data: whole code points at least
-        return query == Query::Is ? (doc.At(pos).isLowSurrogate() ? -1 : pos)
-               : query == Query::Next
-                   ? std::min(le, pos + (doc.At(pos).isHighSurrogate() ? 2 : 1))
-                   : std::max(ls, pos - (doc.At(pos - 1).isLowSurrogate() ? 2 : 1));
+        return query == Query::Is     ? (doc.At(pos).isLowSurrogate() ? -1 : pos)
+               : query == Query::Next ? std::min(le, pos + (doc.At(pos).isHighSurrogate() ? 2 : 1))
+                                      : std::max(ls, pos - (doc.At(pos - 1).isLowSurrogate() ? 2 : 1));
     for (qsizetype window = kWindow;; window *= 2) {
         const qsizetype from = std::max(ls, pos - window), to = std::min(le, pos + window);
         const QString text = doc.Mid(from, to - from);
@@ -120,8 +119,7 @@ qsizetype CharacterBreaks::Find(const PieceTable& doc, qsizetype pos, Query quer
         }
         // ICU takes an offset inside a surrogate pair back to the pair's start first; no
         // boundary lies inside the pair, so the one before its end is the one before `pos`.
-        const bool inPair =
-            pos < to && text[pos - from].isLowSurrogate() && text[pos - from - 1].isHighSurrogate();
+        const bool inPair = pos < to && text[pos - from].isLowSurrogate() && text[pos - from - 1].isHighSurrogate();
         const int32_t found = ubrk_preceding(it, inPair ? offset + 1 : offset);
         const qsizetype at = found == UBRK_DONE ? from + start : from + start + found;
         if (at <= from && from > ls && longer)
