@@ -175,6 +175,8 @@ private:
     void Navigate(QKeyEvent* event);
     void ExtendSelection(qsizetype pos);
     void EndComposition();
+    // Where the text given to input methods around the caret begins.
+    qsizetype SurroundingStart() const;
     void OfferPrimary();
     void SetDropCaret(qsizetype pos);
     // What the row painting leaves out: the selected ends of rows and lines, the drop caret.
@@ -222,6 +224,10 @@ private:
     QElapsedTimer m_sinceDoubleClick;
     QPoint m_doubleClickAt;
     int m_preeditCursor = 0;
+    bool m_ending = false; // EndComposition has asked the input method to commit
+    QString m_endCommit;   // what it committed then
+    QString m_echo;        // a commit of this text, next and soon, is the same one again
+    QBasicTimer m_echoTimer;
     double m_scrollScale = 1;
     qsizetype m_dropCaret = -1; // where a drag would drop, shown while it moves over the box
 

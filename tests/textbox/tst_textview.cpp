@@ -96,6 +96,10 @@ private Q_SLOTS:
     void screenReaderEditsTakeWholeCharacters();
     void randomEditsKeepWholeCharacters_data();
     void randomEditsKeepWholeCharacters();
+    void commitAtTheTopRowKeepsTheTopARow();
+    void caretKeysSkipThePreedit_data();
+    void caretKeysSkipThePreedit();
+    void inputMethodSelects();
 };
 
 void TstTextView::hitTestingRoundTripsAtWrapPoints()
@@ -1261,6 +1265,93 @@ void TstTextView::randomEditsKeepWholeCharacters()
         if (step % 25 == 0)
             view.grab(); // and it paints
     }
+}
+
+// A commit at the start of the top row, while its composition is still shown there, leaves
+// the top of the box at the start of a row.
+void TstTextView::commitAtTheTopRowKeepsTheTopARow()
+{
+    TextView view;
+    QString text;
+    for (int i = 0; i < 30; ++i)
+        text += QStringLiteral("line %1 with some words to wrap it over rows\r\n").arg(i);
+    Prepare(view, text, 220, 80);
+    view.setFocus();
+    // Compositions of every length up to a few rows: one of them ends a row where the commit does.
+    for (int composed = 1; composed <= 60; ++composed) {
+        view.Assign(text, {});
+        view.verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        view.verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        const qsizetype top = view.TopOffset();
+        QVERIFY(top > 0);
+        view.Select(top, top, false);
+        QInputMethodEvent compose(QString(composed, u'k'), {});
+        QCoreApplication::sendEvent(&view, &compose);
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral("XY"));
+        QCoreApplication::sendEvent(&view, &commit);
+        QCOMPARE(view.Document().Text(), QString(text).insert(top, QStringLiteral("XY")));
+        qsizetype start = 0, next = 0;
+        view.RowRange(view.TopOffset(), &start, &next);
+        QVERIFY2(view.TopOffset() == start && start == top,
+                 qPrintable(
+                     QStringLiteral("%1 composed: top %2, row at %3").arg(composed).arg(view.TopOffset()).arg(start)));
+    }
+}
+
+void TstTextView::caretKeysSkipThePreedit_data()
+{
+    QTest::addColumn<int>("composeAt");
+    QTest::addColumn<int>("caret"); // where the caret is when the key is pressed
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("expected");
+    // "abcdefgh" and "abcdefgh" on two lines; four characters composed.
+    QTest::newRow("End in the composing row") << 2 << 2 << int(Qt::Key_End) << 8;
+    QTest::newRow("Down into the composing row") << 11 << 6 << int(Qt::Key_Down) << 12;
+    QTest::newRow("Up from the composing row") << 11 << 11 << int(Qt::Key_Up) << 1;
+}
+
+// The composed text is shown in its row but is no part of the text: the caret's moves by
+// rows count only the text.
+void TstTextView::caretKeysSkipThePreedit()
+{
+    QFETCH(int, composeAt);
+    QFETCH(int, caret);
+    QFETCH(int, key);
+    QFETCH(int, expected);
+    TextView view;
+    Prepare(view, QStringLiteral("abcdefgh\r\nabcdefgh"), 400);
+    view.setFocus();
+    view.Select(composeAt, composeAt);
+    QInputMethodEvent compose(QStringLiteral("PPPP"), {});
+    QCoreApplication::sendEvent(&view, &compose);
+    view.Select(caret, caret);
+    QTest::keyClick(&view, Qt::Key(key));
+    QCOMPARE(view.Caret(), qsizetype(expected));
+}
+
+// An input method may select text around the caret (to reconvert it, say), counted from the
+// start of the text it was given.
+void TstTextView::inputMethodSelects()
+{
+    TextView view;
+    const QString text = QStringLiteral("first\r\nhello world");
+    Prepare(view, text, 400);
+    view.setFocus();
+    view.Select(text.size(), text.size());
+    const int base = int(text.indexOf(u'h'));
+    QCOMPARE(view.inputMethodQuery(Qt::ImSurroundingText).toString(), QStringLiteral("hello world"));
+    QInputMethodEvent select(QString(), {{QInputMethodEvent::Selection, 6, 5, QVariant()}});
+    QCoreApplication::sendEvent(&view, &select);
+    QCOMPARE(view.SelectionStart(), qsizetype(base + 6));
+    QCOMPARE(view.SelectedText(), QStringLiteral("world"));
+    // Backwards, with a commit first: the selection is found in the text after the commit.
+    QInputMethodEvent commit(QString(), {{QInputMethodEvent::Selection, 5, -5, QVariant()}});
+    commit.setCommitString(QStringLiteral("W"));
+    QCoreApplication::sendEvent(&view, &commit);
+    QCOMPARE(view.Document().Text(), QStringLiteral("first\r\nhello W"));
+    QCOMPARE(view.SelectedText(), QStringLiteral("hello"));
+    QCOMPARE(view.Caret(), qsizetype(base));
 }
 
 QTEST_MAIN(TstTextView)
