@@ -14,11 +14,19 @@ namespace {
 constexpr qsizetype kWindow = 256;
 constexpr qsizetype kLongestWindow = 8192;
 
-// Below U+0300 no character joins the next one (CR LF aside, which lines never hold inside):
-// the first mark, joiner, Hangul jamo, regional indicator and prepended sign all lie above it.
+// Two plain characters never join, whatever comes before them: below U+0300 none does (CR LF
+// aside, which lines never hold inside), nor a letter of most scripts (CJK, Cyrillic, Arabic,
+// precomposed Hangul...) that ICU files under no cluster rule; marks, joiners, jamo,
+// regional indicators and prepended signs all have one.
 bool Plain(QChar c)
 {
-    return c.unicode() < 0x300;
+    if (c.unicode() < 0x300)
+        return true;
+    if (c.isSurrogate())
+        return false;
+    const auto kind = u_getIntPropertyValue(UChar32(c.unicode()), UCHAR_GRAPHEME_CLUSTER_BREAK);
+    // A syllable joins only jamo, which are not plain.
+    return kind == U_GCB_OTHER || kind == U_GCB_LV || kind == U_GCB_LVT;
 }
 
 } // namespace
@@ -108,6 +116,8 @@ qsizetype CharacterBreaks::Find(const PieceTable& doc, qsizetype pos, Query quer
             return pos;
         const int32_t offset = int32_t(pos - from - start);
         const bool longer = window < kLongestWindow;
+        if (start == 0 && from > ls && longer)
+            continue; // no known boundary to start from (a long run of flags, say)
         if (query == Query::Is)
             return ubrk_isBoundary(it, offset) ? pos : -1;
         if (query == Query::Next) {

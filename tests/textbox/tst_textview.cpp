@@ -976,6 +976,9 @@ const Sample kSamples[] = {
     {"variation selector", u"", u"\u2269\uFE00", false},
     {"Hangul jamo", u"", u"\u1112\u1161\u11AB", false},
     {"Devanagari cluster", u"", u"\u0915\u094D\u0937\u093F", false},
+    {"syllable and a trailing jamo", u"\uAC00", u"\uD55C\u11AB", false},
+    {"ideograph after ideographs", u"\u6F22\u5B57", u"\u6587", true},
+    {"Cyrillic letter and a mark", u"\u0434", u"\u0438\u0306", false},
     {"letter of another plane", u"", u"\U0001D49C", true},
 };
 
