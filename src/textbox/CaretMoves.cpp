@@ -3,7 +3,6 @@
 #include "textbox/TextView.h"
 
 #include <QKeyEvent>
-#include <QTextBoundaryFinder>
 
 #include <algorithm>
 
@@ -13,8 +12,6 @@ namespace {
 
 // How far word movement and selection look along a line.
 constexpr qsizetype kWordWindow = 4096;
-// How far the search for a character's edges looks: the longest cluster of marks taken whole.
-constexpr qsizetype kClusterWindow = 64;
 
 bool IsWordChar(char32_t c)
 {
@@ -47,25 +44,11 @@ qsizetype NormalizedPos(const PieceTable& doc, qsizetype pos)
     return pos;
 }
 
-qsizetype GraphemeBoundary(const PieceTable& doc, qsizetype pos, bool forward)
+qsizetype GraphemeBoundary(const PieceTable& doc, const CharacterBreaks& breaks, qsizetype pos, bool forward)
 {
     if (pos <= 0 || pos >= doc.Length())
         return pos;
-    // Below U+0300 only CR LF joins two units into one character, and NormalizedPos took it.
-    if (doc.At(pos).unicode() < 0x300 && doc.At(pos - 1).unicode() < 0x300)
-        return pos;
-    const qsizetype line = doc.LineOf(pos);
-    const qsizetype ls = doc.LineStart(line), le = doc.LineEnd(line);
-    if (pos <= ls || pos >= le)
-        return pos;
-    const qsizetype from = std::max(ls, pos - kClusterWindow), to = std::min(le, pos + kClusterWindow);
-    const QString s = doc.Mid(from, to - from);
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s);
-    finder.setPosition(pos - from);
-    if (finder.isAtBoundary())
-        return pos;
-    const qsizetype edge = forward ? finder.toNextBoundary() : finder.toPreviousBoundary();
-    return edge < 0 ? pos : from + edge;
+    return breaks.Align(doc, pos, forward);
 }
 
 qsizetype WordLeftOf(const PieceTable& doc, qsizetype pos)
@@ -114,7 +97,7 @@ qsizetype WordRightOf(const PieceTable& doc, qsizetype pos)
     return pos + i;
 }
 
-void WordAround(const PieceTable& doc, qsizetype pos, qsizetype* start, qsizetype* end)
+void WordAround(const PieceTable& doc, const CharacterBreaks& breaks, qsizetype pos, qsizetype* start, qsizetype* end)
 {
     const qsizetype line = doc.LineOf(pos);
     const qsizetype ls = doc.LineStart(line), le = doc.LineEnd(line);
@@ -131,14 +114,9 @@ void WordAround(const PieceTable& doc, qsizetype pos, qsizetype* start, qsizetyp
     const int here = kind(i);
     qsizetype a = i, b = i + 1;
     if (here == 0) {
-        // Any other character alone, but whole: an emoji is two units, an accent follows its letter.
-        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s);
-        finder.setPosition(i + 1);
-        if (!finder.isAtBoundary())
-            b = std::max<qsizetype>(finder.toNextBoundary(), i + 1);
-        finder.setPosition(i);
-        if (!finder.isAtBoundary())
-            a = std::max<qsizetype>(finder.toPreviousBoundary(), 0);
+        // Any other character alone, but whole: an emoji sequence, a flag, a letter and its accent.
+        a = breaks.Align(doc, from + i, false) - from;
+        b = std::max(breaks.Next(doc, from + i) - from, i + 1);
     } else {
         while (a > 0 && kind(a - 1) == here)
             --a;
@@ -158,9 +136,7 @@ qsizetype TextView::CharLeft(qsizetype pos) const
     const qsizetype line = m_doc.LineOf(pos);
     if (pos == m_doc.LineStart(line))
         return m_doc.LineEnd(line - 1);
-    const Unit unit = m_layout.UnitAt(pos - 1);
-    const auto layout = m_layout.Layout(unit);
-    return unit.start + layout->previousCursorPosition(int(pos - unit.start));
+    return m_session.Breaks().Previous(m_doc, pos);
 }
 
 qsizetype TextView::CharRight(qsizetype pos) const
@@ -171,9 +147,7 @@ qsizetype TextView::CharRight(qsizetype pos) const
     const qsizetype line = m_doc.LineOf(pos);
     if (pos >= m_doc.LineEnd(line))
         return line + 1 < m_doc.LineCount() ? m_doc.LineStart(line + 1) : n;
-    const Unit unit = m_layout.UnitAt(pos);
-    const auto layout = m_layout.Layout(unit);
-    return unit.start + layout->nextCursorPosition(int(pos - unit.start));
+    return m_session.Breaks().Next(m_doc, pos);
 }
 
 qsizetype TextView::CharacterAt(const QPoint& point) const
@@ -200,7 +174,7 @@ qsizetype TextView::Vertical(qsizetype pos, qsizetype rows)
     int lp = line.xToCursor(m_goalX);
     if (r.row + 1 < r.layout->lineCount() && lp >= line.textStart() + line.textLength() && lp > line.textStart())
         lp = r.layout->previousCursorPosition(line.textStart() + line.textLength());
-    return Normalized(r.unit.start + lp);
+    return Normalized(m_layout.TextPos(r.unit, lp));
 }
 
 qsizetype TextView::RowHome(qsizetype pos) const
@@ -216,7 +190,7 @@ qsizetype TextView::RowEnd(qsizetype pos) const
     // A wrapped row ends before the character the next row starts after.
     if (r.row + 1 < r.layout->lineCount() && lp > line.textStart())
         lp = r.layout->previousCursorPosition(lp);
-    return r.unit.start + lp;
+    return m_layout.TextPos(r.unit, lp);
 }
 
 void TextView::Navigate(QKeyEvent* event)

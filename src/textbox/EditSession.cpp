@@ -27,7 +27,23 @@ qsizetype EditSession::Normalized(qsizetype pos) const
 
 qsizetype EditSession::Boundary(qsizetype pos, bool forward) const
 {
-    return GraphemeBoundary(m_doc, Normalized(pos), forward);
+    return GraphemeBoundary(m_doc, m_breaks, Normalized(pos), forward);
+}
+
+void EditSession::WholeCharacters(qsizetype& at, qsizetype& length) const
+{
+    PieceTable::ClampRange(m_doc.Length(), at, length);
+    qsizetype end = at + length;
+    at = Boundary(at, false);
+    if (length == 0) {
+        length = 0;
+        return;
+    }
+    // An end between a CR and its LF takes the LF too.
+    if (end > 0 && end < m_doc.Length() && m_doc.At(end) == u'\n' && m_doc.At(end - 1) == u'\r')
+        ++end;
+    end = GraphemeBoundary(m_doc, m_breaks, end, true);
+    length = std::max<qsizetype>(0, end - at);
 }
 
 bool EditSession::Place(qsizetype anchor, qsizetype caret)

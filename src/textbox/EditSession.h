@@ -1,5 +1,6 @@
 #pragma once
 
+#include "textbox/CharacterBreaks.h"
 #include "textbox/PieceTable.h"
 
 #include <QObject>
@@ -35,6 +36,10 @@ public:
     // Normalized, then out of the inside of a character (a surrogate pair, a letter and its
     // marks, an emoji sequence) to its end when `forward`, else to its start.
     qsizetype Boundary(qsizetype pos, bool forward) const;
+    // Widens [at, at + length) (clamped to the text) to whole characters and whole line ends;
+    // an empty range goes to the start of the character it is in.
+    void WholeCharacters(qsizetype& at, qsizetype& length) const;
+    const CharacterBreaks& Breaks() const { return m_breaks; }
     // Places the selection on whole characters; true when it moved. A typing run ends here.
     bool Place(qsizetype anchor, qsizetype caret);
 
@@ -91,6 +96,7 @@ private:
     void KeepRemoved(qsizetype at, qsizetype length);
 
     PieceTable m_doc;
+    CharacterBreaks m_breaks;
     // The one undo step. Kept after m_doc so that it goes first.
     struct UndoStep {
         PieceTable::Edit edit;

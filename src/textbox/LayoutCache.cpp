@@ -22,6 +22,17 @@ qsizetype Stride(qsizetype lineStart, qsizetype lineEnd)
     return lineEnd - lineStart > kDataLine ? LayoutCache::kMaxUnit / 2 : LayoutCache::kMaxUnit;
 }
 
+// Unshaped text places the caret by code points, so after a combining mark, inside an emoji
+// sequence or a joined pair Qt finds the wrong place for a click (the line's end, even).
+bool NeedsShaping(QStringView text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x300 && (c.isMark() || c.isSurrogate() || c == u'\u200c' || c == u'\u200d'))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 LayoutCache::LayoutCache(const PieceTable& doc)
@@ -37,6 +48,8 @@ void LayoutCache::SetFormat(const QFont& given, qreal width, QTextOption::WrapMo
     // script does not need them; that also spares shaping when a line is laid out again.
     QFont font = given;
     font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
+    m_shapedFont = given;
+    m_shapedFont.setStyleStrategy(QFont::StyleStrategy(given.styleStrategy() & ~QFont::PreferNoShaping));
     const qreal tab = 8 * QFontMetricsF(font).averageCharWidth();
     if (font == m_font && width == m_width && wrap == m_option.wrapMode() && tab == m_option.tabStopDistance())
         return;
@@ -54,7 +67,8 @@ qsizetype LayoutCache::SegmentStart(qsizetype lineStart, qsizetype lineEnd, qsiz
     const qsizetype nominal = lineStart + k * Stride(lineStart, lineEnd);
     if (nominal >= lineEnd)
         return lineEnd;
-    // After a space, where wrapping at word boundaries would break anyway.
+    // After a space, where wrapping at word boundaries would break anyway, unless a mark
+    // follows it and makes one character of the two.
     const qsizetype from = std::max(lineStart + 1, nominal - kLookBack);
     // Read in place, piece by piece: this runs several times for every keystroke.
     for (qsizetype end = nominal; end > from;) {
@@ -65,20 +79,19 @@ qsizetype LayoutCache::SegmentStart(qsizetype lineStart, qsizetype lineEnd, qsiz
         const qsizetype low = std::max(from, spanStart);
         for (qsizetype i = end - 1; i >= low; --i) {
             const QChar c = span.at(i - spanStart);
-            if (c == u' ' || c == u'\t')
+            if ((c == u' ' || c == u'\t') && m_breaks.IsBoundary(m_doc, i + 1))
                 return i + 1;
         }
         end = low;
     }
-    // No space: never between the halves of a surrogate pair or before a combining mark.
-    qsizetype at = nominal;
-    for (int i = 0; i < 32 && at > from; ++i) {
-        const QChar c = m_doc.At(at);
-        if (!c.isLowSurrogate() && !c.isMark())
-            break;
-        --at;
-    }
-    return at;
+    // No space: between two characters, before the nominal end if one begins near it.
+    if (m_breaks.IsBoundary(m_doc, nominal))
+        return nominal;
+    const qsizetype before = m_breaks.Previous(m_doc, nominal);
+    if (before > from)
+        return before;
+    const qsizetype after = m_breaks.Next(m_doc, nominal);
+    return after - nominal <= kLookBack ? after : nominal;
 }
 
 Unit LayoutCache::UnitAt(qsizetype offset) const
@@ -95,7 +108,11 @@ Unit LayoutCache::UnitAt(qsizetype offset) const
     const qsizetype k = (std::min(offset, le) - ls) / Stride(ls, le);
     u.start = k == 0 ? ls : SegmentStart(ls, le, k);
     u.end = SegmentStart(ls, le, k + 1);
-    if (offset >= u.end && u.end < le) {
+    if (offset < u.start) {
+        // The seam went past its nominal place, to the end of a character lying across it.
+        u.end = u.start;
+        u.start = k == 1 ? ls : SegmentStart(ls, le, k - 1);
+    } else if (offset >= u.end && u.end < le) {
         u.start = u.end;
         u.end = SegmentStart(ls, le, k + 2);
     }
@@ -133,7 +150,9 @@ std::shared_ptr<QTextLayout> LayoutCache::Layout(const Unit& unit)
     if (found != m_cache.constEnd() && found->length == unit.end - unit.start && !hasPreedit)
         return found->layout;
 
-    auto layout = std::make_shared<QTextLayout>(m_doc.Mid(unit.start, unit.end - unit.start), m_font);
+    const QString text = m_doc.Mid(unit.start, unit.end - unit.start);
+    const bool shaped = NeedsShaping(text) || (hasPreedit && NeedsShaping(m_preedit));
+    auto layout = std::make_shared<QTextLayout>(text, shaped ? m_shapedFont : m_font);
     layout->setTextOption(m_option);
     layout->setCacheEnabled(true);
     if (hasPreedit) {

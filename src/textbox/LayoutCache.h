@@ -1,5 +1,6 @@
 #pragma once
 
+#include "textbox/CharacterBreaks.h"
 #include "textbox/PieceTable.h"
 
 #include <QFont>
@@ -13,7 +14,8 @@ namespace quillet::textbox {
 
 // A stretch of text laid out as one paragraph: a whole line without its break, or, for a
 // line longer than kMaxUnit characters, one segment of it. Segments end after a space near
-// a fixed stride, so a 50 MB line is laid out a few kilobytes at a time, only where shown.
+// a fixed stride, else between two characters, so a 50 MB line is laid out a few kilobytes at
+// a time, only where shown, and no character is cut in two.
 struct Unit {
     qsizetype start = 0;
     qsizetype end = 0; // the line's break, or the next segment, begins here
@@ -64,7 +66,9 @@ private:
         qsizetype length = 0;
     };
     const PieceTable& m_doc;
+    CharacterBreaks m_breaks;
     QFont m_font;
+    QFont m_shapedFont; // for units whose marks or emoji need shaping to be hit right
     qreal m_width = 100;
     qreal m_rowHeight = 16;
     QTextOption m_option;

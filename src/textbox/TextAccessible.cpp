@@ -301,22 +301,33 @@ QString TextAccessible::attributes(int offset, int* startOffset, int* endOffset)
     return {};
 }
 
+// A screen reader counts in UTF-16 units and may name half of a character or of a CR LF:
+// its edits take whole characters and whole line ends, as the keys do.
 void TextAccessible::deleteText(int startOffset, int endOffset)
 {
-    if (!View()->isReadOnly() && endOffset > startOffset)
-        View()->Replace(startOffset, qsizetype(endOffset) - startOffset, QString());
+    if (View()->isReadOnly() || endOffset <= startOffset)
+        return;
+    qsizetype at = startOffset, length = qsizetype(endOffset) - startOffset;
+    View()->WholeCharacters(at, length);
+    View()->Replace(at, length, QString());
 }
 
 void TextAccessible::insertText(int offset, const QString& text)
 {
-    if (!View()->isReadOnly())
-        View()->Replace(offset, 0, text);
+    if (View()->isReadOnly())
+        return;
+    qsizetype at = offset, length = 0;
+    View()->WholeCharacters(at, length);
+    View()->Replace(at, 0, text);
 }
 
 void TextAccessible::replaceText(int startOffset, int endOffset, const QString& text)
 {
-    if (!View()->isReadOnly())
-        View()->Replace(startOffset, std::max<qsizetype>(0, qsizetype(endOffset) - startOffset), text);
+    if (View()->isReadOnly())
+        return;
+    qsizetype at = startOffset, length = std::max<qsizetype>(0, qsizetype(endOffset) - startOffset);
+    View()->WholeCharacters(at, length);
+    View()->Replace(at, length, text);
 }
 
 } // namespace quillet::textbox

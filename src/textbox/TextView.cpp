@@ -33,6 +33,8 @@ constexpr qint64 kBlinkIdleMs = 10000;
 // Screen readers are told the text of an edit up to this size, and that the text changed
 // beyond it.
 constexpr qsizetype kAnnounceLimit = 64 * 1024;
+// How long after a composition ends a second commit of its text is taken for an echo.
+constexpr int kEchoMs = 1000;
 // Characters indexed between two progress calls of a load.
 constexpr qsizetype kLoadChunk = qsizetype(1) << 20;
 // fit on a row; a text holding such a run wraps anywhere.
@@ -443,14 +445,20 @@ void TextView::DeleteKey(bool backward)
         if (Caret() == m_doc.LineStart(line)) {
             at = m_doc.LineEnd(line - 1); // the whole break, CR LF included
         } else {
-            at = Caret() - 1;
-            if (at > 0 && m_doc.At(at).isLowSurrogate() && m_doc.At(at - 1).isHighSurrogate())
-                --at;
+            // An emoji sequence, a flag or a keycap goes whole; a letter loses its last mark
+            // (or jamo, or the last part of a cluster) and keeps the rest to be typed again.
+            at = CharLeft(Caret());
+            if (!BackspaceTakesWhole(m_doc.Mid(at, Caret() - at))) {
+                at = Caret() - 1;
+                if (at > 0 && m_doc.At(at).isLowSurrogate() && m_doc.At(at - 1).isHighSurrogate())
+                    --at;
+            }
         }
         Replace(at, Caret() - at, QString(), EditKind::Backspace);
     } else {
         if (Caret() >= m_doc.Length())
             return;
+        // One whole character, however the line is cut into laid-out segments.
         Replace(Caret(), CharRight(Caret()) - Caret(), QString(), EditKind::Delete);
     }
 }
@@ -545,6 +553,7 @@ bool TextView::focusNextPrevChild(bool)
 
 void TextView::keyPressEvent(QKeyEvent* event)
 {
+    m_echo.clear(); // a key is new input: an input method's next commit is typing
     const KeyAction action = ClassifyKey(event);
     if (action == KeyAction::Refuse) {
         event->ignore();
@@ -606,6 +615,25 @@ void TextView::inputMethodEvent(QInputMethodEvent* event)
         return;
     ResetBlink();
     const QString commit = event->commitString();
+    // Told to commit what it composed, an input method that then resets (ibus) may commit it a
+    // second time a moment later, where the click that ended the composition put the caret.
+    // An event that only hides the composition (as ibus sends before such a commit) leaves
+    // the echo awaited.
+    if (!m_echo.isEmpty() && (!commit.isEmpty() || !event->preeditString().isEmpty() || event->replacementLength())) {
+        const bool echo = commit == m_echo && event->preeditString().isEmpty() && event->replacementLength() == 0;
+        m_echo.clear();
+        m_echoTimer.stop();
+        if (echo)
+            return;
+    }
+    if (m_ending && !commit.isEmpty())
+        m_endCommit += commit;
+    // Offsets of a selection the input method asks for count from the start of the text it was
+    // given (inputMethodQuery's surrounding text).
+    const qsizetype surrounding = SurroundingStart();
+    // The composed text is no part of the text: it goes before the commit is applied, so that
+    // the rows and the top offset are found again without it.
+    m_layout.SetPreedit(-1, QString(), {});
     if (!commit.isEmpty() || event->replacementLength() > 0) {
         qsizetype from = SelectionStart(), length = SelectionEnd() - from;
         if (length == 0) {
@@ -626,16 +654,26 @@ void TextView::inputMethodEvent(QInputMethodEvent* event)
                 formats.append({a.start, a.length, f});
         } else if (a.type == QInputMethodEvent::Cursor) {
             m_preeditCursor = a.start;
+        } else if (a.type == QInputMethodEvent::Selection) {
+            // A selection in the text around the caret (a reconversion, a deleted word).
+            const qsizetype anchor = surrounding + a.start;
+            Select(anchor, anchor + a.length);
         }
     }
+    m_preeditCursor = std::clamp<int>(m_preeditCursor, 0, int(event->preeditString().size()));
     m_layout.SetPreedit(Caret(), event->preeditString(), formats);
     viewport()->update();
+}
+
+qsizetype TextView::SurroundingStart() const
+{
+    return std::max(m_doc.LineStart(m_doc.LineOf(Caret())), Caret() - 512);
 }
 
 QVariant TextView::inputMethodQuery(Qt::InputMethodQuery query) const
 {
     const qsizetype line = m_doc.LineOf(Caret());
-    const qsizetype from = std::max(m_doc.LineStart(line), Caret() - 512);
+    const qsizetype from = SurroundingStart();
     const qsizetype to = std::min(m_doc.LineEnd(line), Caret() + 512);
     switch (query) {
     case Qt::ImEnabled:
@@ -730,7 +768,7 @@ void TextView::ExtendSelection(qsizetype pos)
         Select(Anchor(), pos, false);
         return;
     case SelectBy::Words:
-        WordAround(m_doc, pos, &start, &end);
+        WordAround(m_doc, m_session.Breaks(), pos, &start, &end);
         break;
     case SelectBy::Lines: {
         const qsizetype line = m_doc.LineOf(pos);
@@ -760,7 +798,7 @@ void TextView::mouseDoubleClickEvent(QMouseEvent* event)
         return;
     ResetBlink();
     const QPoint point = event->position().toPoint();
-    WordAround(m_doc, CharacterAt(point), &m_grabStart, &m_grabEnd);
+    WordAround(m_doc, m_session.Breaks(), CharacterAt(point), &m_grabStart, &m_grabEnd);
     m_selectBy = SelectBy::Words;
     m_selecting = true;
     Select(m_grabStart, m_grabEnd);
@@ -774,7 +812,16 @@ void TextView::EndComposition()
         return;
     // The input method commits what it was composing where it was composing it, before the
     // caret moves; one that does not is told to drop it, as Qt's own text boxes do.
+    m_ending = true;
+    m_endCommit.clear();
     QGuiApplication::inputMethod()->commit();
+    m_ending = false;
+    if (!m_endCommit.isEmpty()) {
+        // What it committed it may commit again once it has reset (ibus does): that copy is
+        // dropped if it comes before anything else does.
+        m_echo = m_endCommit;
+        m_echoTimer.start(kEchoMs, this);
+    }
     if (m_layout.Preedit().isEmpty())
         return;
     m_layout.SetPreedit(-1, QString(), {});
@@ -928,6 +975,9 @@ void TextView::timerEvent(QTimerEvent* event)
         ScrollRows(m_lastMouse.y() < 0 ? -1 : 1);
         const QPoint inside(m_lastMouse.x(), std::clamp(m_lastMouse.y(), 0, viewport()->height() - 1));
         ExtendSelection(PositionAt(inside));
+    } else if (event->timerId() == m_echoTimer.timerId()) {
+        m_echoTimer.stop();
+        m_echo.clear();
     } else if (event->timerId() == m_primaryTimer.timerId()) {
         m_primaryTimer.stop();
         if (HasSelection())

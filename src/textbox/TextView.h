@@ -49,6 +49,8 @@ public:
     // Normalized, then out of the inside of a character (a surrogate pair, a letter and its
     // marks, an emoji sequence) to its end when `forward`, else to its start.
     qsizetype Boundary(qsizetype pos, bool forward) const { return m_session.Boundary(pos, forward); }
+    // Widens [at, at + length) to whole characters and whole line ends, as the keys edit.
+    void WholeCharacters(qsizetype& at, qsizetype& length) const { m_session.WholeCharacters(at, length); }
     // Every selection lands on whole characters.
     void Select(qsizetype anchor, qsizetype caret, bool ensureVisible = true);
 
@@ -173,6 +175,8 @@ private:
     void Navigate(QKeyEvent* event);
     void ExtendSelection(qsizetype pos);
     void EndComposition();
+    // Where the text given to input methods around the caret begins.
+    qsizetype SurroundingStart() const;
     void OfferPrimary();
     void SetDropCaret(qsizetype pos);
     // What the row painting leaves out: the selected ends of rows and lines, the drop caret.
@@ -220,6 +224,10 @@ private:
     QElapsedTimer m_sinceDoubleClick;
     QPoint m_doubleClickAt;
     int m_preeditCursor = 0;
+    bool m_ending = false; // EndComposition has asked the input method to commit
+    QString m_endCommit;   // what it committed then
+    QString m_echo;        // a commit of this text, next and soon, is the same one again
+    QBasicTimer m_echoTimer;
     double m_scrollScale = 1;
     qsizetype m_dropCaret = -1; // where a drag would drop, shown while it moves over the box
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace quillet::textbox {
 
@@ -340,13 +341,35 @@ qsizetype TextView::PositionAt(const QPoint& point) const
     for (int i = 0; i < index && Step(r, 1); ++i) {
     }
     const QTextLine line = r.layout->lineAt(r.row);
+    const qsizetype at = m_layout.PreeditAt();
+    const bool preedit = at >= r.unit.start && at <= r.unit.end;
+    if (!preedit && !(r.layout->font().styleStrategy() & QFont::PreferNoShaping)) {
+        // A row of marks or emoji: Qt's xToCursor gives the line's end for a point over the
+        // second glyph of a cluster, so the nearest place between two characters is sought.
+        const qsizetype rowStart = r.unit.start + line.textStart(), rowEnd = rowStart + line.textLength();
+        const bool wrapped = r.row + 1 < r.layout->lineCount();
+        const qreal x = point.x() - kMargin;
+        qsizetype best = rowStart;
+        qreal nearest = std::numeric_limits<qreal>::max();
+        for (qsizetype p = rowStart;; p = m_session.Breaks().Next(m_doc, p)) {
+            if (wrapped && p >= rowEnd && p > rowStart)
+                break; // right of a wrapped row is its end, not the next row's start
+            const qreal d = std::abs(line.cursorToX(int(p - r.unit.start)) - x);
+            if (d < nearest) {
+                nearest = d;
+                best = p;
+            }
+            if (p >= rowEnd)
+                break;
+        }
+        return Normalized(best);
+    }
     int lp = line.xToCursor(point.x() - kMargin);
     // Right of a wrapped row is its end, not the next row's start.
     if (r.row + 1 < r.layout->lineCount() && lp >= line.textStart() + line.textLength() && lp > line.textStart())
         lp = r.layout->previousCursorPosition(line.textStart() + line.textLength());
     qsizetype pos = r.unit.start + lp;
-    const qsizetype at = m_layout.PreeditAt();
-    if (at >= r.unit.start && at <= r.unit.end && pos > at)
+    if (preedit && pos > at)
         pos = std::max(at, pos - m_layout.Preedit().size());
     return Normalized(pos);
 }

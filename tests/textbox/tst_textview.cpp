@@ -1,3 +1,4 @@
+#include "textbox/CharacterBreaks.h"
 #include "textbox/TextBox.h"
 #include "textbox/TextView.h"
 
@@ -87,6 +88,18 @@ private Q_SLOTS:
     void deletingASelectionIsAnnounced();
     void outOfRangeEditsClampBothEnds_data();
     void outOfRangeEditsClampBothEnds();
+    void keysTakeWholeCharacters_data();
+    void keysTakeWholeCharacters();
+    void clicksLandBetweenCharacters_data();
+    void clicksLandBetweenCharacters();
+    void screenReaderEditsTakeWholeCharacters_data();
+    void screenReaderEditsTakeWholeCharacters();
+    void randomEditsKeepWholeCharacters_data();
+    void randomEditsKeepWholeCharacters();
+    void commitAtTheTopRowKeepsTheTopARow();
+    void caretKeysSkipThePreedit_data();
+    void caretKeysSkipThePreedit();
+    void inputMethodSelects();
 };
 
 void TstTextView::hitTestingRoundTripsAtWrapPoints()
@@ -922,6 +935,426 @@ void TstTextView::outOfRangeEditsClampBothEnds()
     else
         view.Replace(start, end - start, QStringLiteral("X"));
     QCOMPARE(view.Document().Text(), expected);
+}
+
+namespace {
+
+// ICU's character boundaries of the whole text: the reference the box is held to.
+QList<qsizetype> Reference(const QString& text)
+{
+    return textbox::CharacterBreaks().Boundaries(text);
+}
+
+qsizetype NextIn(const QList<qsizetype>& b, qsizetype pos)
+{
+    return *std::upper_bound(b.begin(), b.end(), pos);
+}
+
+qsizetype PreviousIn(const QList<qsizetype>& b, qsizetype pos)
+{
+    return *(std::lower_bound(b.begin(), b.end(), pos) - 1);
+}
+
+// The characters the keys were tried on; `whole`: Backspace takes all of it, else its last
+// code point (as other Linux text areas do for a letter's marks, jamo and clusters).
+struct Sample {
+    const char* name;
+    const char16_t* before; // what precedes it, when that changes where it ends
+    const char16_t* text;
+    bool whole;
+};
+const Sample kSamples[] = {
+    {"family", u"", u"\U0001F468\u200D\U0001F469\u200D\U0001F467", true},
+    {"flag", u"", u"\U0001F1EB\U0001F1F7", true},
+    {"flag after an emoji", u"\U0001F600", u"\U0001F1EB\U0001F1F7", true},
+    {"flag after Devanagari", u"\u0915", u"\U0001F1EB\U0001F1F7", true},
+    {"flag after a flag", u"\U0001F1EB\U0001F1F7", u"\U0001F1E9\U0001F1EA", true},
+    {"skin tone", u"", u"\U0001F44D\U0001F3FD", true},
+    {"keycap", u"", u"1\uFE0F\u20E3", true},
+    {"tag sequence", u"", u"\U0001F3F4\U000E0067\U000E0062\U000E0073\U000E0063\U000E0074\U000E007F", true},
+    {"letter and two marks", u"", u"e\u0301\u0323", false},
+    {"variation selector", u"", u"\u2269\uFE00", false},
+    {"Hangul jamo", u"", u"\u1112\u1161\u11AB", false},
+    {"Devanagari cluster", u"", u"\u0915\u094D\u0937\u093F", false},
+    {"syllable and a trailing jamo", u"\uAC00", u"\uD55C\u11AB", false},
+    {"ideograph after ideographs", u"\u6F22\u5B57", u"\u6587", true},
+    {"Cyrillic letter and a mark", u"\u0434", u"\u0438\u0306", false},
+    {"letter of another plane", u"", u"\U0001D49C", true},
+};
+
+} // namespace
+
+void TstTextView::keysTakeWholeCharacters_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("at"); // where the character begins
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("whole");
+    for (const Sample& c : kSamples) {
+        const QString before = QString::fromUtf16(c.before), ch = QString::fromUtf16(c.text);
+        QTest::addRow("%s at the start", c.name)
+            << before + ch + u'y' << int(before.size()) << int(ch.size()) << c.whole;
+        const QString mid = QStringLiteral("abc def x") + before;
+        QTest::addRow("%s in the middle", c.name)
+            << mid + ch + QStringLiteral("y ghi") << int(mid.size()) << int(ch.size()) << c.whole;
+        // A line without spaces, cut into laid-out segments near every 1024 characters: the
+        // character lies across the first cut.
+        const qsizetype at = textbox::LayoutCache::kMaxUnit - ch.size() / 2;
+        const QString lead = QString(at - before.size(), u'a') + before;
+        QTest::addRow("%s across the seam", c.name)
+            << lead + ch + QString(600, u'b') << int(at) << int(ch.size()) << c.whole;
+    }
+}
+
+// Right, Left, Shift+Left, Delete and Backspace at and after a character, with ICU's
+// boundaries as the answer.
+void TstTextView::keysTakeWholeCharacters()
+{
+    QFETCH(QString, text);
+    QFETCH(int, at);
+    QFETCH(int, length);
+    QFETCH(bool, whole);
+    const QList<qsizetype> b = Reference(text);
+    QVERIFY(b.contains(at) && b.contains(at + length)); // the sample is one character there
+    TextView view;
+    Prepare(view, text);
+    // Every Right from a little before the character steps to the next boundary.
+    const qsizetype from = std::max<qsizetype>(0, at - 4);
+    view.Select(from, from);
+    for (qsizetype pos = from; pos <= at + length; pos = view.Caret()) {
+        QTest::keyClick(&view, Qt::Key_Right);
+        QCOMPARE(view.Caret(), NextIn(b, pos));
+    }
+    view.Select(at + length, at + length);
+    QTest::keyClick(&view, Qt::Key_Left);
+    QCOMPARE(view.Caret(), qsizetype(at));
+    view.Select(at + length, at + length);
+    QTest::keyClick(&view, Qt::Key_Left, Qt::ShiftModifier);
+    QCOMPARE(view.SelectedText(), text.mid(at, length));
+    view.Select(at, at);
+    QTest::keyClick(&view, Qt::Key_Right, Qt::ShiftModifier);
+    QCOMPARE(view.SelectedText(), text.mid(at, length));
+
+    view.Select(at, at);
+    QTest::keyClick(&view, Qt::Key_Delete);
+    QCOMPARE(view.Document().Text(), QString(text).remove(at, length));
+    view.Undo();
+    QCOMPARE(view.Document().Text(), text);
+
+    view.Select(at + length, at + length);
+    QTest::keyClick(&view, Qt::Key_Backspace);
+    const qsizetype last = text[at + length - 1].isLowSurrogate() ? 2 : 1;
+    const QString backed = whole ? QString(text).remove(at, length) : QString(text).remove(at + length - last, last);
+    QCOMPARE(view.Document().Text(), backed);
+    QCOMPARE(view.Caret(), whole ? at : at + length - last);
+}
+
+void TstTextView::clicksLandBetweenCharacters_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("wrapped"); // the line made long enough to wrap
+    const QStringList texts = {
+        QString::fromUtf16(u"acc e\u0301ntd"),
+        QString::fromUtf16(u"na\u0308ive ca\u0327a"),
+        QString::fromUtf16(u"x\U0001F44D\U0001F3FDy z"),
+        QString::fromUtf16(u"ab \u1112\u1161\u11AB cd"),
+        QStringLiteral("plain text"),
+    };
+    for (const QString& t : texts) {
+        QTest::addRow("%s", qPrintable(t)) << t << false;
+        QTest::addRow("%s wrapped", qPrintable(t)) << QStringLiteral("one two three four five ") + t << true;
+    }
+}
+
+// Across every row, pixel by pixel, a click lands between two characters near where it was
+// made, and further right never lands further left; typing after a click goes in there.
+void TstTextView::clicksLandBetweenCharacters()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, wrapped);
+    TextView view;
+    Prepare(view, text, wrapped ? 160 : 400);
+    const QList<qsizetype> b = Reference(text);
+    const int width = view.viewport()->width();
+    for (qsizetype rowStart = 0, next = 0; rowStart < text.size(); rowStart = next) {
+        view.RowRange(rowStart, &rowStart, &next);
+        const int y = view.PositionRect(rowStart).center().y();
+        qsizetype last = rowStart;
+        for (int x = 0; x < width; ++x) {
+            // Where a click places the caret.
+            const qsizetype pos = view.Boundary(view.PositionAt(QPoint(x, y)), false);
+            const QString where = QStringLiteral("x %1 in the row at %2: %3").arg(x).arg(rowStart).arg(pos);
+            QVERIFY2(b.contains(pos) && pos >= last, qPrintable(where));
+            QVERIFY2(view.PositionRect(pos).x() <= x + 12, qPrintable(where));
+            last = pos;
+        }
+        QVERIFY(next > rowStart);
+    }
+    const qsizetype target = b[b.size() / 2];
+    const QRect r = view.PositionRect(target);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, QPoint(r.x() + 2, r.center().y()));
+    QTest::keyClicks(&view, QStringLiteral("X"));
+    QCOMPARE(view.Document().Text(), QString(text).insert(target, u'X'));
+}
+
+void TstTextView::screenReaderEditsTakeWholeCharacters_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("end");
+    QTest::addColumn<QString>("expected");
+    const QString crlf = QStringLiteral("ab\r\ncd");
+    QTest::newRow("delete the LF of a CR LF") << crlf << "delete" << 3 << 4 << QStringLiteral("abcd");
+    QTest::newRow("delete the CR of a CR LF") << crlf << "delete" << 2 << 3 << QStringLiteral("abcd");
+    QTest::newRow("insert between CR and LF") << crlf << "insert" << 3 << 3 << QStringLiteral("abX\r\ncd");
+    QTest::newRow("replace the LF") << crlf << "replace" << 3 << 4 << QStringLiteral("abXcd");
+    QTest::newRow("replace a letter and the CR") << crlf << "replace" << 1 << 3 << QStringLiteral("aXcd");
+    const QString flag = QString::fromUtf16(u"a\U0001F1EB\U0001F1F7b");
+    QTest::newRow("delete half a flag") << flag << "delete" << 1 << 3 << QStringLiteral("ab");
+    QTest::newRow("delete its other half") << flag << "delete" << 3 << 5 << QStringLiteral("ab");
+    QTest::newRow("insert inside a flag")
+        << flag << "insert" << 3 << 3 << QString::fromUtf16(u"aX\U0001F1EB\U0001F1F7b");
+    QTest::newRow("replace half a flag") << flag << "replace" << 3 << 5 << QStringLiteral("aXb");
+    const QString family = QString::fromUtf16(u"x\U0001F468\u200D\U0001F469\u200D\U0001F467y");
+    QTest::newRow("delete a joiner") << family << "delete" << 3 << 4 << QStringLiteral("xy");
+    QTest::newRow("delete a mark") << QString::fromUtf16(u"ae\u0301b") << "delete" << 2 << 3 << QStringLiteral("ab");
+    QTest::newRow("whole characters stay") << family << "delete" << 0 << 1 << QString(family).mid(1);
+}
+
+void TstTextView::screenReaderEditsTakeWholeCharacters()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, call);
+    QFETCH(int, start);
+    QFETCH(int, end);
+    QFETCH(QString, expected);
+    TextView view;
+    Prepare(view, text);
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&view);
+    QVERIFY(iface && iface->editableTextInterface());
+    if (call == QLatin1String("delete"))
+        iface->editableTextInterface()->deleteText(start, end);
+    else if (call == QLatin1String("insert"))
+        iface->editableTextInterface()->insertText(start, QStringLiteral("X"));
+    else
+        iface->editableTextInterface()->replaceText(start, end, QStringLiteral("X"));
+    QCOMPARE(view.Document().Text(), expected);
+}
+
+void TstTextView::randomEditsKeepWholeCharacters_data()
+{
+    QTest::addColumn<quint32>("seed");
+    for (quint32 seed = 1; seed <= 10; ++seed)
+        QTest::addRow("seed %u", seed) << seed;
+}
+
+// Random keys, clicks and screen-reader edits over texts of awkward characters, one long line
+// among them, each checked against a model that takes its character edges from ICU.
+void TstTextView::randomEditsKeepWholeCharacters()
+{
+    QFETCH(quint32, seed);
+    QRandomGenerator rng(seed);
+    QStringList pieces = {QStringLiteral("a"),    QStringLiteral("b"),  QStringLiteral(" "),
+                          QStringLiteral("\r\n"), QStringLiteral("\n"), QStringLiteral("\r")};
+    for (const Sample& c : kSamples)
+        pieces.append(QString::fromUtf16(c.text));
+    auto randomText = [&](int count, bool spaces) {
+        QString s;
+        for (int i = 0; i < count; ++i) {
+            const QString& p = pieces[rng.bounded(int(pieces.size()))];
+            s += spaces || (p != u' ' && !p.contains(u'\r') && !p.contains(u'\n')) ? p : QStringLiteral("c");
+        }
+        return s;
+    };
+    // Short lines, and one line of some 1500 units without a space.
+    QString model = randomText(30, true) + QStringLiteral("\r\n") + randomText(500, false) + QStringLiteral("\r\n") +
+                    randomText(20, true);
+    TextView view;
+    Prepare(view, model, 260, 200);
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&view);
+    QVERIFY(iface && iface->editableTextInterface());
+    auto place = [&](qsizetype pos) {
+        view.Select(pos, pos);
+        view.EnsureVisible(pos);
+    };
+    for (int step = 0; step < 250; ++step) {
+        const QList<qsizetype> b = Reference(model);
+        const qsizetype n = model.size();
+        // A caret near the long line's seams now and then, else anywhere.
+        qsizetype pos = rng.bounded(int(n) + 1);
+        const qsizetype seam = model.indexOf(u'\n') + 1 + 1024;
+        if (rng.bounded(3) == 0 && seam < n)
+            pos = std::clamp<qsizetype>(seam - 6 + rng.bounded(12), 0, n);
+        const int action = rng.bounded(8);
+        const QString where = QStringLiteral("step %1 action %2 at %3").arg(step).arg(action).arg(pos);
+        switch (action) {
+        case 0: { // Delete
+            place(pos);
+            const qsizetype c = view.Caret();
+            QVERIFY2(b.contains(c), qPrintable(where));
+            QTest::keyClick(&view, Qt::Key_Delete);
+            if (c < n)
+                model.remove(c, NextIn(b, c) - c);
+            break;
+        }
+        case 1: { // Backspace
+            place(pos);
+            const qsizetype c = view.Caret();
+            QTest::keyClick(&view, Qt::Key_Backspace);
+            if (c > 0) {
+                const qsizetype p = PreviousIn(b, c);
+                const QString cluster = model.mid(p, c - p);
+                const bool lineBreak = cluster == QLatin1String("\r\n") || cluster == u'\r' || cluster == u'\n';
+                if (lineBreak || textbox::BackspaceTakesWhole(cluster))
+                    model.remove(p, c - p);
+                else
+                    model.remove(c - (model[c - 1].isLowSurrogate() ? 2 : 1), model[c - 1].isLowSurrogate() ? 2 : 1);
+            }
+            break;
+        }
+        case 2:
+        case 3: { // Right or Left, steps from a random place
+            place(pos);
+            const bool right = action == 2;
+            for (int k = 0; k < 3; ++k) {
+                const qsizetype c = view.Caret();
+                QTest::keyClick(&view, right ? Qt::Key_Right : Qt::Key_Left);
+                const qsizetype want = right ? (c < n ? NextIn(b, c) : n) : (c > 0 ? PreviousIn(b, c) : 0);
+                QVERIFY2(view.Caret() == want,
+                         qPrintable(where + QStringLiteral(" from %1: %2").arg(c).arg(view.Caret())));
+            }
+            break;
+        }
+        case 4: { // a click somewhere in the box
+            place(pos);
+            const QPoint at(rng.bounded(view.viewport()->width()), rng.bounded(view.viewport()->height()));
+            QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, at);
+            QVERIFY2(b.contains(view.Caret()) && !view.HasSelection(), qPrintable(where));
+            break;
+        }
+        case 5: { // a screen reader deletes a range
+            const qsizetype end = std::min<qsizetype>(n, pos + rng.bounded(5));
+            iface->editableTextInterface()->deleteText(int(pos), int(end));
+            if (end > pos) {
+                const qsizetype a = *(std::upper_bound(b.begin(), b.end(), pos) - 1);
+                const qsizetype e = *std::lower_bound(b.begin(), b.end(), end);
+                model.remove(a, e - a);
+            }
+            break;
+        }
+        case 6: { // a screen reader inserts or replaces
+            const QString t = randomText(1, true);
+            const qsizetype end = rng.bounded(2) ? pos : std::min<qsizetype>(n, pos + rng.bounded(4));
+            if (end == pos)
+                iface->editableTextInterface()->insertText(int(pos), t);
+            else
+                iface->editableTextInterface()->replaceText(int(pos), int(end), t);
+            const qsizetype a = *(std::upper_bound(b.begin(), b.end(), pos) - 1);
+            const qsizetype e = end == pos ? a : *std::lower_bound(b.begin(), b.end(), end);
+            model.replace(a, e - a, t);
+            break;
+        }
+        case 7: { // typing at a whole place
+            place(pos);
+            const QString t = randomText(1, false);
+            const qsizetype c = view.Caret();
+            QTest::keyClicks(&view, t == QLatin1String("a") ? t : QStringLiteral("b"));
+            model.insert(c, t == QLatin1String("a") ? t : QStringLiteral("b"));
+            break;
+        }
+        }
+        QVERIFY2(view.Document().Text() == model, qPrintable(where));
+        if (step % 25 == 0)
+            view.grab(); // and it paints
+    }
+}
+
+// A commit at the start of the top row, while its composition is still shown there, leaves
+// the top of the box at the start of a row.
+void TstTextView::commitAtTheTopRowKeepsTheTopARow()
+{
+    TextView view;
+    QString text;
+    for (int i = 0; i < 30; ++i)
+        text += QStringLiteral("line %1 with some words to wrap it over rows\r\n").arg(i);
+    Prepare(view, text, 220, 80);
+    view.setFocus();
+    // Compositions of every length up to a few rows: one of them ends a row where the commit does.
+    for (int composed = 1; composed <= 60; ++composed) {
+        view.Assign(text, {});
+        view.verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        view.verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        const qsizetype top = view.TopOffset();
+        QVERIFY(top > 0);
+        view.Select(top, top, false);
+        QInputMethodEvent compose(QString(composed, u'k'), {});
+        QCoreApplication::sendEvent(&view, &compose);
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral("XY"));
+        QCoreApplication::sendEvent(&view, &commit);
+        QCOMPARE(view.Document().Text(), QString(text).insert(top, QStringLiteral("XY")));
+        qsizetype start = 0, next = 0;
+        view.RowRange(view.TopOffset(), &start, &next);
+        QVERIFY2(view.TopOffset() == start && start == top,
+                 qPrintable(
+                     QStringLiteral("%1 composed: top %2, row at %3").arg(composed).arg(view.TopOffset()).arg(start)));
+    }
+}
+
+void TstTextView::caretKeysSkipThePreedit_data()
+{
+    QTest::addColumn<int>("composeAt");
+    QTest::addColumn<int>("caret"); // where the caret is when the key is pressed
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("expected");
+    // "abcdefgh" and "abcdefgh" on two lines; four characters composed.
+    QTest::newRow("End in the composing row") << 2 << 2 << int(Qt::Key_End) << 8;
+    QTest::newRow("Down into the composing row") << 11 << 6 << int(Qt::Key_Down) << 12;
+    QTest::newRow("Up from the composing row") << 11 << 11 << int(Qt::Key_Up) << 1;
+}
+
+// The composed text is shown in its row but is no part of the text: the caret's moves by
+// rows count only the text.
+void TstTextView::caretKeysSkipThePreedit()
+{
+    QFETCH(int, composeAt);
+    QFETCH(int, caret);
+    QFETCH(int, key);
+    QFETCH(int, expected);
+    TextView view;
+    Prepare(view, QStringLiteral("abcdefgh\r\nabcdefgh"), 400);
+    view.setFocus();
+    view.Select(composeAt, composeAt);
+    QInputMethodEvent compose(QStringLiteral("PPPP"), {});
+    QCoreApplication::sendEvent(&view, &compose);
+    view.Select(caret, caret);
+    QTest::keyClick(&view, Qt::Key(key));
+    QCOMPARE(view.Caret(), qsizetype(expected));
+}
+
+// An input method may select text around the caret (to reconvert it, say), counted from the
+// start of the text it was given.
+void TstTextView::inputMethodSelects()
+{
+    TextView view;
+    const QString text = QStringLiteral("first\r\nhello world");
+    Prepare(view, text, 400);
+    view.setFocus();
+    view.Select(text.size(), text.size());
+    const int base = int(text.indexOf(u'h'));
+    QCOMPARE(view.inputMethodQuery(Qt::ImSurroundingText).toString(), QStringLiteral("hello world"));
+    QInputMethodEvent select(QString(), {{QInputMethodEvent::Selection, 6, 5, QVariant()}});
+    QCoreApplication::sendEvent(&view, &select);
+    QCOMPARE(view.SelectionStart(), qsizetype(base + 6));
+    QCOMPARE(view.SelectedText(), QStringLiteral("world"));
+    // Backwards, with a commit first: the selection is found in the text after the commit.
+    QInputMethodEvent commit(QString(), {{QInputMethodEvent::Selection, 5, -5, QVariant()}});
+    commit.setCommitString(QStringLiteral("W"));
+    QCoreApplication::sendEvent(&view, &commit);
+    QCOMPARE(view.Document().Text(), QStringLiteral("first\r\nhello W"));
+    QCOMPARE(view.SelectedText(), QStringLiteral("hello"));
+    QCOMPARE(view.Caret(), qsizetype(base));
 }
 
 QTEST_MAIN(TstTextView)
