@@ -66,6 +66,7 @@ private Q_SLOTS:
         row("truncated escape", "\"abc\\", "\"abc\\\"", "");
         row("truncated literal", "{10}\r\nabc", "\"abc\"", "");
         row("literal without its brace", "{10", "\"\"", "");
+        row("literal longer than a number holds", "({99999999999999999999}\r\nab) x", "(\"ab) x\")", "");
         row("truncated list", "(a (b \"c", "(\"a\" (\"b\" \"c\"))", "");
         row("nothing", "   ", "\"\"", "");
     }
@@ -87,6 +88,27 @@ private Q_SLOTS:
         QCOMPARE(bytes(render(n)), parsed);
         QVERIFY2(pos <= s.size(), "read past the end of the input");
         QCOMPARE(bytes(s.substr(pos)), rest);
+    }
+
+    void literalLength_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<qlonglong>("length"); // -1: no literal follows
+        QTest::newRow("literal") << QByteArray("* 1 FETCH (BODY[] {123}\r\n") << 123LL;
+        QTest::newRow("empty literal") << QByteArray("a {0}\r\n") << 0LL;
+        QTest::newRow("non-synchronising") << QByteArray("a {12+}\r\n") << 12LL;
+        QTest::newRow("no digits") << QByteArray("a {}\r\n") << -1LL;
+        QTest::newRow("not a number") << QByteArray("a {1x}\r\n") << -1LL;
+        QTest::newRow("brace before the line end") << QByteArray("a {5}x\r\n") << -1LL;
+        QTest::newRow("no line end") << QByteArray("a {24613}5\r") << -1LL;
+        QTest::newRow("no brace") << QByteArray("a 5}\r\n") << -1LL;
+    }
+    void literalLength()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(qlonglong, length);
+        const std::optional<unsigned long long> n = imap::LiteralLength(line.toStdString());
+        QCOMPARE(n ? qlonglong(*n) : -1LL, length);
     }
 };
 

@@ -65,12 +65,13 @@ Node parseLiteral(const std::string& s, size_t& pos)
         pos = s.size();
         return n;
     }
-    const size_t len = std::strtoul(s.c_str() + pos + 1, nullptr, 10);
     size_t start = close + 1;
     if (s.compare(start, 2, "\r\n") == 0)
         start += 2;
+    // A length past the input (or past what a number holds) takes the rest of it.
+    const size_t len = std::min<unsigned long long>(std::strtoull(s.c_str() + pos + 1, nullptr, 10), s.size() - start);
     n.value = s.substr(start, len);
-    pos = std::min(s.size(), start + len);
+    pos = start + len;
     return n;
 }
 
@@ -115,7 +116,7 @@ Node ParseNode(const std::string& s, size_t& pos, int nesting)
 
 std::optional<unsigned long long> LiteralLength(const std::string& line)
 {
-    if (line.size() < 5 || line[line.size() - 3] != '}')
+    if (line.size() < 5 || line.compare(line.size() - 3, 3, "}\r\n") != 0)
         return std::nullopt;
     const size_t open = line.rfind('{');
     if (open == std::string::npos)
