@@ -110,6 +110,24 @@ private Q_SLOTS:
         const std::optional<unsigned long long> n = imap::LiteralLength(line.toStdString());
         QCOMPARE(n ? qlonglong(*n) : -1LL, length);
     }
+
+    void internalDate_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<qlonglong>("seconds"); // 0: not a date
+        QTest::newRow("west of UTC") << QByteArray("17-Jul-1996 02:44:25 -0700") << 837596665LL;
+        QTest::newRow("east of UTC") << QByteArray(" 1-Jan-2027 05:30:00 +0530") << 1798761600LL;
+        QTest::newRow("zone past four digits") << QByteArray("01-Jan-2000 00:00:00 +922222222") << 0LL;
+        QTest::newRow("zone minutes past 59") << QByteArray("01-Jan-2000 00:00:00 +0099") << 0LL;
+        QTest::newRow("no sign") << QByteArray("01-Jan-2000 00:00:00 x0100") << 0LL;
+        QTest::newRow("no such month") << QByteArray("01-Foo-2000 00:00:00 +0000") << 0LL;
+    }
+    void internalDate()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(qlonglong, seconds);
+        QCOMPARE(qlonglong(imap::ParseInternalDate(text.toStdString())), seconds);
+    }
 };
 
 QTEST_MAIN(TestImapParser)

@@ -147,7 +147,8 @@ qint64 ParseInternalDate(const std::string& text)
         if (Upper(mon) == months[i])
             month = i + 1;
     const QDateTime utc(QDate(year, month, day), QTime(h, m, s), QTimeZone::utc());
-    if (!utc.isValid())
+    // The zone is four digits, hours and minutes.
+    if (!utc.isValid() || (sign != '+' && sign != '-') || zone < 0 || zone > 9999 || zone % 100 > 59)
         return 0;
     const int offset = ((zone / 100) * 3600 + (zone % 100) * 60) * (sign == '-' ? -1 : 1);
     return utc.toSecsSinceEpoch() - offset;
