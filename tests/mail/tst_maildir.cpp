@@ -741,6 +741,33 @@ private Q_SLOTS:
         QCOMPARE(names, attachments);
     }
 
+    void uuencodedAttachmentsDecoded_data()
+    {
+        QTest::addColumn<QByteArray>("encoded");
+        QTest::addColumn<QByteArray>("data");
+        QTest::newRow("text") << QByteArray("begin 644 hello.txt\n82&5L;&\\L('5U96YC;V1E9\"!W;W)L9\"$*\n`\nend\n")
+                              << QByteArray("Hello, uuencoded world!\n");
+        QTest::newRow("CR LF lines, no begin line") << QByteArray("#86)C\r\n`\r\nend\r\n") << QByteArray("abc");
+        // A count past what the line holds gives what it holds.
+        QTest::newRow("count past the line") << QByteArray("begin 644 x\nM86)C\n`\nend\n") << QByteArray("abc");
+        QTest::newRow("nothing after begin") << QByteArray("begin 644 x\n") << QByteArray();
+    }
+    void uuencodedAttachmentsDecoded()
+    {
+        QFETCH(QByteArray, encoded);
+        QFETCH(QByteArray, data);
+        const QByteArray raw = "From: a@example.org\nSubject: uu\nContent-Type: multipart/mixed; boundary=B\n\n"
+                               "--B\nContent-Type: text/plain\n\nbody\n--B\n"
+                               "Content-Type: application/octet-stream\n"
+                               "Content-Disposition: attachment; filename=x.bin\n"
+                               "Content-Transfer-Encoding: x-uuencode\n\n" +
+                               encoded + "--B--\n";
+        const mailmime::ParsedMessage m = mailmime::ParseMessage(raw.toStdString(), true);
+        QCOMPARE(m.noteText, QStringLiteral("body"));
+        QCOMPARE(int(m.attachments.size()), 1);
+        QCOMPARE(QByteArray::fromStdString(m.attachments[0].data), data);
+    }
+
     void sendersAsListed_data()
     {
         QTest::addColumn<QByteArray>("from");

@@ -143,7 +143,7 @@ public:
     void advance()
     {
         const size_t stop = textEnd();
-        m_pos = stop >= m_end ? m_end : stop + (stop == m_cr && stop + 1 == m_lf ? 2 : 1);
+        m_pos = stop >= m_end ? m_end : stop + (stop == m_cr && stop + 1 < m_end && stop + 1 == m_lf ? 2 : 1);
         if (m_lf < m_pos)
             m_lf = find('\n');
         if (m_cr < m_pos)
@@ -307,14 +307,49 @@ vmime::charset charsetOf(const vmime::header& h)
     return vmime::charset(vmime::charsets::US_ASCII);
 }
 
+// Uuencoded lines (after any "begin" line, up to "end" or a line of no bytes): each gives
+// the bytes its first character counts, never more than its characters hold.
+std::string uudecoded(const std::string& raw, Range body)
+{
+    std::string out;
+    bool begun = false;
+    for (LineReader line(raw, body.begin, body.end); !line.atEnd(); line.advance()) {
+        const size_t pos = line.pos();
+        const size_t len = line.textEnd() - pos;
+        if (!begun && len >= 6 && raw.compare(pos, 6, "begin ") == 0) {
+            begun = true;
+            continue;
+        }
+        if (len == 0)
+            continue;
+        if (len >= 3 && raw.compare(pos, 3, "end") == 0)
+            break;
+        begun = true;
+        auto sextet = [&raw](size_t at) { return unsigned(static_cast<unsigned char>(raw[at]) - 0x20) & 0x3fu; };
+        const size_t count = std::min<size_t>(sextet(pos), (len - 1) * 3 / 4);
+        if (count == 0)
+            break;
+        for (size_t i = 0, at = pos + 1; i < count; at += 4) {
+            const unsigned v[4] = {sextet(at), at + 1 < pos + len ? sextet(at + 1) : 0u,
+                                   at + 2 < pos + len ? sextet(at + 2) : 0u, at + 3 < pos + len ? sextet(at + 3) : 0u};
+            const char bytes[3] = {char(v[0] << 2 | v[1] >> 4), char(v[1] << 4 | v[2] >> 2), char(v[2] << 6 | v[3])};
+            for (int b = 0; b < 3 && i < count; ++b, ++i)
+                out += bytes[b];
+        }
+    }
+    return out;
+}
+
 // The contents of a body decoded from its transfer encoding; an encoding we cannot decode
 // leaves the bytes as they are.
 std::string decodedBytes(const vmime::header& h, const std::string& raw, Range body)
 {
     const vmime::encoding enc = encodingOf(h);
     const std::string& name = enc.getName();
-    if (name == vmime::encodingTypes::SEVEN_BIT || name == vmime::encodingTypes::EIGHT_BIT ||
-        name == vmime::encodingTypes::BINARY)
+    // VMime 0.9.2's uuencode decoder writes past its buffer on hostile lines: ours reads them.
+    if (name.find("uu") != std::string::npos)
+        return uudecoded(raw, body);
+    if (name != vmime::encodingTypes::BASE64 && name != vmime::encodingTypes::QUOTED_PRINTABLE)
         return raw.substr(body.begin, body.end - body.begin);
     try {
         std::string out;
