@@ -818,6 +818,41 @@ private Q_SLOTS:
         QCOMPARE(messages.MsgOrigDisplayName(), sender);
     }
 
+    // As the list and the viewer get them from a Maildir file.
+    void structuresListedAndOpened_data()
+    {
+        QTest::addColumn<QByteArray>("raw");
+        QTest::addColumn<QString>("sender");
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<QString>("body");
+        QTest::newRow("lone CR line ends")
+            << QByteArray("From: Carl <c@example.org>\rSubject: Old Mac\r\rline one\rline two\r") << "Carl"
+            << "Old Mac"
+            << "line one\nline two\n";
+        QTest::newRow("header ends without a blank line")
+            << QByteArray("From: Ann <a@example.org>\nSubject: No gap\nThis line starts the body.\nFrom: x\n") << "Ann"
+            << "No gap"
+            << "This line starts the body.\nFrom: x\n";
+    }
+    void structuresListedAndOpened()
+    {
+        QFETCH(QByteArray, raw);
+        QFETCH(QString, sender);
+        QFETCH(QString, subject);
+        QFETCH(QString, body);
+        writeBytes(maildir + QStringLiteral("/new/1800000000.M7P7.mailhost"), raw);
+        test::ScriptedMail mail;
+        MAPIMessages messages(&owner);
+        QVERIFY(signOn(mail, messages));
+        QVERIFY(messages.Fetch());
+        QCOMPARE(messages.MsgCount(), 4);
+        messages.SetMsgIndex(3);
+        QCOMPARE(messages.MsgOrigDisplayName(), sender);
+        QCOMPARE(messages.MsgSubject(), subject);
+        QVERIFY(messages.LoadCurrent());
+        QCOMPARE(messages.MsgNoteText(), body);
+    }
+
     void fileNameThatIsNotUtf8Opens()
     {
         // Latin-1 "café", and bytes that only look like an escape for them.
