@@ -408,12 +408,17 @@ void Form1::ShowMessage()
         status = MAPIMessages1->Load(key);
     }
     if (!status) {
+        if (Form2* viewer = LoadedForm2())
+            viewer->Withdraw();
         ShowMailFailure(status);
         return;
     }
 
     Form2& viewer = LoadForm2();
-    viewer.Fill(key);
+    if (!viewer.Fill(key)) {
+        ShowMailFailure(MailStatus::Failed(QStringLiteral("There is no such message.")));
+        return;
+    }
     // A large body lets events through while it goes in; the program may be ending.
     if (m_main.Closing())
         return;

@@ -73,14 +73,16 @@ Form2::Form2(Form1& list, QWidget* parent)
     });
 }
 
-void Form2::Fill(const QString& key)
+bool Form2::Fill(const QString& key)
 {
     MAPIMessages& messages = *m_list.MAPIMessages1;
     m_key = key;
     messages.KeepShown(this, {key}, MAPIMessages::Keep::Whole);
     const MailMessage* message = messages.Find(key);
-    if (!message)
-        return;
+    if (!message) {
+        Withdraw();
+        return false;
+    }
     SSPanel1->SetCaption(message->dateReceived);
     SSPanel2->SetCaption(message->origDisplayName);
     Command2->setEnabled(!message->attachments.isEmpty());
@@ -88,7 +90,7 @@ void Form2::Fill(const QString& key)
     const QString body = message->noteText;
     if (body.size() < kLargeBody) {
         Text1->SetText(body);
-        return;
+        return true;
     }
     const MailGate::Call call(m_list.Gate());
     QElapsedTimer sinceEvents;
@@ -99,6 +101,18 @@ void Form2::Fill(const QString& key)
             sinceEvents.restart();
         }
     });
+    return true;
+}
+
+void Form2::Withdraw()
+{
+    hide();
+    m_key.clear();
+    m_list.MAPIMessages1->KeepShown(this, {}, MAPIMessages::Keep::Whole);
+    SSPanel1->SetCaption(QString());
+    SSPanel2->SetCaption(QString());
+    Text1->SetText(QString());
+    Command2->setEnabled(false);
 }
 
 void Form2::ListAttachments()

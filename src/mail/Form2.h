@@ -27,7 +27,12 @@ public:
     // after a later fetch has left it out of the unread set. A large body goes in the way a
     // large file does, the event loop running meanwhile; the mail windows take no input until
     // it is in.
-    void Fill(const QString& key);
+    // False, with the viewer withdrawn, when the control holds no such message.
+    bool Fill(const QString& key);
+
+    // Empties and hides the viewer when the message chosen in the list cannot be shown, so
+    // it never goes on showing an earlier one.
+    void Withdraw();
 
     // The Show attachments button.
     void ListAttachments();

@@ -625,7 +625,7 @@ private Q_SLOTS:
         QCOMPARE(viewer->SSPanel2->Caption(), QStringLiteral("Ann Archer"));
 
         // The keys move the selection too; a message that fails to load is told, and the
-        // viewer keeps what it showed.
+        // viewer, which would still show the message before it, is emptied and hidden.
         boxes.asked.clear();
         g.setFocus();
         QTest::keyClick(&g, Qt::Key_Up);
@@ -635,11 +635,13 @@ private Q_SLOTS:
         f.ShowButton->click();
         QCOMPARE(titles(boxes.asked),
                  QStringLiteral("The message was removed from the mail folder.|48|Quillet '97 - QuilletMail"));
-        QCOMPARE(viewer->SSPanel2->Caption(), QStringLiteral("Ann Archer"));
+        QVERIFY(!viewer->isVisible());
+        QCOMPARE(viewer->SSPanel2->Caption(), QString());
         boxes.asked.clear();
         mail->loadError.clear();
         f.ShowButton->click();
         QVERIFY(boxes.asked.isEmpty());
+        QVERIFY(viewer->isVisible());
         QCOMPARE(viewer->SSPanel2->Caption(), QStringLiteral("Cy Carter"));
     }
 

@@ -66,6 +66,7 @@ private Q_SLOTS:
         row("truncated escape", "\"abc\\", "\"abc\\\"", "");
         row("truncated literal", "{10}\r\nabc", "\"abc\"", "");
         row("literal without its brace", "{10", "\"\"", "");
+        row("literal longer than a number holds", "({99999999999999999999}\r\nab) x", "(\"ab) x\")", "");
         row("truncated list", "(a (b \"c", "(\"a\" (\"b\" \"c\"))", "");
         row("nothing", "   ", "\"\"", "");
     }
@@ -87,6 +88,45 @@ private Q_SLOTS:
         QCOMPARE(bytes(render(n)), parsed);
         QVERIFY2(pos <= s.size(), "read past the end of the input");
         QCOMPARE(bytes(s.substr(pos)), rest);
+    }
+
+    void literalLength_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<qlonglong>("length"); // -1: no literal follows
+        QTest::newRow("literal") << QByteArray("* 1 FETCH (BODY[] {123}\r\n") << 123LL;
+        QTest::newRow("empty literal") << QByteArray("a {0}\r\n") << 0LL;
+        QTest::newRow("non-synchronising") << QByteArray("a {12+}\r\n") << 12LL;
+        QTest::newRow("no digits") << QByteArray("a {}\r\n") << -1LL;
+        QTest::newRow("not a number") << QByteArray("a {1x}\r\n") << -1LL;
+        QTest::newRow("brace before the line end") << QByteArray("a {5}x\r\n") << -1LL;
+        QTest::newRow("no line end") << QByteArray("a {24613}5\r") << -1LL;
+        QTest::newRow("no brace") << QByteArray("a 5}\r\n") << -1LL;
+    }
+    void literalLength()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(qlonglong, length);
+        const std::optional<unsigned long long> n = imap::LiteralLength(line.toStdString());
+        QCOMPARE(n ? qlonglong(*n) : -1LL, length);
+    }
+
+    void internalDate_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<qlonglong>("seconds"); // 0: not a date
+        QTest::newRow("west of UTC") << QByteArray("17-Jul-1996 02:44:25 -0700") << 837596665LL;
+        QTest::newRow("east of UTC") << QByteArray(" 1-Jan-2027 05:30:00 +0530") << 1798761600LL;
+        QTest::newRow("zone past four digits") << QByteArray("01-Jan-2000 00:00:00 +922222222") << 0LL;
+        QTest::newRow("zone minutes past 59") << QByteArray("01-Jan-2000 00:00:00 +0099") << 0LL;
+        QTest::newRow("no sign") << QByteArray("01-Jan-2000 00:00:00 x0100") << 0LL;
+        QTest::newRow("no such month") << QByteArray("01-Foo-2000 00:00:00 +0000") << 0LL;
+    }
+    void internalDate()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(qlonglong, seconds);
+        QCOMPARE(qlonglong(imap::ParseInternalDate(text.toStdString())), seconds);
     }
 };
 

@@ -661,60 +661,115 @@ private Q_SLOTS:
         QTest::addColumn<QString>("sender");
         QTest::addColumn<QString>("subject");
         QTest::addColumn<QString>("body");
-        QTest::addColumn<int>("attachments");
+        QTest::addColumn<QStringList>("attachments");
         QTest::newRow("unknown charset, UTF-8 bytes")
             << QByteArray(
                    "From: a@example.org\nSubject: x\nContent-Type: text/plain; charset=x-no-such\n\nK\xc3\xb6ln\n")
             << "a@example.org"
-            << "x" << QString::fromUtf8("Köln\n") << 0;
+            << "x" << QString::fromUtf8("Köln\n") << QStringList();
         QTest::newRow("unknown charset, Latin-1 bytes")
             << QByteArray("From: a@example.org\nSubject: x\nContent-Type: text/plain; charset=x-no-such\n\nK\xf6ln\n")
             << "a@example.org"
-            << "x" << QString::fromUtf8("Köln\n") << 0;
+            << "x" << QString::fromUtf8("Köln\n") << QStringList();
         // ASCII bytes that only a converter reads right.
         QTest::newRow("UTF-7 body")
             << QByteArray(
                    "From: a@example.org\nSubject: x\nContent-Type: text/plain; charset=utf-7\n\nHi Mom -+Jjo--!\n")
             << "a@example.org"
-            << "x" << QString::fromUtf8("Hi Mom -\u263a-!\n") << 0;
+            << "x" << QString::fromUtf8("Hi Mom -\u263a-!\n") << QStringList();
         QTest::newRow("UTF-16 body") << QByteArray("From: a@example.org\nSubject: x\nContent-Type: text/plain; "
                                                    "charset=utf-16be\n\n\0h\0i\0\n",
                                                    81)
                                      << "a@example.org"
-                                     << "x" << QStringLiteral("hi\n") << 0;
+                                     << "x" << QStringLiteral("hi\n") << QStringList();
         QTest::newRow("raw UTF-8 header") << QByteArray("From: J\xc3\xb6rg <j@example.org>\nSubject: Gr\xc3\xbc\xc3\x9f"
                                                         "e\n\nhi\n")
                                           << QString::fromUtf8("Jörg") << QString::fromUtf8("Grüße") << "hi\n"
-                                          << 0;
+                                          << QStringList();
         QTest::newRow("folded subject, quoted name")
             << QByteArray("From: \"Smith, Ann\" <ann@example.org>\nSubject: a long\n  subject line\n\nb\n")
             << "Smith, Ann"
             << "a long  subject line"
             << "b\n"
-            << 0;
+            << QStringList();
         QTest::newRow("control characters shown as ?")
             << QByteArray("From: =?UTF-8?Q?Eve=07?= <e@example.org>\nSubject: =?UTF-8?Q?a=1Bb?=\n\nb\n") << "Eve?"
             << "a?b"
             << "b\n"
-            << 0;
+            << QStringList();
         QTest::newRow("no From, no Subject") << QByteArray("\nonly a body\n") << ""
                                              << ""
                                              << "only a body\n"
-                                             << 0;
+                                             << QStringList();
         QTest::newRow("inline text with a name is the body")
             << QByteArray("From: a@example.org\nSubject: s\nContent-Type: multipart/mixed; boundary=B\n\n--B\n"
                           "Content-Type: text/plain; name=notes.txt\nContent-Disposition: inline\n\nnotes\n--B\n"
                           "Content-Type: image/png\n\nPNG\n--B--\n")
             << "a@example.org"
             << "s"
-            << "notes" << 0;
+            << "notes" << QStringList();
         QTest::newRow("text attachment before the body")
             << QByteArray("From: a@example.org\nSubject: s\nContent-Type: multipart/mixed; boundary=B\n\n--B\n"
                           "Content-Type: text/plain\nContent-Disposition: attachment; filename=a.txt\n\nfile\n--B\n"
                           "Content-Type: text/plain\n\nbody\n--B--\n")
             << "a@example.org"
             << "s"
-            << "body" << 1;
+            << "body" << QStringList{"a.txt"};
+        // Structures other mail programs read whole; the expected values are Python's email
+        // package's reading (tests/mail/python_reading.py over fuzz/corpus/mime/), with the
+        // body's line ends as the viewer gets them.
+        QTest::newRow("inner boundary that begins with the outer one")
+            << QByteArray("From: Ann <a@example.org>\nSubject: Prefix\nMIME-Version: 1.0\n"
+                          "Content-Type: multipart/mixed; boundary=\"abc\"\n\n"
+                          "--abc\nContent-Type: multipart/alternative; boundary=\"abc--x\"\n\n"
+                          "--abc--x\nContent-Type: text/plain\n\ninner text\n"
+                          "--abc--x\nContent-Type: text/html\n\n<p>inner html</p>\n--abc--x--\n"
+                          "--abc\nContent-Type: application/pdf\n"
+                          "Content-Disposition: attachment; filename=\"after.pdf\"\n\nPDF\n--abc--\n")
+            << "Ann"
+            << "Prefix"
+            << "inner text" << QStringList{"after.pdf"};
+        // The parent's delimiters end the inner multipart at once, so its parts are the
+        // parent's and everything after the first close is the epilogue.
+        QTest::newRow("inner multipart that reuses its parent's boundary")
+            << QByteArray("From: Old Mailer <old@example.org>\nSubject: Reused\nMIME-Version: 1.0\n"
+                          "Content-Type: multipart/mixed; boundary=\"B\"\n\n"
+                          "--B\nContent-Type: multipart/alternative; boundary=\"B\"\n\n"
+                          "--B\nContent-Type: text/plain\n\nplain text\n"
+                          "--B\nContent-Type: text/html\n\n<p>html text</p>\n--B--\n"
+                          "--B\nContent-Type: application/octet-stream\n"
+                          "Content-Disposition: attachment; filename=\"data.bin\"\n\nDATA\n--B--\n")
+            << "Old Mailer"
+            << "Reused"
+            << "plain text" << QStringList();
+        QTest::newRow("header ends without a blank line")
+            << QByteArray("From: Ann <a@example.org>\nSubject: No gap\nThis line starts the body.\n"
+                          "Subject: not a header\n")
+            << "Ann"
+            << "No gap"
+            << "This line starts the body.\nSubject: not a header\n"
+            << QStringList();
+        QTest::newRow("part's header ends without a blank line")
+            << QByteArray("From: Ann <a@example.org>\nSubject: Part\nContent-Type: multipart/mixed; boundary=B\n\n"
+                          "--B\nContent-Type: text/plain\nthe part's text\n--B--\n")
+            << "Ann"
+            << "Part"
+            << "the part's text" << QStringList();
+        QTest::newRow("lone CR line ends")
+            << QByteArray("From: Carl <c@example.org>\rSubject: Old Mac\rContent-Type: text/plain\r\r"
+                          "line one\rline two\r")
+            << "Carl"
+            << "Old Mac"
+            << "line one\nline two\n"
+            << QStringList();
+        QTest::newRow("lone CR line ends in a multipart")
+            << QByteArray("From: Carl <c@example.org>\rSubject: Old Mac\r"
+                          "Content-Type: multipart/mixed; boundary=B\r\r--B\rContent-Type: text/plain\r\r"
+                          "body text\r--B\rContent-Type: application/octet-stream\r"
+                          "Content-Disposition: attachment; filename=\"mac.bin\"\r\rBIN\r--B--\r")
+            << "Carl"
+            << "Old Mac"
+            << "body text" << QStringList{"mac.bin"};
     }
     void bodiesAndNamesDecoded()
     {
@@ -722,14 +777,44 @@ private Q_SLOTS:
         QFETCH(QString, sender);
         QFETCH(QString, subject);
         QFETCH(QString, body);
-        QFETCH(int, attachments);
+        QFETCH(QStringList, attachments);
         const std::string bytes(raw.constData(), size_t(raw.size()));
         const mailmime::HeaderSummary h = mailmime::SummariseHeader(mailmime::HeaderOf(bytes));
         QCOMPARE(h.sender, sender);
         QCOMPARE(h.subject, subject);
         const mailmime::ParsedMessage m = mailmime::ParseMessage(bytes, false);
         QCOMPARE(m.noteText, body);
-        QCOMPARE(int(m.attachments.size()), attachments);
+        QStringList names;
+        for (const mailmime::AttachmentPart& a : m.attachments)
+            names << a.name;
+        QCOMPARE(names, attachments);
+    }
+
+    void uuencodedAttachmentsDecoded_data()
+    {
+        QTest::addColumn<QByteArray>("encoded");
+        QTest::addColumn<QByteArray>("data");
+        QTest::newRow("text") << QByteArray("begin 644 hello.txt\n82&5L;&\\L('5U96YC;V1E9\"!W;W)L9\"$*\n`\nend\n")
+                              << QByteArray("Hello, uuencoded world!\n");
+        QTest::newRow("CR LF lines, no begin line") << QByteArray("#86)C\r\n`\r\nend\r\n") << QByteArray("abc");
+        // A count past what the line holds gives what it holds.
+        QTest::newRow("count past the line") << QByteArray("begin 644 x\nM86)C\n`\nend\n") << QByteArray("abc");
+        QTest::newRow("nothing after begin") << QByteArray("begin 644 x\n") << QByteArray();
+    }
+    void uuencodedAttachmentsDecoded()
+    {
+        QFETCH(QByteArray, encoded);
+        QFETCH(QByteArray, data);
+        const QByteArray raw = "From: a@example.org\nSubject: uu\nContent-Type: multipart/mixed; boundary=B\n\n"
+                               "--B\nContent-Type: text/plain\n\nbody\n--B\n"
+                               "Content-Type: application/octet-stream\n"
+                               "Content-Disposition: attachment; filename=x.bin\n"
+                               "Content-Transfer-Encoding: x-uuencode\n\n" +
+                               encoded + "--B--\n";
+        const mailmime::ParsedMessage m = mailmime::ParseMessage(raw.toStdString(), true);
+        QCOMPARE(m.noteText, QStringLiteral("body"));
+        QCOMPARE(int(m.attachments.size()), 1);
+        QCOMPARE(QByteArray::fromStdString(m.attachments[0].data), data);
     }
 
     void sendersAsListed_data()
@@ -780,6 +865,41 @@ private Q_SLOTS:
         messages.SetMsgIndex(3);
         QCOMPARE(messages.MsgSubject(), QStringLiteral("Who"));
         QCOMPARE(messages.MsgOrigDisplayName(), sender);
+    }
+
+    // As the list and the viewer get them from a Maildir file.
+    void structuresListedAndOpened_data()
+    {
+        QTest::addColumn<QByteArray>("raw");
+        QTest::addColumn<QString>("sender");
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<QString>("body");
+        QTest::newRow("lone CR line ends")
+            << QByteArray("From: Carl <c@example.org>\rSubject: Old Mac\r\rline one\rline two\r") << "Carl"
+            << "Old Mac"
+            << "line one\nline two\n";
+        QTest::newRow("header ends without a blank line")
+            << QByteArray("From: Ann <a@example.org>\nSubject: No gap\nThis line starts the body.\nFrom: x\n") << "Ann"
+            << "No gap"
+            << "This line starts the body.\nFrom: x\n";
+    }
+    void structuresListedAndOpened()
+    {
+        QFETCH(QByteArray, raw);
+        QFETCH(QString, sender);
+        QFETCH(QString, subject);
+        QFETCH(QString, body);
+        writeBytes(maildir + QStringLiteral("/new/1800000000.M7P7.mailhost"), raw);
+        test::ScriptedMail mail;
+        MAPIMessages messages(&owner);
+        QVERIFY(signOn(mail, messages));
+        QVERIFY(messages.Fetch());
+        QCOMPARE(messages.MsgCount(), 4);
+        messages.SetMsgIndex(3);
+        QCOMPARE(messages.MsgOrigDisplayName(), sender);
+        QCOMPARE(messages.MsgSubject(), subject);
+        QVERIFY(messages.LoadCurrent());
+        QCOMPARE(messages.MsgNoteText(), body);
     }
 
     void fileNameThatIsNotUtf8Opens()

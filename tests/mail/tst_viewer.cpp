@@ -183,6 +183,44 @@ private Q_SLOTS:
         QVERIFY(!f.LoadedForm3() || !f.LoadedForm3()->isVisible());
     }
 
+    // A message the mail system refuses to show leaves no earlier message in the viewer
+    // while the list has the refused one selected.
+    void refusedMessageWithdrawsTheViewer()
+    {
+        TempHome home;
+        ScriptedMail mail;
+        deliverThree(*mail.script);
+        mail->attachments[QStringLiteral("m1")] = {MailAttachment{0, QStringLiteral("a.txt"), {}}};
+        ScriptedMsgBoxes boxes;
+        auto w = startEditor();
+        Form1& f = openMail(*w);
+        Form2& viewer = open(f, 1);
+        QCOMPARE(viewer.Text1->Text(), QStringLiteral("First body"));
+        viewer.Command2->click();
+        QVERIFY(f.LoadedForm3()->isVisible());
+
+        mail->loadError = QStringLiteral("The message cannot be shown: it has more than 20000 parts.");
+        QCOMPARE(&open(f, 2), &viewer);
+        QCOMPARE(boxes.asked.size(), 1);
+        QCOMPARE(boxes.asked[0].text, mail->loadError);
+        QCOMPARE(boxes.asked[0].style, 48);
+        QCOMPARE(boxes.asked[0].title, kMailCaption);
+        QCOMPARE(f.Grid1->SelStartRow(), 2);
+        QVERIFY(!viewer.isVisible());
+        QCOMPARE(viewer.Text1->Text(), QString());
+        QCOMPARE(viewer.SSPanel1->Caption(), QString());
+        QCOMPARE(viewer.SSPanel2->Caption(), QString());
+        QVERIFY(!viewer.Command2->isEnabled());
+        // The attachment list keeps its lines until Show attachments is pressed again.
+        QVERIFY(f.LoadedForm3()->isVisible());
+
+        mail->loadError.clear();
+        open(f, 2);
+        QVERIFY(viewer.isVisible());
+        QCOMPARE(viewer.SSPanel2->Caption(), QStringLiteral("Bob Baker"));
+        QCOMPARE(viewer.Text1->Text(), QStringLiteral("Second body"));
+    }
+
     void viewerCloseBoxStartsAfresh()
     {
         TempHome home;

@@ -65,12 +65,13 @@ Node parseLiteral(const std::string& s, size_t& pos)
         pos = s.size();
         return n;
     }
-    const size_t len = std::strtoul(s.c_str() + pos + 1, nullptr, 10);
     size_t start = close + 1;
     if (s.compare(start, 2, "\r\n") == 0)
         start += 2;
+    // A length past the input (or past what a number holds) takes the rest of it.
+    const size_t len = std::min<unsigned long long>(std::strtoull(s.c_str() + pos + 1, nullptr, 10), s.size() - start);
     n.value = s.substr(start, len);
-    pos = std::min(s.size(), start + len);
+    pos = start + len;
     return n;
 }
 
@@ -115,7 +116,7 @@ Node ParseNode(const std::string& s, size_t& pos, int nesting)
 
 std::optional<unsigned long long> LiteralLength(const std::string& line)
 {
-    if (line.size() < 5 || line[line.size() - 3] != '}')
+    if (line.size() < 5 || line.compare(line.size() - 3, 3, "}\r\n") != 0)
         return std::nullopt;
     const size_t open = line.rfind('{');
     if (open == std::string::npos)
@@ -146,7 +147,8 @@ qint64 ParseInternalDate(const std::string& text)
         if (Upper(mon) == months[i])
             month = i + 1;
     const QDateTime utc(QDate(year, month, day), QTime(h, m, s), QTimeZone::utc());
-    if (!utc.isValid())
+    // The zone is four digits, hours and minutes.
+    if (!utc.isValid() || (sign != '+' && sign != '-') || zone < 0 || zone > 9999 || zone % 100 > 59)
         return 0;
     const int offset = ((zone / 100) * 3600 + (zone % 100) * 60) * (sign == '-' ? -1 : 1);
     return utc.toSecsSinceEpoch() - offset;

@@ -140,24 +140,78 @@ QString nameOfAttachedMessage(const std::string& raw)
     return s.subject.trimmed().isEmpty() ? QStringLiteral("message.eml") : s.subject.trimmed() + QStringLiteral(".eml");
 }
 
-// Real mail nests a handful of multipart levels; a message nested deeper is hostile.
-constexpr int kMaxNesting = 32;
-// Every part costs a header parse; this many keep a message of a few MB within about a second.
-constexpr size_t kMaxParts = 20000;
+// The lines of raw within [begin, end). A line ends at CR LF, LF or a lone CR, as mail
+// programs read them. The next LF and CR found are remembered, so a message of lone CRs, or
+// of no line break at all, costs one pass.
+class LineReader {
+public:
+    LineReader(const std::string& raw, size_t begin, size_t end)
+        : m_raw(raw)
+        , m_pos(begin)
+        , m_end(end)
+    {
+        m_lf = find('\n');
+        m_cr = find('\r');
+    }
+    bool atEnd() const { return m_pos >= m_end; }
+    size_t pos() const { return m_pos; }
+    // Where the text of the line at pos ends, before its line break.
+    size_t textEnd() const { return std::min(m_lf, m_cr); }
+    // Moves to the next line.
+    void advance()
+    {
+        const size_t stop = textEnd();
+        m_pos = stop >= m_end ? m_end : stop + (stop == m_cr && stop + 1 < m_end && stop + 1 == m_lf ? 2 : 1);
+        if (m_lf < m_pos)
+            m_lf = find('\n');
+        if (m_cr < m_pos)
+            m_cr = find('\r');
+    }
 
-// Where the body of the entity in [begin, end) starts: after the first empty line.
+private:
+    size_t find(char c) const
+    {
+        const void* at = m_pos < m_end ? std::memchr(m_raw.data() + m_pos, c, m_end - m_pos) : nullptr;
+        return at ? size_t(static_cast<const char*>(at) - m_raw.data()) : m_end;
+    }
+    const std::string& m_raw;
+    size_t m_pos, m_end;
+    size_t m_lf, m_cr; // the next of each at or after pos, m_end when there is none
+};
+
+// Whether the line [begin, end) can belong to a header: a field ("name:", the name printable
+// ASCII without blanks), a continuation (a leading blank) or an mbox "From " line. Any other
+// line ends the header and starts the body, even without the blank line before it.
+bool isHeaderLine(const std::string& raw, size_t begin, size_t end)
+{
+    if (begin == end)
+        return false;
+    if (raw[begin] == ' ' || raw[begin] == '\t')
+        return true;
+    if (end - begin >= 5 && raw.compare(begin, 5, "From ") == 0)
+        return true;
+    for (size_t i = begin; i < end; ++i) {
+        const unsigned char c = static_cast<unsigned char>(raw[i]);
+        if (c == ':')
+            return true;
+        if (c <= ' ' || c >= 0x7f)
+            return false;
+    }
+    return false;
+}
+
+// Where the body of the entity in [begin, end) starts: after the blank line that ends its
+// header, or at the first line that cannot belong to a header.
 size_t bodyStartOf(const std::string& raw, size_t begin, size_t end)
 {
-    size_t pos = begin;
-    while (pos < end) {
-        if (raw[pos] == '\n')
-            return pos + 1;
-        if (raw[pos] == '\r' && pos + 1 < end && raw[pos + 1] == '\n')
-            return pos + 2;
-        const void* lf = std::memchr(raw.data() + pos, '\n', end - pos);
-        if (!lf)
-            return end;
-        pos = size_t(static_cast<const char*>(lf) - raw.data()) + 1;
+    for (LineReader line(raw, begin, end); !line.atEnd(); line.advance()) {
+        const size_t text = line.textEnd();
+        if (text == line.pos()) {
+            line.advance();
+            return line.pos();
+        }
+        if (!isHeaderLine(raw, line.pos(), text))
+            return line.pos();
     }
     return end;
 }
@@ -170,45 +224,50 @@ std::string boundaryOf(const vmime::header& h, const std::string& raw, size_t be
         if (ct->hasBoundary())
             return ct->getBoundary();
     }
-    size_t pos = std::string::npos;
-    if (end - begin >= 2 && raw.compare(begin, 2, "--") == 0) {
-        pos = begin + 2;
-    } else {
-        const size_t found = raw.find("\n--", begin);
-        if (found != std::string::npos && found + 3 < end)
-            pos = found + 3;
+    for (LineReader line(raw, begin, end); !line.atEnd(); line.advance()) {
+        size_t pos = line.pos();
+        size_t stop = line.textEnd();
+        if (stop - pos < 2 || raw[pos] != '-' || raw[pos + 1] != '-')
+            continue;
+        pos += 2;
+        while (pos < stop && (raw[pos] == ' ' || raw[pos] == '\t'))
+            ++pos;
+        while (stop > pos && (raw[stop - 1] == ' ' || raw[stop - 1] == '\t'))
+            --stop;
+        if (stop - pos >= 100)
+            return std::string();
+        return raw.substr(pos, stop - pos);
     }
-    if (pos == std::string::npos)
-        return std::string();
-    while (pos < end && (raw[pos] == ' ' || raw[pos] == '\t'))
-        ++pos;
-    size_t stop = pos;
-    while (stop < end && stop - pos < 100 && raw[stop] != '\r' && raw[stop] != '\n')
-        ++stop;
-    while (stop > pos && (raw[stop - 1] == ' ' || raw[stop - 1] == '\t'))
-        --stop;
-    if (stop - pos >= 100)
-        return std::string();
-    return raw.substr(pos, stop - pos);
+    return std::string();
 }
 
-// Whether the line [begin, end) (without its line break) is "--boundary", or "--boundary--"
-// (closing); blanks may follow.
-bool isDelimiter(const std::string& raw, size_t begin, size_t end, const std::string& boundary, bool& closing)
+bool onlyBlanks(const std::string& raw, size_t begin, size_t end)
 {
-    if (end > begin && raw[end - 1] == '\r')
-        --end;
-    if (end - begin < boundary.size() + 2 || raw[begin] != '-' || raw[begin + 1] != '-' ||
-        raw.compare(begin + 2, boundary.size(), boundary) != 0)
-        return false;
-    size_t pos = begin + 2 + boundary.size();
-    closing = end - pos >= 2 && raw[pos] == '-' && raw[pos + 1] == '-';
-    if (closing)
-        return true;
-    for (; pos < end; ++pos)
+    for (size_t pos = begin; pos < end; ++pos)
         if (raw[pos] != ' ' && raw[pos] != '\t')
             return false;
     return true;
+}
+
+bool onlyBlanksAndBreaks(const std::string& raw, size_t begin, size_t end)
+{
+    for (size_t pos = begin; pos < end; ++pos)
+        if (raw[pos] != ' ' && raw[pos] != '\t' && raw[pos] != '\r' && raw[pos] != '\n')
+            return false;
+    return true;
+}
+
+// Whether the line [begin, end) (without its line break) is "--boundary", or "--boundary--"
+// (closing); only blanks may follow. So "--abc--x", an inner boundary that begins with the
+// outer one, closes nothing.
+bool isDelimiter(const std::string& raw, size_t begin, size_t end, const std::string& boundary, bool& closing)
+{
+    if (end - begin < boundary.size() + 2 || raw[begin] != '-' || raw[begin + 1] != '-' ||
+        raw.compare(begin + 2, boundary.size(), boundary) != 0)
+        return false;
+    const size_t pos = begin + 2 + boundary.size();
+    closing = end - pos >= 2 && raw[pos] == '-' && raw[pos + 1] == '-';
+    return onlyBlanks(raw, closing ? pos + 2 : pos, end);
 }
 
 struct Range {
@@ -217,32 +276,31 @@ struct Range {
 
 // The parts of the multipart body [begin, end): each from the line after a delimiter to the
 // line break before the next one. The text before the first delimiter and after the closing
-// one is ignored; a body whose closing delimiter is missing ends its last part.
+// one is ignored; a body whose closing delimiter is missing ends its last part. An inner
+// multipart that uses this boundary again thus has its parts read as this one's, as other
+// mail programs read it.
 std::vector<Range> splitParts(const std::string& raw, size_t begin, size_t end, const std::string& boundary)
 {
     std::vector<Range> parts;
     bool open = false;
     size_t partBegin = 0;
-    size_t line = begin;
-    while (line < end) {
-        const void* lf = std::memchr(raw.data() + line, '\n', end - line);
-        const size_t lineEnd = lf ? size_t(static_cast<const char*>(lf) - raw.data()) : end;
+    size_t previousEnd = begin; // where the line break before the current line starts
+    LineReader line(raw, begin, end);
+    while (!line.atEnd()) {
+        const size_t lineEnd = line.textEnd();
         bool closing = false;
-        if (raw[line] == '-' && isDelimiter(raw, line, lineEnd, boundary, closing)) {
-            if (open) {
-                size_t partEnd = line;
-                if (partEnd > partBegin && raw[partEnd - 1] == '\n')
-                    --partEnd;
-                if (partEnd > partBegin && raw[partEnd - 1] == '\r')
-                    --partEnd;
-                parts.push_back({partBegin, std::max(partBegin, partEnd)});
-            }
+        if (raw[line.pos()] == '-' && isDelimiter(raw, line.pos(), lineEnd, boundary, closing)) {
+            if (open)
+                parts.push_back({partBegin, std::max(partBegin, previousEnd)});
             if (closing)
                 return parts;
             open = true;
-            partBegin = std::min(lineEnd + 1, end);
+            line.advance();
+            partBegin = previousEnd = line.pos();
+            continue;
         }
-        line = lineEnd + 1;
+        previousEnd = lineEnd;
+        line.advance();
     }
     if (open)
         parts.push_back({partBegin, end});
@@ -267,14 +325,49 @@ vmime::charset charsetOf(const vmime::header& h)
     return vmime::charset(vmime::charsets::US_ASCII);
 }
 
+// Uuencoded lines (after any "begin" line, up to "end" or a line of no bytes): each gives
+// the bytes its first character counts, never more than its characters hold.
+std::string uudecoded(const std::string& raw, Range body)
+{
+    std::string out;
+    bool begun = false;
+    for (LineReader line(raw, body.begin, body.end); !line.atEnd(); line.advance()) {
+        const size_t pos = line.pos();
+        const size_t len = line.textEnd() - pos;
+        if (!begun && len >= 6 && raw.compare(pos, 6, "begin ") == 0) {
+            begun = true;
+            continue;
+        }
+        if (len == 0)
+            continue;
+        if (len >= 3 && raw.compare(pos, 3, "end") == 0)
+            break;
+        begun = true;
+        auto sextet = [&raw](size_t at) { return unsigned(static_cast<unsigned char>(raw[at]) - 0x20) & 0x3fu; };
+        const size_t count = std::min<size_t>(sextet(pos), (len - 1) * 3 / 4);
+        if (count == 0)
+            break;
+        for (size_t i = 0, at = pos + 1; i < count; at += 4) {
+            const unsigned v[4] = {sextet(at), at + 1 < pos + len ? sextet(at + 1) : 0u,
+                                   at + 2 < pos + len ? sextet(at + 2) : 0u, at + 3 < pos + len ? sextet(at + 3) : 0u};
+            const char bytes[3] = {char(v[0] << 2 | v[1] >> 4), char(v[1] << 4 | v[2] >> 2), char(v[2] << 6 | v[3])};
+            for (int b = 0; b < 3 && i < count; ++b, ++i)
+                out += bytes[b];
+        }
+    }
+    return out;
+}
+
 // The contents of a body decoded from its transfer encoding; an encoding we cannot decode
 // leaves the bytes as they are.
 std::string decodedBytes(const vmime::header& h, const std::string& raw, Range body)
 {
     const vmime::encoding enc = encodingOf(h);
     const std::string& name = enc.getName();
-    if (name == vmime::encodingTypes::SEVEN_BIT || name == vmime::encodingTypes::EIGHT_BIT ||
-        name == vmime::encodingTypes::BINARY)
+    // VMime 0.9.2's uuencode decoder writes past its buffer on hostile lines: ours reads them.
+    if (name.find("uu") != std::string::npos)
+        return uudecoded(raw, body);
+    if (name != vmime::encodingTypes::BASE64 && name != vmime::encodingTypes::QUOTED_PRINTABLE)
         return raw.substr(body.begin, body.end - body.begin);
     try {
         std::string out;
@@ -307,20 +400,19 @@ std::string contentFields(const std::string& raw, size_t begin, size_t end)
 {
     std::string out;
     bool keep = false;
-    size_t line = begin;
-    while (line < end) {
-        const void* lf = std::memchr(raw.data() + line, '\n', end - line);
-        const size_t next = lf ? size_t(static_cast<const char*>(lf) - raw.data()) + 1 : end;
-        if (raw[line] != ' ' && raw[line] != '\t') {
+    for (LineReader line(raw, begin, end); !line.atEnd(); line.advance()) {
+        const size_t pos = line.pos();
+        const size_t text = line.textEnd();
+        if (raw[pos] != ' ' && raw[pos] != '\t') {
             keep = false;
             for (const char* name : {"content-type:", "content-disposition:", "content-transfer-encoding:"}) {
                 const size_t len = std::strlen(name);
-                keep = keep || (next - line > len && strncasecmp(raw.c_str() + line, name, len) == 0);
+                keep = keep || (text - pos >= len && strncasecmp(raw.c_str() + pos, name, len) == 0);
             }
         }
+        // VMime is given LF line ends: it does not read a lone CR as one.
         if (keep)
-            out.append(raw, line, next - line);
-        line = next;
+            out.append(raw, pos, text - pos).append(1, '\n');
     }
     return out;
 }
@@ -329,13 +421,15 @@ std::string contentFields(const std::string& raw, size_t begin, size_t end)
 // own parser reads a whole tree of any depth, recursively, before anything can be checked.
 // Work stays linear in the message's size times the nesting allowed.
 struct Walker {
-    Walker(const std::string& message, bool keepData)
+    Walker(const std::string& message, bool keepData, WalkTrace* walkTrace)
         : raw(message)
         , withData(keepData)
+        , trace(walkTrace)
     {
     }
     const std::string& raw;
     bool withData;
+    WalkTrace* trace;
     ParsedMessage result;
     bool haveText = false;
     QString html;
@@ -344,6 +438,8 @@ struct Walker {
     void walk(Range entity, int nesting)
     {
         const size_t bodyStart = bodyStartOf(raw, entity.begin, entity.end);
+        if (trace)
+            trace->entities.push_back({entity.begin, bodyStart, entity.end, nesting});
         vmime::header h;
         try {
             h.parse(contentFields(raw, entity.begin, bodyStart));
@@ -376,7 +472,10 @@ struct Walker {
                 }
                 return;
             }
-            // A multipart body without a single delimiter is shown as its text.
+            // A multipart body without a single delimiter is shown as its text; an empty one
+            // (an inner multipart whose parent took its delimiters) shows nothing.
+            if (onlyBlanksAndBreaks(raw, body.begin, body.end))
+                return;
             info.subType = QStringLiteral("plain");
             info.type = QStringLiteral("text");
         }
@@ -424,16 +523,7 @@ QString normaliseLineEnds(QString s)
 
 std::string HeaderOf(const std::string& raw)
 {
-    size_t lf = raw.find("\n\n");
-    size_t crlf = raw.find("\r\n\r\n");
-    if (raw.rfind("\r\n", 0) == 0 || raw.rfind("\n", 0) == 0)
-        return std::string();
-    size_t end = std::string::npos;
-    if (lf != std::string::npos)
-        end = lf + 2;
-    if (crlf != std::string::npos && (end == std::string::npos || crlf + 4 < end))
-        end = crlf + 4;
-    return end == std::string::npos ? raw : raw.substr(0, end);
+    return raw.substr(0, bodyStartOf(raw, 0, raw.size()));
 }
 
 namespace {
@@ -442,25 +532,20 @@ namespace {
 std::optional<std::string> fieldValue(const std::string& header, const char* name)
 {
     const size_t len = std::strlen(name);
-    size_t pos = 0;
-    while (pos < header.size()) {
-        size_t end = header.find('\n', pos);
-        if (end == std::string::npos)
-            end = header.size();
-        if (end - pos >= len && strncasecmp(header.c_str() + pos, name, len) == 0) {
-            std::string value = header.substr(pos + len, end - pos - len);
-            // Continuation lines start with a blank.
-            while (end + 1 < header.size() && (header[end + 1] == ' ' || header[end + 1] == '\t')) {
-                const size_t next = std::min(header.find('\n', end + 1), header.size());
-                value += header.substr(end + 1, next - end - 1);
-                end = next;
-            }
-            for (char& c : value)
-                if (c == '\r' || c == '\t')
-                    c = ' ';
-            return value;
-        }
-        pos = end + 1;
+    // Only the header: bytes read up to a blank line may hold the body when there is none.
+    const size_t end = bodyStartOf(header, 0, header.size());
+    for (LineReader line(header, 0, end); !line.atEnd(); line.advance()) {
+        const size_t pos = line.pos();
+        if (line.textEnd() - pos < len || strncasecmp(header.c_str() + pos, name, len) != 0)
+            continue;
+        std::string value = header.substr(pos + len, line.textEnd() - pos - len);
+        // Continuation lines start with a blank.
+        for (line.advance(); !line.atEnd() && (header[line.pos()] == ' ' || header[line.pos()] == '\t'); line.advance())
+            value.append(header, line.pos(), line.textEnd() - line.pos());
+        for (char& c : value)
+            if (c == '\r' || c == '\t')
+                c = ' ';
+        return value;
     }
     return std::nullopt;
 }
@@ -634,10 +719,10 @@ HeaderSummary SummariseHeader(const std::string& headerBytes)
     return s;
 }
 
-ParsedMessage ParseMessage(const std::string& raw, bool withData)
+ParsedMessage ParseMessage(const std::string& raw, bool withData, WalkTrace* trace)
 {
     InitVmime();
-    Walker w(raw, withData);
+    Walker w(raw, withData, trace);
     try {
         w.walk(Range{0, raw.size()}, 0);
     } catch (const std::exception&) {

@@ -31,7 +31,21 @@ struct ParsedMessage {
     std::vector<AttachmentPart> attachments;
     QString error; // why the message cannot be shown (nested too deep, too many parts); empty when it can
 };
+// The entities a walk went through, in the order read, for the fuzz target's checks.
+struct WalkTrace {
+    struct Entity {
+        size_t begin, bodyBegin, end; // byte offsets in the message
+        int nesting;                  // 0 for the message itself
+    };
+    std::vector<Entity> entities;
+};
+
+// Real mail nests a handful of multipart levels; a message nested deeper is hostile.
+inline constexpr int kMaxNesting = 32;
+// Every part costs a header parse; this many keep a message of a few MB within about a second.
+inline constexpr size_t kMaxParts = 20000;
+
 // Parses a whole message. With withData the attachments' decoded bytes are kept too.
-ParsedMessage ParseMessage(const std::string& raw, bool withData);
+ParsedMessage ParseMessage(const std::string& raw, bool withData, WalkTrace* trace = nullptr);
 
 } // namespace quillet::mailmime
