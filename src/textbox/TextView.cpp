@@ -41,10 +41,16 @@ constexpr qsizetype kLongRun = 16 * 1024;
 struct RunScanner {
     qsizetype run = 0;
     bool found = false;
-    void Scan(QStringView text)
+    void Scan(TextSpan text)
     {
-        const char16_t* p = text.utf16();
-        for (qsizetype i = 0, n = text.size(); i < n; ++i) {
+        if (text.IsLatin1())
+            Scan(reinterpret_cast<const uchar*>(text.Latin1().data()), text.size());
+        else
+            Scan(text.Utf16().utf16(), text.size());
+    }
+    template <typename Unit> void Scan(const Unit* p, qsizetype n)
+    {
+        for (qsizetype i = 0; i < n; ++i) {
             const char16_t c = p[i];
             if (c <= u' ' || (c >= 0x80 && QChar(c).isSpace())) {
                 run = 0;
@@ -196,7 +202,7 @@ void TextView::CaretEdited()
         EnsureVisible(Caret());
 }
 
-void TextView::Assign(const QString& text, const std::function<void(int)>& progress)
+void TextView::Assign(const StoredText& text, const std::function<void(int)>& progress)
 {
     const bool wasReadOnly = m_readOnly;
     if (progress)
@@ -208,14 +214,14 @@ void TextView::Assign(const QString& text, const std::function<void(int)>& progr
     qsizetype scanned = 0;
     const auto indexed = [&](qsizetype done, qsizetype total) {
         if (!runs.found)
-            runs.Scan(QStringView(text).mid(scanned, done - scanned));
+            runs.Scan(text.Span().mid(scanned, done - scanned));
         scanned = done;
         if (progress)
             progress(int(done * 1000 / total));
     };
     const auto settled = [&] {
         if (!runs.found)
-            runs.Scan(QStringView(text).mid(scanned));
+            runs.Scan(text.Span().mid(scanned, text.size() - scanned));
         m_wrap = runs.found ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
         m_layout.SetPreedit(-1, QString(), {});
         m_layout.Clear();

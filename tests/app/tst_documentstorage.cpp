@@ -303,32 +303,42 @@ private Q_SLOTS:
         QFile::remove(path);
     }
 
-    // The line index costs more than the text for short lines: the check counts both.
+    // The line index costs more than the text for short lines, and a text beyond Latin-1 two
+    // bytes a unit beside the bytes it was read from: the check counts what the load takes.
     void documentFitsInMemory_data()
     {
         QTest::addColumn<qint64>("bytes");
         QTest::addColumn<qint64>("lineBreaks");
+        QTest::addColumn<qint64>("wideUnits");
         QTest::addColumn<quint64>("available");
         QTest::addColumn<bool>("fits");
         const quint64 plenty = quint64(1) << 50;
         const qint64 mib = 1 << 20;
-        QTest::newRow("empty") << qint64(0) << qint64(0) << quint64(0) << true;
-        QTest::newRow("four times the file is free") << qint64(100) << qint64(0) << quint64(400) << true;
-        QTest::newRow("less is free") << qint64(100) << qint64(0) << quint64(399) << false;
-        QTest::newRow("each line break its index entry") << qint64(100) << qint64(100) << quint64(1600) << true;
-        QTest::newRow("less for the index") << qint64(100) << qint64(100) << quint64(1599) << false;
-        QTest::newRow("100 MiB of LF, 1 GB free") << 100 * mib << 100 * mib << quint64(1000) * 1000 * 1000 << false;
+        QTest::newRow("empty") << qint64(0) << qint64(0) << qint64(0) << quint64(0) << true;
+        QTest::newRow("one byte a unit, twice the file is free")
+            << qint64(100) << qint64(0) << qint64(0) << quint64(200) << true;
+        QTest::newRow("less is free") << qint64(100) << qint64(0) << qint64(0) << quint64(199) << false;
+        QTest::newRow("each line break its index entry")
+            << qint64(100) << qint64(100) << qint64(0) << quint64(1400) << true;
+        QTest::newRow("less for the index") << qint64(100) << qint64(100) << qint64(0) << quint64(1399) << false;
+        QTest::newRow("UTF-16 beside the bytes") << qint64(100) << qint64(0) << qint64(90) << quint64(460) << true;
+        QTest::newRow("less for UTF-16") << qint64(100) << qint64(0) << qint64(90) << quint64(459) << false;
+        QTest::newRow("100 MiB of LF, 1 GB free")
+            << 100 * mib << 100 * mib << qint64(0) << quint64(1000) * 1000 * 1000 << false;
         QTest::newRow("1.9 GB of empty lines, 16 GB free")
-            << qint64(1900) * 1000 * 1000 << qint64(1900) * 1000 * 1000 << (quint64(16) << 30) << false;
-        QTest::newRow("largest the box holds") << kLargestDocumentBytes << qint64(0) << plenty << true;
-        QTest::newRow("2^31 bytes") << kLargestDocumentBytes + 1 << qint64(0) << plenty << false;
+            << qint64(1900) * 1000 * 1000 << qint64(1900) * 1000 * 1000 << qint64(0) << (quint64(16) << 30) << false;
+        QTest::newRow("1 GiB of ASCII, 3 GB free")
+            << (qint64(1) << 30) << (qint64(1) << 30) / 70 << qint64(0) << quint64(3) * 1000 * 1000 * 1000 << true;
+        QTest::newRow("largest the box holds") << kLargestDocumentBytes << qint64(0) << qint64(0) << plenty << true;
+        QTest::newRow("2^31 bytes") << kLargestDocumentBytes + 1 << qint64(0) << qint64(0) << plenty << false;
     }
     void documentFitsInMemory()
     {
         QFETCH(qint64, bytes);
         QFETCH(qint64, lineBreaks);
+        QFETCH(qint64, wideUnits);
         QFETCH(quint64, available);
-        QTEST(DocumentFitsInMemory(bytes, lineBreaks, available), "fits");
+        QTEST(DocumentFitsInMemory(bytes, lineBreaks, available, wideUnits), "fits");
     }
 
     // Saving someone's file keeps whose it is and its exact mode (root may keep the owner).

@@ -245,12 +245,13 @@ void TstTextCodec::halfCharactersAreReplacementCharacters()
     QFETCH(QByteArray, bytes);
     QCOMPARE(EncodeDocument(text, TextEncoding::Utf8).bytes, bytes);
     QByteArray streamed;
-    QVERIFY(StreamDocument([&](const std::function<bool(QStringView)>& visit) { return visit(text); },
-                           TextEncoding::Utf8,
-                           [&](QByteArrayView b) {
-                               streamed += b;
-                               return true;
-                           }));
+    QVERIFY(
+        StreamDocument([&](const std::function<bool(textbox::TextSpan)>& visit) { return visit(QStringView(text)); },
+                       TextEncoding::Utf8,
+                       [&](QByteArrayView b) {
+                           streamed += b;
+                           return true;
+                       }));
     QCOMPARE(streamed, bytes);
 }
 
@@ -264,7 +265,7 @@ void TstTextCodec::streamedAsEncoded()
     for (qsizetype cut = 0; cut <= text.size(); ++cut) {
         QByteArray bytes;
         TextEncoding used;
-        const auto spans = [&](const std::function<bool(QStringView)>& visit) {
+        const auto spans = [&](const std::function<bool(textbox::TextSpan)>& visit) {
             return visit(QStringView(text).left(cut)) && visit(QStringView(text).mid(cut));
         };
         QVERIFY(StreamDocument(
@@ -278,9 +279,10 @@ void TstTextCodec::streamedAsEncoded()
         QCOMPARE(used, whole.encoding);
     }
     // A failing sink fails the whole.
-    QVERIFY(!StreamDocument([&](const std::function<bool(QStringView)>& visit) { return visit(text); }, encoding,
-                            [](QByteArrayView) { return false; }) ||
-            (text.isEmpty() && encoding != TextEncoding::Utf8Bom));
+    QVERIFY(
+        !StreamDocument([&](const std::function<bool(textbox::TextSpan)>& visit) { return visit(QStringView(text)); },
+                        encoding, [](QByteArrayView) { return false; }) ||
+        (text.isEmpty() && encoding != TextEncoding::Utf8Bom));
 }
 
 QTEST_GUILESS_MAIN(TstTextCodec)
