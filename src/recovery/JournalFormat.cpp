@@ -143,6 +143,33 @@ quint32 TextCrc(QStringView text, quint32 crc)
     return Crc32(QByteArrayView(reinterpret_cast<const char*>(text.utf16()), text.size() * 2), crc);
 }
 
+bool ForEachUtf16Slice(const textbox::StoredText& text, const std::function<bool(QByteArrayView)>& slice)
+{
+    if (!text.IsLatin1()) {
+        const QString& s = text.Utf16();
+        return s.isEmpty() || slice(QByteArrayView(reinterpret_cast<const char*>(s.utf16()), s.size() * 2));
+    }
+    constexpr qsizetype kUnits = qsizetype(256) << 10;
+    const QByteArray& bytes = text.Latin1();
+    QString widened;
+    for (qsizetype at = 0; at < bytes.size(); at += kUnits) {
+        widened = QLatin1StringView(bytes.constData() + at, std::min(kUnits, bytes.size() - at));
+        if (!slice(QByteArrayView(reinterpret_cast<const char*>(widened.utf16()), widened.size() * 2)))
+            return false;
+    }
+    return true;
+}
+
+quint32 TextCrc(const textbox::StoredText& text)
+{
+    quint32 crc = 0;
+    ForEachUtf16Slice(text, [&crc](QByteArrayView bytes) {
+        crc = Crc32(bytes, crc);
+        return true;
+    });
+    return crc;
+}
+
 QByteArray EncodeStart(const JournalHeader& h)
 {
     QByteArray out(kMagic, 4);
@@ -309,7 +336,7 @@ FileIdentity IdentifyFile(const QString& path, bool withCrc)
     return id;
 }
 
-std::optional<QString> ReadBaseText(const JournalHeader& h)
+std::optional<textbox::StoredText> BaseTextOnDisk(const JournalHeader& h)
 {
     if (h.basePath.isEmpty() || !h.baseFile.Exists())
         return std::nullopt;
@@ -319,16 +346,34 @@ std::optional<QString> ReadBaseText(const JournalHeader& h)
     QFile file(h.basePath);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes = file.readAll();
     if (bytes.size() != h.baseFile.size || Crc32(bytes) != h.baseFile.crc)
         return std::nullopt;
-    QString text = DecodeDocument(bytes).text;
+    // One byte a unit where it can be, in the bytes themselves: no second copy of a large file.
+    DecodedText decoded;
+    DecodeOptions options;
+    options.latin1 = true;
+    options.index = false;
+    DecodeDocumentBytes(std::move(bytes), decoded, options);
+    textbox::StoredText text = decoded.TakeStored();
+    decoded = DecodedText();
     // A saved document's file holds its text plus the line end every save appends.
-    if (text.size() == h.baseLength + 2 && text.endsWith(QLatin1String("\r\n")))
-        text.chop(2);
+    const qsizetype n = text.size();
+    const textbox::TextSpan all = text.Span();
+    if (n == h.baseLength + 2 && all.at(n - 2) == u'\r' && all.at(n - 1) == u'\n')
+        text = text.IsLatin1() ? textbox::StoredText::FromLatin1(text.Latin1().left(n - 2))
+                               : textbox::StoredText(text.Utf16().left(n - 2));
     if (text.size() != h.baseLength || TextCrc(text) != h.baseTextCrc)
         return std::nullopt;
     return text;
+}
+
+std::optional<QString> ReadBaseText(const JournalHeader& h)
+{
+    std::optional<textbox::StoredText> text = BaseTextOnDisk(h);
+    if (!text)
+        return std::nullopt;
+    return text->ToString();
 }
 
 Replayed Replay(const ParsedJournal& journal,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "textbox/PieceTable.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -78,13 +80,21 @@ struct JournalRecord {
     RecordType type = RecordType::Edit;
     qint64 at = 0;
     qint64 removed = 0;
-    QString text;        // Snapshot, Edit
+    QString text; // Snapshot, Edit
+    // Instead of `text`, when set: a loaded text held one byte a unit, written as the same
+    // UTF-16LE a slice at a time, so that it is never widened whole.
+    std::optional<textbox::StoredText> stored;
     DocumentFacts facts; // Facts
 };
 
 // CRC-32 (zlib's) carried on from `crc`.
 quint32 Crc32(QByteArrayView bytes, quint32 crc = 0);
 quint32 TextCrc(QStringView text, quint32 crc = 0);
+quint32 TextCrc(const textbox::StoredText& text);
+// The base text the file at the header's path holds, as ReadBaseText, one byte a unit where it can be.
+std::optional<textbox::StoredText> BaseTextOnDisk(const JournalHeader& h);
+// Calls `slice` with the text's UTF-16LE bytes in order, a slice at a time, until it returns false.
+bool ForEachUtf16Slice(const textbox::StoredText& text, const std::function<bool(QByteArrayView)>& slice);
 
 // The file's first bytes: magic and version, then the header record.
 QByteArray EncodeStart(const JournalHeader& header);

@@ -581,6 +581,14 @@ QString PieceTable::Text() const
     return out;
 }
 
+StoredText PieceTable::Stored() const
+{
+    if (m_original.narrow && m_root >= 0 && m_nodes[size_t(m_root)].left < 0 && m_nodes[size_t(m_root)].right < 0 &&
+        !m_nodes[size_t(m_root)].added && m_nodes[size_t(m_root)].length == m_original.latin1.size())
+        return StoredText::FromLatin1(m_original.latin1);
+    return Text();
+}
+
 qsizetype PieceTable::StorageBytes() const
 {
     return (m_original.narrow ? m_original.latin1.size() : m_original.text.size() * 2) + m_added.text.size() * 2;

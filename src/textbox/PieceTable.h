@@ -112,6 +112,9 @@ public:
     TextSpan SpanAt(qsizetype offset, qsizetype* spanStart) const;
     QString Mid(qsizetype offset, qsizetype length) const;
     QString Text() const;
+    // The text as it is held: the loaded text itself (shared, one byte a unit where it was
+    // loaded so) while it is untouched, else Text().
+    StoredText Stored() const;
     // Calls `visit` with the text's pieces in order, until it returns false; false then.
     bool ForEachSpan(const std::function<bool(TextSpan)>& visit) const;
 

@@ -70,6 +70,11 @@ QString TextBox::Text() const
     return Document().Text();
 }
 
+textbox::StoredText TextBox::Stored() const
+{
+    return Document().Stored();
+}
+
 void TextBox::SetText(const QString& text)
 {
     Assign(text, {});

@@ -29,6 +29,8 @@ public:
 
     // The whole text. SetText replaces it, clears the undo step and raises Change once.
     QString Text() const;
+    // The same text as it is held: a text loaded one byte a unit stays so (shared) until edited.
+    textbox::StoredText Stored() const;
     void SetText(const QString& text);
 
     // Replaces the whole text like SetText, in chunks; `progress` is called with the share

@@ -48,16 +48,30 @@ struct RunScanner {
         else
             Scan(text.Utf16().utf16(), text.size());
     }
+    static bool Breaks(char16_t c) { return c <= u' ' || (c >= 0x80 && QChar(c).isSpace()); }
+    // Looks at the unit that would make the current run too long and back from it to the
+    // first break: in ordinary text one in every kLongRun units is read, and none twice.
     template <typename Unit> void Scan(const Unit* p, qsizetype n)
     {
-        for (qsizetype i = 0; i < n; ++i) {
-            const char16_t c = p[i];
-            if (c <= u' ' || (c >= 0x80 && QChar(c).isSpace())) {
-                run = 0;
-            } else if (++run > kLongRun) {
+        qsizetype start = -run; // where the current run began
+        qsizetype clean = -1;   // [start, clean] holds no break
+        for (;;) {
+            const qsizetype top = std::min(start + kLongRun, n - 1);
+            qsizetype j = top;
+            const qsizetype low = std::max({start, clean + 1, qsizetype(0)});
+            while (j >= low && !Breaks(p[j]))
+                --j;
+            if (j >= low) {
+                start = j + 1;
+                clean = top;
+                continue;
+            }
+            if (start + kLongRun <= n - 1) {
                 found = true;
                 return;
             }
+            run = n - start;
+            return;
         }
     }
 };
