@@ -160,7 +160,7 @@ bool ForEachUtf16Slice(const textbox::StoredText& text, const std::function<bool
     return true;
 }
 
-quint32 TextCrc(const textbox::StoredText& text)
+quint32 StoredTextCrc(const textbox::StoredText& text)
 {
     quint32 crc = 0;
     ForEachUtf16Slice(text, [&crc](QByteArrayView bytes) {
@@ -336,7 +336,49 @@ FileIdentity IdentifyFile(const QString& path, bool withCrc)
     return id;
 }
 
-std::optional<textbox::StoredText> BaseTextOnDisk(const JournalHeader& h)
+bool BaseTextOnDisk(const JournalHeader& h)
+{
+    if (h.basePath.isEmpty() || !h.baseFile.Exists())
+        return false;
+    const FileIdentity now = IdentifyFile(h.basePath, false);
+    if (!now.Exists() || !now.SameFile(h.baseFile))
+        return false;
+    QFile file(h.basePath);
+    if (!file.open(QIODevice::ReadOnly) || file.size() != h.baseFile.size)
+        return false;
+    // Read and decoded a piece at a time: the CRC of the bytes, and of the text's first
+    // baseLength units; what follows may only be the line end every save appends.
+    quint32 bytesCrc = 0, textCrc = 0;
+    qint64 units = 0;
+    QString after;
+    const auto read = [&](char* data, qint64 size) {
+        const qint64 n = file.read(data, size);
+        if (n > 0)
+            bytesCrc = Crc32(QByteArrayView(data, qsizetype(n)), bytesCrc);
+        return n;
+    };
+    const auto rewind = [&] {
+        bytesCrc = textCrc = 0;
+        units = 0;
+        after.clear();
+        return file.seek(0);
+    };
+    const auto piece = [&](QStringView text) {
+        const qsizetype take = qsizetype(std::min<qint64>(text.size(), h.baseLength - units));
+        textCrc = TextCrc(text.left(take), textCrc);
+        units += take;
+        if (after.size() <= 2)
+            after += text.mid(take, 3);
+    };
+    TextEncoding encoding;
+    if (!DecodeDocumentPieces(
+            read, rewind, piece, [] {}, &encoding))
+        return false;
+    return bytesCrc == h.baseFile.crc && units == h.baseLength && textCrc == h.baseTextCrc &&
+           (after.isEmpty() || after == QLatin1String("\r\n"));
+}
+
+std::optional<QString> ReadBaseText(const JournalHeader& h)
 {
     if (h.basePath.isEmpty() || !h.baseFile.Exists())
         return std::nullopt;
@@ -346,34 +388,16 @@ std::optional<textbox::StoredText> BaseTextOnDisk(const JournalHeader& h)
     QFile file(h.basePath);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    QByteArray bytes = file.readAll();
+    const QByteArray bytes = file.readAll();
     if (bytes.size() != h.baseFile.size || Crc32(bytes) != h.baseFile.crc)
         return std::nullopt;
-    // One byte a unit where it can be, in the bytes themselves: no second copy of a large file.
-    DecodedText decoded;
-    DecodeOptions options;
-    options.latin1 = true;
-    options.index = false;
-    DecodeDocumentBytes(std::move(bytes), decoded, options);
-    textbox::StoredText text = decoded.TakeStored();
-    decoded = DecodedText();
+    QString text = DecodeDocument(bytes).text;
     // A saved document's file holds its text plus the line end every save appends.
-    const qsizetype n = text.size();
-    const textbox::TextSpan all = text.Span();
-    if (n == h.baseLength + 2 && all.at(n - 2) == u'\r' && all.at(n - 1) == u'\n')
-        text = text.IsLatin1() ? textbox::StoredText::FromLatin1(text.Latin1().left(n - 2))
-                               : textbox::StoredText(text.Utf16().left(n - 2));
+    if (text.size() == h.baseLength + 2 && text.endsWith(QLatin1String("\r\n")))
+        text.chop(2);
     if (text.size() != h.baseLength || TextCrc(text) != h.baseTextCrc)
         return std::nullopt;
     return text;
-}
-
-std::optional<QString> ReadBaseText(const JournalHeader& h)
-{
-    std::optional<textbox::StoredText> text = BaseTextOnDisk(h);
-    if (!text)
-        return std::nullopt;
-    return text->ToString();
 }
 
 Replayed Replay(const ParsedJournal& journal,

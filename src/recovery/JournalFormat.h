@@ -90,9 +90,10 @@ struct JournalRecord {
 // CRC-32 (zlib's) carried on from `crc`.
 quint32 Crc32(QByteArrayView bytes, quint32 crc = 0);
 quint32 TextCrc(QStringView text, quint32 crc = 0);
-quint32 TextCrc(const textbox::StoredText& text);
-// The base text the file at the header's path holds, as ReadBaseText, one byte a unit where it can be.
-std::optional<textbox::StoredText> BaseTextOnDisk(const JournalHeader& h);
+quint32 StoredTextCrc(const textbox::StoredText& text);
+// Whether the file at the header's path still holds the base text, found out a piece at a time
+// (a large file is never held whole for it).
+bool BaseTextOnDisk(const JournalHeader& h);
 // Calls `slice` with the text's UTF-16LE bytes in order, a slice at a time, until it returns false.
 bool ForEachUtf16Slice(const textbox::StoredText& text, const std::function<bool(QByteArrayView)>& slice);
 

@@ -227,10 +227,10 @@ bool JournalWriter::Create(Start& start)
         // The file must still hold the base text, else the edits could only be replayed onto
         // the wrong bytes: then the text goes in as a snapshot after all.
         h.baseLength = start.baseText.size();
-        h.baseTextCrc = TextCrc(start.baseText);
+        h.baseTextCrc = StoredTextCrc(start.baseText);
         h.baseFile = IdentifyFile(h.basePath, true);
         JournalHeader check = h;
-        const bool onDisk = h.baseFile.Exists() && BaseTextOnDisk(check).has_value();
+        const bool onDisk = h.baseFile.Exists() && BaseTextOnDisk(check);
         if (!onDisk)
             h.snapshot = true;
     }

@@ -66,12 +66,11 @@ bool ReadFull(const std::function<qint64(char*, qint64)>& read, char* data, qint
 
 } // namespace
 
-bool DecodeDocumentStream(const std::function<qint64(char* data, qint64 size)>& read,
-                          const std::function<bool()>& rewind, qint64 sizeHint, DecodedText& result, qint64 chunk)
+bool DecodeDocumentPieces(const std::function<qint64(char* data, qint64 size)>& read,
+                          const std::function<bool()>& rewind, const std::function<void(QStringView)>& piece,
+                          const std::function<void()>& restart, TextEncoding* encoding, qint64 chunk)
 {
     chunk = std::max<qint64>(chunk, 4);
-    QString text;
-    text.reserve(qsizetype(std::max<qint64>(sizeHint, 0)));
     QByteArray buffer(qsizetype(chunk), Qt::Uninitialized);
     qsizetype carried = 0; // bytes of an unfinished sequence kept for the next chunk
     bool first = true, utf8 = true, bom = false;
@@ -91,36 +90,49 @@ bool DecodeDocumentStream(const std::function<qint64(char* data, qint64 size)>& 
         // Each piece decodes on its own, so a truncated or broken sequence is an error.
         QStringDecoder decoder(QStringDecoder::Utf8,
                                QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-        text += decoder.decode(QByteArrayView(buffer.constData() + from, usable - from));
+        const QString decoded = decoder.decode(QByteArrayView(buffer.constData() + from, usable - from));
         if (decoder.hasError()) {
             utf8 = false;
             break;
         }
+        piece(decoded);
         carried = have - usable;
         std::memmove(buffer.data(), buffer.constData() + usable, size_t(carried));
         if (last)
             break;
     }
     if (utf8) {
-        result.text = std::move(text);
-        result.encoding = bom ? TextEncoding::Utf8Bom : TextEncoding::Utf8;
-    } else {
-        // Windows-1252 from the first byte: a mark followed by invalid UTF-8 stays
-        // part of the text, which is the only way such a file can come back unchanged.
-        text.clear();
-        if (!rewind())
-            return false;
-        for (;;) {
-            qint64 got;
-            if (!ReadFull(read, buffer.data(), chunk, &got))
-                return false;
-            if (got == 0)
-                break;
-            text += DecodeWindows1252(QByteArrayView(buffer.constData(), qsizetype(got)));
-        }
-        result.text = std::move(text);
-        result.encoding = TextEncoding::Windows1252;
+        *encoding = bom ? TextEncoding::Utf8Bom : TextEncoding::Utf8;
+        return true;
     }
+    // Windows-1252 from the first byte: a mark followed by invalid UTF-8 stays part of the
+    // text, which is the only way such a file can come back unchanged.
+    restart();
+    if (!rewind())
+        return false;
+    for (;;) {
+        qint64 got;
+        if (!ReadFull(read, buffer.data(), chunk, &got))
+            return false;
+        if (got == 0)
+            break;
+        piece(DecodeWindows1252(QByteArrayView(buffer.constData(), qsizetype(got))));
+    }
+    *encoding = TextEncoding::Windows1252;
+    return true;
+}
+
+bool DecodeDocumentStream(const std::function<qint64(char* data, qint64 size)>& read,
+                          const std::function<bool()>& rewind, qint64 sizeHint, DecodedText& result, qint64 chunk)
+{
+    QString text;
+    text.reserve(qsizetype(std::max<qint64>(sizeHint, 0)));
+    TextEncoding encoding = TextEncoding::Utf8;
+    if (!DecodeDocumentPieces(
+            read, rewind, [&text](QStringView piece) { text += piece; }, [&text] { text.clear(); }, &encoding, chunk))
+        return false;
+    result.text = std::move(text);
+    result.encoding = encoding;
     result.firstLineEnd = FirstLineEnd(result.text);
     return true;
 }
@@ -349,10 +361,8 @@ bool DecodeDocumentBytes(QByteArray bytes, DecodedText& result, const DecodeOpti
     const auto* p = reinterpret_cast<const uchar*>(bytes.constData());
     const bool bom = n >= 3 && std::memcmp(p, kBom, 3) == 0;
     const qsizetype from = bom ? 3 : 0;
-    int threads = options.threads > 0 ? options.threads : int(std::max(1u, std::thread::hardware_concurrency()));
-    // Small files are not worth a thread each.
-    const qint64 chunk =
-        options.chunk > 0 ? options.chunk : std::max<qint64>(qint64(1) << 20, (n - from) / threads + 1);
+    const int threads = options.threads > 0 ? options.threads : int(std::max(1u, std::thread::hardware_concurrency()));
+    const qint64 chunk = options.chunk > 0 ? options.chunk : kSideBySideChunk;
 
     std::vector<Chunk> chunks;
     for (qsizetype at = from; at < n;) {

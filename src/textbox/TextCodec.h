@@ -45,10 +45,13 @@ struct DecodePlan {
     qint64 lineBreaks = 0;
 };
 
+// Chunks of this many bytes keep every core busy on a large file, whatever the number of cores.
+constexpr qint64 kSideBySideChunk = qint64(2) << 20;
+
 struct DecodeOptions {
     // Keep the text one byte a unit where every unit is below U+0100.
     bool latin1 = false;
-    // Bytes in a chunk before it ends at the next line start; 0: one chunk a thread.
+    // Bytes in a chunk before it ends at the next line start; 0: kSideBySideChunk.
     qint64 chunk = 0;
     // Threads decoding side by side; 0: one a core.
     int threads = 0;
@@ -71,6 +74,11 @@ constexpr qint64 kDecodeChunk = qint64(8) << 20;
 bool DecodeDocumentStream(const std::function<qint64(char* data, qint64 size)>& read,
                           const std::function<bool()>& rewind, qint64 sizeHint, DecodedText& result,
                           qint64 chunk = kDecodeChunk);
+// The same decode, handing the text over a piece at a time instead of holding it: `restart`
+// is called when the bytes turn out not to be UTF-8, before the pieces begin again.
+bool DecodeDocumentPieces(const std::function<qint64(char* data, qint64 size)>& read,
+                          const std::function<bool()>& rewind, const std::function<void(QStringView)>& piece,
+                          const std::function<void()>& restart, TextEncoding* encoding, qint64 chunk = kDecodeChunk);
 // Decodes bytes held whole by the same rule: split at line starts into chunks that are checked,
 // decoded and indexed side by side, the choice between UTF-8 and Windows-1252 made once for
 // all of them. Takes the bytes over: a text one byte a unit is made in them. False only when
