@@ -148,11 +148,12 @@ bool readAndDecode(int fd, qint64 size, DecodedText& decoded, const std::functio
     const int parts = int(std::max<qint64>(1, (size + kPart - 1) / kPart));
     std::vector<qint64> got(size_t(parts), 0);
     std::atomic<bool> failed{false};
+    char* const to = bytes.data(); // once, before the threads
     RunSideBySide(parts, [&](int k) {
-        const qint64 from = k * kPart, to = std::min(size, from + kPart);
+        const qint64 from = k * kPart, end = std::min(size, from + kPart);
         qint64& done = got[size_t(k)];
-        while (from + done < to) {
-            const ssize_t n = ::pread(fd, bytes.data() + from + done, size_t(to - from - done), off_t(from + done));
+        while (from + done < end) {
+            const ssize_t n = ::pread(fd, to + from + done, size_t(end - from - done), off_t(from + done));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0)
