@@ -47,11 +47,6 @@ void TextSpan::AppendTo(QString& out) const
         out.append(Utf16());
 }
 
-QString TextSpan::ToString() const
-{
-    return m_latin1 ? QString(Latin1()) : Utf16().toString();
-}
-
 StoredText StoredText::FromLatin1(const QByteArray& latin1)
 {
     StoredText t;
@@ -587,11 +582,6 @@ StoredText PieceTable::Stored() const
         !m_nodes[size_t(m_root)].added && m_nodes[size_t(m_root)].length == m_original.latin1.size())
         return StoredText::FromLatin1(m_original.latin1);
     return Text();
-}
-
-qsizetype PieceTable::StorageBytes() const
-{
-    return (m_original.narrow ? m_original.latin1.size() : m_original.text.size() * 2) + m_added.text.size() * 2;
 }
 
 } // namespace quillet::textbox

@@ -35,7 +35,6 @@ public:
     QLatin1StringView Latin1() const { return QLatin1StringView(m_latin1, m_size); }
     QStringView Utf16() const { return QStringView(m_utf16, m_size); }
     void AppendTo(QString& out) const;
-    QString ToString() const;
 
 private:
     const char* m_latin1 = nullptr;
@@ -59,9 +58,6 @@ public:
     TextSpan Span() const;
     const QString& Utf16() const { return m_utf16; } // empty when IsLatin1()
     const QByteArray& Latin1() const { return m_latin1; }
-    QString ToString() const { return m_isLatin1 ? QString::fromLatin1(m_latin1) : m_utf16; }
-    // The bytes the text takes in memory.
-    qsizetype StorageBytes() const { return m_isLatin1 ? m_latin1.size() : m_utf16.size() * 2; }
 
     std::shared_ptr<std::vector<qsizetype>> lineStarts; // null: not indexed yet
 
@@ -92,9 +88,8 @@ public:
     // unless the text comes with it (taken over then).
     void Reset(const StoredText& text, const std::function<void(qsizetype, qsizetype)>& progress = {},
                qsizetype chunk = qsizetype(4) << 20);
-    // Whether the loaded text is held one byte a unit, and the bytes the two buffers take.
+    // Whether the loaded text is held one byte a unit.
     bool LoadedAsLatin1() const { return m_original.narrow; }
-    qsizetype StorageBytes() const;
 
     qsizetype Length() const;
     qsizetype LineCount() const;
