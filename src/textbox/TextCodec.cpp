@@ -5,6 +5,8 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <sys/mman.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -314,6 +316,17 @@ qsizetype* WriteByteBreaks(const uchar* u, qsizetype n, char16_t next, qsizetype
     return WriteBreaks(u + i, n - i, next, base + i, out);
 }
 
+// Gives the whole pages of [from, to) back to the system: read no more, they are zeros if they
+// are (private memory of this process, freed with its buffer later).
+void ReleasePages(const uchar* from, const uchar* to)
+{
+    static const quintptr page = quintptr(sysconf(_SC_PAGESIZE));
+    const quintptr first = (quintptr(from) + page - 1) & ~(page - 1);
+    const quintptr last = quintptr(to) & ~(page - 1);
+    if (last > first)
+        ::madvise(reinterpret_cast<void*>(first), size_t(last - first), MADV_DONTNEED);
+}
+
 // Windows-1252 one unit a byte, into `out`.
 void DecodeWindows1252Into(QByteArrayView bytes, char16_t* out)
 {
@@ -453,6 +466,9 @@ bool DecodeDocumentBytes(QByteArray bytes, DecodedText& result, const DecodeOpti
     } else {
         QString text(units, Qt::Uninitialized);
         auto* out = reinterpret_cast<char16_t*>(text.data());
+        // Bytes that are ours alone are given back a chunk at a time as the text grows, so
+        // the bytes and the text are never held whole together.
+        const bool release = bytes.isDetached();
         RunSideBySide(
             int(chunks.size()),
             [&](int k) {
@@ -467,6 +483,8 @@ bool DecodeDocumentBytes(QByteArray bytes, DecodedText& result, const DecodeOpti
                 }
                 if (options.index)
                     WriteBreaks(to, c.units, c.next, c.unitsAt, starts + c.breaksAt);
+                if (release)
+                    ReleasePages(p + c.begin, p + c.end);
             },
             threads);
         bytes = QByteArray();
