@@ -59,11 +59,16 @@ double Ms(const QElapsedTimer& t)
     return double(t.nsecsElapsed()) / 1e6;
 }
 
-// Lines of 68 characters of words and CR LF, `bytes` in all; or one line of words.
-void WriteDocument(const QString& path, qint64 bytes, bool oneLine)
+// Lines of 68 characters of words and CR LF, `bytes` in all; or one line of words. With
+// `quotes`, Windows-1252 words with curly quotes and a euro sign, which take UTF-16.
+void WriteDocument(const QString& path, qint64 bytes, bool oneLine, bool quotes = false)
 {
-    static const char* const words[] = {"lorem",  "ipsum", "dolor", "sit", "amet", "quillet",  "editor", "text",
+    static const char* const plain[] = {"lorem",  "ipsum", "dolor", "sit", "amet", "quillet",  "editor", "text",
                                         "window", "line",  "of",    "the", "a",    "document", "page",   "words"};
+    static const char* const cp1252[] = {"caf\xe9", "\x93quoted\x94", "na\xefve", "\x80", "line",  "of",    "the",
+                                         "a",       "text",           "window",   "page", "lorem", "ipsum", "sit",
+                                         "amet",    "words"};
+    const char* const* words = quotes ? cp1252 : plain;
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         std::printf("cannot write %s\n", qPrintable(path));
@@ -425,8 +430,15 @@ int main(int argc, char* argv[])
         const double save = Ms(t);
         const double floor = FloorWriteSync(dir.filePath(QStringLiteral("plain")), QFileInfo(path).size());
         std::printf("  save %.0f ms = %.2fx plain write+fsync (%.0f ms)\n", save, save / floor, floor);
-        if (megabytes >= 100)
+        if (megabytes >= 100) {
             std::printf("  memory: %s\n", qPrintable(MemoryOf(app.applicationFilePath(), path)));
+            // A text beyond Latin-1 is held as UTF-16, decoded beside the bytes it is read from.
+            const QString quoted = dir.filePath(QStringLiteral("quoted.Txt"));
+            WriteDocument(quoted, bytes, false, true);
+            std::printf("  memory, Windows-1252 with curly quotes (UTF-16): %s\n",
+                        qPrintable(MemoryOf(app.applicationFilePath(), quoted)));
+            QFile::remove(quoted);
+        }
         if (QAccessible::isActive())
             CompareAccessibility(app.applicationFilePath(), path);
         QFile::remove(path);
