@@ -1,10 +1,13 @@
 // The text box's engine on documents of 10^6, 10^7 and 10^8 bytes (70-character lines, CR LF)
 // and on a 50 MB single line, through the File steps of a started main window. Each figure
-// comes with the floor it is measured against in the same run (reading and decoding the
-// file, writing and syncing the same bytes), so the ratios hold from machine to machine;
-// the figures of the QPlainTextEdit box the program used before are in docs/architecture.md.
+// comes with the floor it is measured against in the same run (reading the file, writing and
+// syncing the same bytes; the open also against the same open on one thread), so the ratios
+// hold from machine to machine; the figures of the QPlainTextEdit box the program used before
+// are in docs/architecture.md. The peak memory of the open, the first key and the save is
+// measured for 100 MB and for a 1 GiB file, each in a program of its own.
 //
-// Usage: bench_engine [megabytes ...]   (default: 1 10 100)
+// Usage: bench_engine [megabytes ...]   (default: 1 10 100, then 1 GiB for memory)
+//        bench_engine --no-gib [megabytes ...]   (without the 1 GiB file)
 //        (a keystroke to the screen is set against one full repaint of the same box; the 50 MB
 //        line's keystroke against the last document's; under the accessibility bus, open and
 //        save with the bridge against without, in fresh programs taking turns)
@@ -17,6 +20,7 @@
 #include "app/Quillet.h"
 #include "app/Welcome.h"
 #include "platform/MsgBox.h"
+#include "recovery/Recovery.h"
 #include "textbox/TextBox.h"
 #include "textbox/TextCodec.h"
 #include "threed/SSCommand.h"
@@ -37,6 +41,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <thread>
 
 using namespace quillet;
 
@@ -54,16 +59,27 @@ double Ms(const QElapsedTimer& t)
     return double(t.nsecsElapsed()) / 1e6;
 }
 
-// Lines of 68 characters of words and CR LF, `bytes` in all; or one line of words.
-void WriteDocument(const QString& path, qint64 bytes, bool oneLine)
+// Lines of 68 characters of words and CR LF, `bytes` in all; or one line of words. With
+// `quotes`, Windows-1252 words with curly quotes and a euro sign, which take UTF-16.
+void WriteDocument(const QString& path, qint64 bytes, bool oneLine, bool quotes = false)
 {
-    static const char* const words[] = {"lorem",  "ipsum", "dolor", "sit", "amet", "quillet",  "editor", "text",
+    static const char* const plain[] = {"lorem",  "ipsum", "dolor", "sit", "amet", "quillet",  "editor", "text",
                                         "window", "line",  "of",    "the", "a",    "document", "page",   "words"};
+    static const char* const cp1252[] = {"caf\xe9", "\x93quoted\x94", "na\xefve", "\x80", "line",  "of",    "the",
+                                         "a",       "text",           "window",   "page", "lorem", "ipsum", "sit",
+                                         "amet",    "words"};
+    const char* const* words = quotes ? cp1252 : plain;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        std::printf("cannot write %s\n", qPrintable(path));
+        return;
+    }
+    // Written a few MB at a time: a 1 GiB file is not held here.
     QByteArray out;
-    out.reserve(bytes + 80);
+    qint64 written = 0;
     quint32 seed = 12345;
     QByteArray line;
-    while (out.size() < bytes) {
+    while (written < bytes) {
         line.clear();
         while (line.size() < 68) {
             seed = seed * 1103515245u + 12345u;
@@ -73,14 +89,20 @@ void WriteDocument(const QString& path, qint64 bytes, bool oneLine)
         line.truncate(68);
         out += line;
         out += oneLine ? QByteArray(" ") : QByteArray("\r\n");
+        if (out.size() >= (4 << 20) || written + out.size() >= bytes) {
+            out.truncate(qsizetype(std::min<qint64>(out.size(), bytes - written)));
+            if (file.write(out) != out.size()) {
+                std::printf("cannot write %s\n", qPrintable(path));
+                return;
+            }
+            written += out.size();
+            out.clear();
+        }
     }
-    out.truncate(bytes);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size())
-        std::printf("cannot write %s\n", qPrintable(path));
 }
 
-double FloorReadDecode(const QString& path)
+// The floor of an open: reading the file's bytes, nothing more.
+double FloorRead(const QString& path)
 {
     QElapsedTimer t;
     t.start();
@@ -88,12 +110,32 @@ double FloorReadDecode(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return -1;
     QByteArray bytes = file.readAll();
-    const DecodedText decoded = DecodeDocument(bytes);
-    bytes = QByteArray();
     const double ms = Ms(t);
-    if (decoded.text.isEmpty())
-        std::printf("nothing decoded\n");
+    if (bytes.isEmpty())
+        std::printf("nothing read\n");
     return ms;
+}
+
+// The open's own steps on one thread: read, check, decode and index the bytes, fill the box.
+double OpenOnOneThread(Quillet& window, const QString& path)
+{
+    QElapsedTimer t;
+    t.start();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    DecodedText decoded;
+    DecodeOptions options;
+    options.latin1 = true;
+    options.threads = 1;
+    DecodeDocumentBytes(file.readAll(), decoded, options);
+    TextBox& box = *window.Text1;
+    box.SetEncoding(decoded.encoding);
+    box.SetDefaultLineEnd(decoded.firstLineEnd);
+    box.LoadText(decoded.TakeStored(), [](int) {});
+    decoded = DecodedText();
+    QApplication::processEvents();
+    return Ms(t);
 }
 
 double FloorWriteSync(const QString& path, qint64 bytes)
@@ -139,7 +181,7 @@ template <typename F> double Average(int times, F f)
 }
 
 struct Figures {
-    double open = 0, floor = 0, key = 0, keyPaint = 0, fullPaint = 0, ctrlEnd = 0, middle = 0, page = 0;
+    double open = 0, floor = 0, oneThread = 0, key = 0, keyPaint = 0, fullPaint = 0, ctrlEnd = 0, middle = 0, page = 0;
 };
 
 // What the event loop does next after an input event: paints what the event made dirty.
@@ -151,7 +193,9 @@ void PaintPending()
 Figures RunEngine(Quillet& window, const QString& path, bool print)
 {
     Figures f;
-    f.floor = FloorReadDecode(path);
+    f.floor = FloorRead(path);
+    f.oneThread = OpenOnOneThread(window, path);
+    window.Text1->SetText(QString());
     const double wait = LongestWait([&] {
         QElapsedTimer t;
         t.start();
@@ -193,9 +237,10 @@ Figures RunEngine(Quillet& window, const QString& path, bool print)
         box->viewport()->repaint();
     });
     if (print) {
-        std::printf(
-            "  open to editable %.0f ms = %.2fx read+decode (%.0f ms); longest wait of the event loop %.0f ms\n",
-            f.open, f.open / f.floor, f.floor, wait);
+        std::printf("  open to editable %.0f ms = %.2fx the plain read (%.0f ms) = %.2fx the same open on one thread "
+                    "(%.0f ms, %u cores); longest wait of the event loop %.0f ms\n",
+                    f.open, f.open / f.floor, f.floor, f.open / f.oneThread, f.oneThread,
+                    std::thread::hardware_concurrency(), wait);
         std::printf(
             "  keystroke in the middle: %.3f ms own work, %.3f ms to the repainted box = %.2fx one full repaint "
             "of the box (%.3f ms)\n",
@@ -216,12 +261,22 @@ int MemoryChild(const QString& path)
     const long idle = bench::CurrentRssMb();
     if (qEnvironmentVariableIsSet("QUILLET_BENCH_DEBUG"))
         std::fprintf(stderr, "idle %ld MB, peak so far %ld MB\n", idle, bench::PeakRssMb());
+    // As File > Open does it: the marker hidden after the read starts the journal afresh.
     ReadDocumentFile(window, path);
+    window.SetModified(false);
     QApplication::processEvents();
     const long loaded = bench::CurrentRssMb() - idle;
     const long peakLoad = bench::PeakRssMb() - idle;
+    // The first key starts the journal, which checks the file still holds the text.
+    TextBox* box = window.Text1;
+    box->SetSelStart(box->Length() / 2);
+    box->ReplaceSelection(QStringLiteral("x"), textbox::TextView::EditKind::Typing);
+    QApplication::processEvents();
+    if (window.recovery())
+        window.recovery()->Flush();
+    const long peakKey = bench::PeakRssMb() - idle;
     QuickSave(window, path);
-    std::printf("%ld %ld %ld\n", peakLoad, loaded, bench::PeakRssMb() - idle);
+    std::printf("%ld %ld %ld %ld\n", peakLoad, loaded, peakKey, bench::PeakRssMb() - idle);
     return 0;
 }
 
@@ -290,11 +345,16 @@ QString MemoryOf(const QString& self, const QString& path)
     const QList<QByteArray> parts = child.readAllStandardOutput().trimmed().split(' ');
     if (parts.size() < 2)
         return QStringLiteral("(not measured)");
-    QString figures = QStringLiteral("peak of the load %1 MB, after the load %2 MB")
+    QString figures = QStringLiteral("peak of the open %1 MB, after the open %2 MB")
                           .arg(QString::fromLatin1(parts[0]), QString::fromLatin1(parts[1]));
-    if (parts.size() > 2)
-        figures += QStringLiteral(", peak with a save %1 MB").arg(QString::fromLatin1(parts[2]));
-    return figures + QStringLiteral(" over the idle program");
+    if (parts.size() > 3)
+        figures += QStringLiteral(", peak with the first key %1 MB, with a save %2 MB")
+                       .arg(QString::fromLatin1(parts[2]), QString::fromLatin1(parts[3]));
+    const double size = double(QFileInfo(path).size()) / (1 << 20);
+    const double peak = parts.last().toDouble();
+    return figures + QStringLiteral(" over the idle program (the highest %1x the file's %2 MiB)")
+                         .arg(peak / size, 0, 'f', 2)
+                         .arg(size, 0, 'f', 0);
 }
 
 } // namespace
@@ -341,6 +401,7 @@ int main(int argc, char* argv[])
         if (a.toInt() > 0)
             sizes.append(a.toInt());
     }
+    const bool gib = !args.contains(QStringLiteral("--no-gib"));
     if (sizes.isEmpty())
         sizes = {1, 10, 100};
     // The bridge comes up once it has reached the accessibility bus.
@@ -369,8 +430,15 @@ int main(int argc, char* argv[])
         const double save = Ms(t);
         const double floor = FloorWriteSync(dir.filePath(QStringLiteral("plain")), QFileInfo(path).size());
         std::printf("  save %.0f ms = %.2fx plain write+fsync (%.0f ms)\n", save, save / floor, floor);
-        if (megabytes >= 100)
+        if (megabytes >= 100) {
             std::printf("  memory: %s\n", qPrintable(MemoryOf(app.applicationFilePath(), path)));
+            // A text beyond Latin-1 is held as UTF-16, decoded beside the bytes it is read from.
+            const QString quoted = dir.filePath(QStringLiteral("quoted.Txt"));
+            WriteDocument(quoted, bytes, false, true);
+            std::printf("  memory, Windows-1252 with curly quotes (UTF-16): %s\n",
+                        qPrintable(MemoryOf(app.applicationFilePath(), quoted)));
+            QFile::remove(quoted);
+        }
         if (QAccessible::isActive())
             CompareAccessibility(app.applicationFilePath(), path);
         QFile::remove(path);
@@ -383,6 +451,15 @@ int main(int argc, char* argv[])
     const Figures longLine = RunEngine(window, line, true);
     std::printf("  keystroke against the lines of %d MB: own work %.2fx, to the repainted box %.2fx\n", sizes.last(),
                 longLine.key / normal.key, longLine.keyPaint / normal.keyPaint);
+    QFile::remove(line);
+    if (gib) {
+        // Only the memory: the file is written, opened, typed into and saved in a program of its own.
+        const QString big = dir.filePath(QStringLiteral("gib.Txt"));
+        WriteDocument(big, qint64(1) << 30, false);
+        std::printf("--- 1 GiB, %lld lines\n", static_cast<long long>((qint64(1) << 30) / 70));
+        std::printf("  memory: %s\n", qPrintable(MemoryOf(app.applicationFilePath(), big)));
+        QFile::remove(big);
+    }
     // The QPlainTextEdit box lays such a line out whole: it had not opened it after five
     // minutes, so it is left out here.
     return 0;

@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <functional>
 #include <optional>
@@ -37,27 +38,12 @@ const QString kTooLarge = QStringLiteral(
 const QString kChangedQuestion = QStringLiteral(
     "The file (%1) was changed by another program since it was opened or saved. Do you want to replace it?");
 
-// Memory a load takes per byte of the file: the decoded text (two bytes a character) that the
-// text box holds and a chunk of bytes at a time while it is read; twice that leaves room for
-// editing and the rows laid out on screen. Each line break adds its entry in the line index
-// (eight bytes) and room for the index to grow by half while the text is edited.
-constexpr quint64 kMemoryPerFileByte = 4;
+// Memory a load takes: the file's bytes, read whole, and the text made from them. A text one
+// byte a unit is made in those bytes; UTF-16 takes two bytes a unit beside them. Room for
+// editing and the rows laid out on screen is as much again as the text. Each line break adds
+// its entry in the line index (eight bytes) and room for the index to grow by half while the
+// text is edited.
 constexpr quint64 kMemoryPerLineBreak = 12;
-
-// Line breaks as the text box counts them: LF, CR LF and a lone CR each one. `lastWasCr`
-// carries a CR at the end of one chunk over to the next.
-qint64 countLineBreaks(QByteArrayView bytes, bool& lastWasCr)
-{
-    qint64 breaks = 0;
-    for (const char c : bytes) {
-        if (c == '\n')
-            breaks += lastWasCr ? 0 : 1;
-        else if (c == '\r')
-            ++breaks;
-        lastWasCr = c == '\r';
-    }
-    return breaks;
-}
 
 // Files and texts above this size load in chunks behind a progress bar.
 constexpr qsizetype kChunkedLoadThreshold = 4 * 1024 * 1024;
@@ -67,7 +53,7 @@ constexpr qsizetype kChunkedLoadThreshold = 4 * 1024 * 1024;
 // has the same two bytes in every encoding a document is written in.
 bool writeDocument(QIODevice& file, const TextBox& box)
 {
-    const auto spans = [&box](const std::function<bool(QStringView)>& visit) { return box.ForEachSpan(visit); };
+    const auto spans = [&box](const std::function<bool(textbox::TextSpan)>& visit) { return box.ForEachSpan(visit); };
     return StreamDocument(spans, box.Encoding(), [&file](QByteArrayView bytes) { return WriteAll(file, bytes); }) &&
            WriteAll(file, QByteArrayView("\r\n", 2));
 }
@@ -81,7 +67,7 @@ bool savedFileOpens(const TextBox& box)
     if (qint64(box.Length()) * 3 + 3 <= room)
         return true;
     qint64 bytes = 0;
-    const auto spans = [&box](const std::function<bool(QStringView)>& visit) { return box.ForEachSpan(visit); };
+    const auto spans = [&box](const std::function<bool(textbox::TextSpan)>& visit) { return box.ForEachSpan(visit); };
     return StreamDocument(spans, box.Encoding(), [&bytes](QByteArrayView slice) {
         bytes += slice.size();
         return bytes <= room;
@@ -147,37 +133,50 @@ private:
     Quillet& m_window;
 };
 
-// Reads the file's `size` bytes from its start and decodes them, a chunk at a time so that
-// its bytes and its text are never held together, and counts the line breaks on the way. No
-// further than the size that was checked: a file that grows while it is read (a log) is taken
-// as it was then.
-bool readAndDecode(int fd, qint64 size, DecodedText& decoded, qint64& lineBreaks)
+// Reads the file's `size` bytes from its start, in parallel parts, and decodes them side by
+// side in chunks split at line starts (`DecodeDocumentBytes`): the text one byte a unit in the
+// bytes themselves where it can be, its line index, and the CRC-32 of the bytes. No further
+// than the size that was checked: a file that grows while it is read (a log) is taken as it
+// was then; one that shrinks, as far as it goes. `admit` is asked before the text is made.
+// False on a read error or a refusal (`refused` says which).
+bool readAndDecode(int fd, qint64 size, DecodedText& decoded, const std::function<bool(const DecodePlan&)>& admit,
+                   bool& refused)
 {
-    qint64 done = 0;
-    bool lastWasCr = false;
-    lineBreaks = 0;
-    const auto read = [&](char* data, qint64 want) -> qint64 {
-        const qint64 room = std::min(want, size - done);
-        if (room <= 0)
-            return 0;
-        ssize_t n = 0;
-        do
-            n = ::read(fd, data, size_t(room));
-        while (n < 0 && errno == EINTR);
-        if (n > 0) {
+    refused = false;
+    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+    constexpr qint64 kPart = qint64(8) << 20;
+    const int parts = int(std::max<qint64>(1, (size + kPart - 1) / kPart));
+    std::vector<qint64> got(size_t(parts), 0);
+    std::atomic<bool> failed{false};
+    char* const to = bytes.data(); // once, before the threads
+    RunSideBySide(parts, [&](int k) {
+        const qint64 from = k * kPart, end = std::min(size, from + kPart);
+        qint64& done = got[size_t(k)];
+        while (from + done < end) {
+            const ssize_t n = ::pread(fd, to + from + done, size_t(end - from - done), off_t(from + done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                failed = true;
+            if (n <= 0)
+                break;
             done += n;
-            lineBreaks += countLineBreaks(QByteArrayView(data, qsizetype(n)), lastWasCr);
         }
-        return n;
-    };
-    const auto rewind = [&] {
-        done = 0;
-        lineBreaks = 0;
-        lastWasCr = false;
-        return ::lseek(fd, 0, SEEK_SET) == 0;
-    };
-    // A file smaller than a chunk is read in one piece into a buffer of its own size.
-    return DecodeDocumentStream(read, rewind, size, decoded, std::min(size + 1, kDecodeChunk));
+    });
+    if (failed)
+        return false;
+    qint64 read = 0;
+    for (int k = 0; k < parts; ++k) {
+        read += got[size_t(k)];
+        if (read < std::min(size, (k + 1) * kPart))
+            break; // the file ended there
+    }
+    bytes.truncate(qsizetype(read));
+    DecodeOptions options;
+    options.latin1 = true;
+    options.admit = admit;
+    refused = !DecodeDocumentBytes(std::move(bytes), decoded, options);
+    return !refused;
 }
 
 // Runs a large load's reading on a worker thread while the event loop goes on without user
@@ -199,10 +198,10 @@ bool runAside(LoadProgress& progress, const std::function<bool()>& job)
     return ok;
 }
 
-void loadIntoBox(TextBox& box, const QString& text, LoadProgress* progress)
+void loadIntoBox(TextBox& box, const textbox::StoredText& text, LoadProgress* progress)
 {
     if (!progress) {
-        box.SetText(text);
+        box.LoadText(text, {});
         return;
     }
     box.LoadText(text, [progress](int done) { progress->Set(500 + done / 2); });
@@ -249,11 +248,14 @@ bool SaveDocumentText(Quillet& window, const QString& path)
     return false;
 }
 
-bool DocumentFitsInMemory(qint64 fileBytes, qint64 lineBreaks, quint64 availableMemory)
+bool DocumentFitsInMemory(qint64 fileBytes, qint64 lineBreaks, quint64 availableMemory, qint64 wideUnits)
 {
-    if (fileBytes > kLargestDocumentBytes || fileBytes < 0 || lineBreaks < 0)
+    if (fileBytes > kLargestDocumentBytes || fileBytes < 0 || lineBreaks < 0 || wideUnits < 0 ||
+        wideUnits > kLargestDocumentBytes)
         return false;
-    return quint64(fileBytes) * kMemoryPerFileByte + quint64(lineBreaks) * kMemoryPerLineBreak <= availableMemory;
+    const quint64 text = wideUnits > 0 ? quint64(wideUnits) * 2 : quint64(fileBytes);
+    const quint64 beside = wideUnits > 0 ? quint64(fileBytes) : 0;
+    return beside + text * 2 + quint64(lineBreaks) * kMemoryPerLineBreak <= availableMemory;
 }
 
 ReadOutcome ReadDocumentFile(Quillet& window, const QString& path)
@@ -283,30 +285,29 @@ ReadOutcome ReadDocumentFile(Quillet& window, const QString& path)
         return ReadOutcome::TooLarge;
     }
     DecodedText decoded;
-    qint64 lineBreaks = 0;
     std::optional<RefuseDropsAndClose> refusal;
     std::optional<LoadProgress> progress;
-    const auto readFile = [&] { return readAndDecode(fd, size, decoded, lineBreaks); };
+    // A file of many short lines needs more for its line index than for its text, and one
+    // beyond Latin-1 two bytes a unit: checked once the bytes are, before the text is made.
+    const auto admit = [size, available](const DecodePlan& plan) {
+        return DocumentFitsInMemory(size, plan.lineBreaks, available, plan.latin1 ? 0 : plan.units);
+    };
+    bool refused = false;
+    const auto readFile = [&] { return readAndDecode(fd, size, decoded, admit, refused); };
     if (size >= kChunkedLoadThreshold) {
         refusal.emplace(window);
         progress.emplace(window);
     }
     if (!(progress ? runAside(*progress, readFile) : readFile())) {
         progress.reset();
-        MsgBox(kOpenError, 48, kAppTitle);
-        return ReadOutcome::Failed;
-    }
-    // A file of many short lines needs more for its line index than for its text.
-    if (!DocumentFitsInMemory(size, lineBreaks, available)) {
-        progress.reset();
         decoded = DecodedText();
-        MsgBox(kTooLarge, 48, kAppTitle);
-        return ReadOutcome::TooLarge;
+        MsgBox(refused ? kTooLarge : kOpenError, 48, kAppTitle);
+        return refused ? ReadOutcome::TooLarge : ReadOutcome::Failed;
     }
     TextBox& box = *window.Text1;
     box.SetEncoding(decoded.encoding);
     box.SetDefaultLineEnd(decoded.firstLineEnd);
-    loadIntoBox(box, decoded.text, progress ? &*progress : nullptr);
+    loadIntoBox(box, decoded.TakeStored(), progress ? &*progress : nullptr);
     window.SetCaption(kCaptionPrefix + path);
     window.SavePath = path;
     window.SavePathFile = identity;

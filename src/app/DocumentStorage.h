@@ -26,10 +26,11 @@ ReadOutcome ReadDocumentFile(Quillet& window, const QString& path);
 
 // The text box holds fewer than 2^31 characters; a file of that many bytes or more, or one
 // whose load would need more memory than this process may take, is refused. The size is
-// checked before a byte is read, the lines (each costs the line index) once they are counted
-// on the way in, before the index is built.
+// checked before a byte is read (as the least a load takes: a text one byte a unit), the
+// lines (each costs the line index) and the text's width once the bytes are checked, before
+// the text is made. `wideUnits`: the UTF-16 units of a text that cannot be one byte a unit.
 constexpr qint64 kLargestDocumentBytes = (qint64(1) << 31) - 1;
-bool DocumentFitsInMemory(qint64 fileBytes, qint64 lineBreaks, quint64 availableMemory);
+bool DocumentFitsInMemory(qint64 fileBytes, qint64 lineBreaks, quint64 availableMemory, qint64 wideUnits = 0);
 // Writes the text plus one CR LF under the hourglass; on success the caption names path.
 bool QuickSave(Quillet& window, const QString& path);
 

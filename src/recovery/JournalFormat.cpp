@@ -191,6 +191,33 @@ quint32 TextCrc(QStringView text, quint32 crc)
     return Crc32(QByteArrayView(reinterpret_cast<const char*>(text.utf16()), text.size() * 2), crc);
 }
 
+bool ForEachUtf16Slice(const textbox::StoredText& text, const std::function<bool(QByteArrayView)>& slice)
+{
+    if (!text.IsLatin1()) {
+        const QString& s = text.Utf16();
+        return s.isEmpty() || slice(QByteArrayView(reinterpret_cast<const char*>(s.utf16()), s.size() * 2));
+    }
+    constexpr qsizetype kUnits = qsizetype(256) << 10;
+    const QByteArray& bytes = text.Latin1();
+    QString widened;
+    for (qsizetype at = 0; at < bytes.size(); at += kUnits) {
+        widened = QLatin1StringView(bytes.constData() + at, std::min(kUnits, bytes.size() - at));
+        if (!slice(QByteArrayView(reinterpret_cast<const char*>(widened.utf16()), widened.size() * 2)))
+            return false;
+    }
+    return true;
+}
+
+quint32 StoredTextCrc(const textbox::StoredText& text)
+{
+    quint32 crc = 0;
+    ForEachUtf16Slice(text, [&crc](QByteArrayView bytes) {
+        crc = Crc32(bytes, crc);
+        return true;
+    });
+    return crc;
+}
+
 QByteArray EncodeStart(const JournalHeader& h)
 {
     QByteArray out(kMagic, 4);
@@ -355,6 +382,48 @@ BaseFileIdentity IdentifyFile(const QString& path, bool withCrc)
     }
     ::close(fd);
     return id;
+}
+
+bool BaseTextOnDisk(const JournalHeader& h)
+{
+    if (h.basePath.isEmpty() || !h.baseFile.Exists())
+        return false;
+    const FileIdentity now = IdentifyFile(h.basePath, false);
+    if (!now.Exists() || !now.SameFile(h.baseFile))
+        return false;
+    QFile file(h.basePath);
+    if (!file.open(QIODevice::ReadOnly) || file.size() != h.baseFile.size)
+        return false;
+    // Read and decoded a piece at a time: the CRC of the bytes, and of the text's first
+    // baseLength units; what follows may only be the line end every save appends.
+    quint32 bytesCrc = 0, textCrc = 0;
+    qint64 units = 0;
+    QString after;
+    const auto read = [&](char* data, qint64 size) {
+        const qint64 n = file.read(data, size);
+        if (n > 0)
+            bytesCrc = Crc32(QByteArrayView(data, qsizetype(n)), bytesCrc);
+        return n;
+    };
+    const auto rewind = [&] {
+        bytesCrc = textCrc = 0;
+        units = 0;
+        after.clear();
+        return file.seek(0);
+    };
+    const auto piece = [&](QStringView text) {
+        const qsizetype take = qsizetype(std::min<qint64>(text.size(), h.baseLength - units));
+        textCrc = TextCrc(text.left(take), textCrc);
+        units += take;
+        if (after.size() <= 2)
+            after += text.mid(take, 3);
+    };
+    TextEncoding encoding;
+    if (!DecodeDocumentPieces(
+            read, rewind, piece, [] {}, &encoding))
+        return false;
+    return bytesCrc == h.baseFile.crc && units == h.baseLength && textCrc == h.baseTextCrc &&
+           (after.isEmpty() || after == QLatin1String("\r\n"));
 }
 
 std::optional<QString> ReadBaseText(const JournalHeader& h)

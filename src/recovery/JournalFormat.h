@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/FileReplace.h"
+#include "textbox/PieceTable.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -83,13 +84,22 @@ struct JournalRecord {
     RecordType type = RecordType::Edit;
     qint64 at = 0;
     qint64 removed = 0;
-    QString text;        // Snapshot, Edit
+    QString text; // Snapshot, Edit
+    // Instead of `text`, when set: a loaded text held one byte a unit, written as the same
+    // UTF-16LE a slice at a time, so that it is never widened whole.
+    std::optional<textbox::StoredText> stored;
     DocumentFacts facts; // Facts
 };
 
 // CRC-32 (zlib's) carried on from `crc`.
 quint32 Crc32(QByteArrayView bytes, quint32 crc = 0);
 quint32 TextCrc(QStringView text, quint32 crc = 0);
+quint32 StoredTextCrc(const textbox::StoredText& text);
+// Whether the file at the header's path still holds the base text, found out a piece at a time
+// (a large file is never held whole for it).
+bool BaseTextOnDisk(const JournalHeader& h);
+// Calls `slice` with the text's UTF-16LE bytes in order, a slice at a time, until it returns false.
+bool ForEachUtf16Slice(const textbox::StoredText& text, const std::function<bool(QByteArrayView)>& slice);
 
 // The file's first bytes: magic and version, then the header record.
 QByteArray EncodeStart(const JournalHeader& header);

@@ -259,10 +259,10 @@ QString JournalWriter::Create(Start& start)
         // The file must still hold the base text, else the edits could only be replayed onto
         // the wrong bytes: then the text goes in as a snapshot after all.
         h.baseLength = start.baseText.size();
-        h.baseTextCrc = TextCrc(start.baseText);
+        h.baseTextCrc = StoredTextCrc(start.baseText);
         h.baseFile = IdentifyFile(h.basePath, true);
         JournalHeader check = h;
-        const std::optional<QString> onDisk = h.baseFile.Exists() ? ReadBaseText(check) : std::nullopt;
+        const bool onDisk = h.baseFile.Exists() && BaseTextOnDisk(check);
         if (!onDisk)
             h.snapshot = true;
     }
@@ -289,11 +289,11 @@ QString JournalWriter::Create(Start& start)
     if (h.snapshot) {
         JournalRecord snapshot;
         snapshot.type = RecordType::Snapshot;
-        snapshot.text = std::move(start.baseText);
+        snapshot.stored = std::move(start.baseText);
         if (!WriteRecord(snapshot))
             return abandon();
     }
-    start.baseText = QString();
+    start.baseText = textbox::StoredText();
     if (!FlushBuffer() || ::fdatasync(fd) != 0)
         return abandon();
     if (::renameat(dir, temporary.constData(), dir, final.constData()) != 0)
@@ -335,19 +335,24 @@ bool JournalWriter::WriteRecord(const JournalRecord& record)
     // Size and fixed fields, then the text straight from the string's memory a slice at a
     // time, then the CRC over all of it: a 100 MB paste is never copied again.
     const QByteArray prefix = EncodeBodyPrefix(record);
-    const QByteArrayView text(reinterpret_cast<const char*>(record.text.utf16()), record.text.size() * 2);
+    const textbox::StoredText text = record.stored ? *record.stored : textbox::StoredText(record.text);
     char size[8];
-    qToLittleEndian(quint64(prefix.size() + text.size()), size);
+    qToLittleEndian(quint64(prefix.size() + text.size() * 2), size);
     quint32 crc = Crc32(QByteArrayView(size, 8));
     crc = Crc32(prefix, crc);
     if (!WriteBuffered(QByteArrayView(size, 8)) || !WriteBuffered(prefix))
         return false;
-    for (qsizetype done = 0; done < text.size(); done += kSlice) {
-        const QByteArrayView slice = text.sliced(done, std::min(kSlice, text.size() - done));
-        crc = Crc32(slice, crc);
-        if (!WriteBuffered(slice))
-            return false;
-    }
+    const bool written = ForEachUtf16Slice(text, [&](QByteArrayView bytes) {
+        for (qsizetype done = 0; done < bytes.size(); done += kSlice) {
+            const QByteArrayView slice = bytes.sliced(done, std::min(kSlice, bytes.size() - done));
+            crc = Crc32(slice, crc);
+            if (!WriteBuffered(slice))
+                return false;
+        }
+        return true;
+    });
+    if (!written)
+        return false;
     char tail[4];
     qToLittleEndian(crc, tail);
     return WriteBuffered(QByteArrayView(tail, 4));

@@ -31,7 +31,7 @@ public:
         // The text the edits apply to. With header.snapshot it is written into the journal;
         // without, it is checked against the file at header.basePath, and written after all
         // when the file does not hold it.
-        QString baseText;
+        textbox::StoredText baseText;
     };
     // Called on the writer's thread, once for each journal that had to stop: the reason
     // in words a user understands.

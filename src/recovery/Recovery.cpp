@@ -144,7 +144,7 @@ void Recovery::Rebase()
     m_off = false;
     // The text now is what the next journal's edits apply to. A text just loaded is
     // shared with the box, not copied.
-    m_baseText = w.Text1->Text();
+    m_baseText = w.Text1->Stored();
     m_basePath = CurrentFacts().path;
 }
 
@@ -161,7 +161,7 @@ void Recovery::OnEdit(qsizetype at, qsizetype removed, qsizetype added)
         h.facts = m_facts = CurrentFacts();
         h.basePath = m_basePath;
         h.snapshot = m_basePath.isEmpty() || m_baseText.size() <= kSnapshotLimit;
-        start.baseText = std::exchange(m_baseText, QString());
+        start.baseText = std::exchange(m_baseText, textbox::StoredText());
         m_writer->Begin(std::move(start));
         m_begun = true;
     } else {
@@ -176,12 +176,15 @@ void Recovery::OnEdit(qsizetype at, qsizetype removed, qsizetype added)
     JournalRecord record;
     record.at = at;
     record.removed = removed;
-    // The text the edit was given is shared, not copied (a 100 MB paste costs nothing here);
-    // only an undo's text is taken from the box.
+    // The text the edit was given is shared, not copied (a 100 MB paste costs nothing here),
+    // and so is a loaded text, as the box holds it; only an undo's text is taken from the box.
     const QString* inserted = box.InsertedText();
-    record.text = inserted && inserted->size() == added ? *inserted
-                  : at == 0 && added == box.Length()    ? box.Text()
-                                                        : box.Mid(at, added);
+    if (inserted && inserted->size() == added)
+        record.text = *inserted;
+    else if (at == 0 && added == box.Length())
+        record.stored = box.Stored();
+    else
+        record.text = box.Mid(at, added);
     m_writer->Append(std::move(record));
 }
 

@@ -72,7 +72,7 @@ private:
     bool m_begun = false;
     bool m_off = false;
     bool m_paused = false;
-    QString m_baseText;
+    textbox::StoredText m_baseText;
     QString m_basePath;
     QString m_captionPath; // the path the caption names, kept as it changes
     DocumentFacts m_facts;

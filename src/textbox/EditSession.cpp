@@ -133,8 +133,8 @@ bool EditSession::Undo()
     return true;
 }
 
-void EditSession::Assign(const QString& text, const std::function<void(qsizetype, qsizetype)>& indexed, qsizetype chunk,
-                         const std::function<void()>& settled)
+void EditSession::Assign(const StoredText& text, const std::function<void(qsizetype, qsizetype)>& indexed,
+                         qsizetype chunk, const std::function<void()>& settled)
 {
     m_loading = true;
     const qsizetype oldLength = m_doc.Length();
@@ -147,7 +147,8 @@ void EditSession::Assign(const QString& text, const std::function<void(qsizetype
     if (settled)
         settled();
     m_loading = false;
-    Notify(0, oldLength, text.size(), &text, true, true);
+    // A text held one byte a unit has no string to share: subscribers read it from the table.
+    Notify(0, oldLength, text.size(), text.IsLatin1() ? nullptr : &text.Utf16(), true, true);
 }
 
 void EditSession::KeepRemoved(qsizetype at, qsizetype length)

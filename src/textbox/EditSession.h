@@ -60,7 +60,7 @@ public:
     // Replaces the whole text (shared, not copied) and forgets the undo step. The line index
     // is built in `chunk`-character steps with `indexed(done, total)` between them; `settled`
     // runs once the text is in place, still loading, before Edited is raised.
-    void Assign(const QString& text, const std::function<void(qsizetype, qsizetype)>& indexed, qsizetype chunk,
+    void Assign(const StoredText& text, const std::function<void(qsizetype, qsizetype)>& indexed, qsizetype chunk,
                 const std::function<void()>& settled);
 
     // The most characters an edit may leave in the box, as an edit box's text limit: an edit

@@ -73,7 +73,7 @@ qsizetype LayoutCache::SegmentStart(qsizetype lineStart, qsizetype lineEnd, qsiz
     // Read in place, piece by piece: this runs several times for every keystroke.
     for (qsizetype end = nominal; end > from;) {
         qsizetype spanStart = 0;
-        const QStringView span = m_doc.SpanAt(end - 1, &spanStart);
+        const TextSpan span = m_doc.SpanAt(end - 1, &spanStart);
         if (span.isEmpty())
             break;
         const qsizetype low = std::max(from, spanStart);

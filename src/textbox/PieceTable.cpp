@@ -4,17 +4,69 @@
 
 namespace quillet::textbox {
 
-void PieceTable::Buffer::Index(qsizetype from, qsizetype to)
+namespace {
+
+template <typename Unit>
+void IndexUnits(const Unit* p, qsizetype n, qsizetype from, qsizetype to, std::vector<qsizetype>& starts)
 {
-    const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
-    const qsizetype n = text.size();
     for (qsizetype i = from; i < to; ++i) {
-        const char16_t c = p[i];
-        if (c > u'\r')
+        const Unit c = p[i];
+        if (c > Unit('\r'))
             continue;
-        if (c == u'\n' || (c == u'\r' && (i + 1 >= n || p[i + 1] != u'\n')))
+        if (c == Unit('\n') || (c == Unit('\r') && (i + 1 >= n || p[i + 1] != Unit('\n'))))
             starts.push_back(i + 1);
     }
+}
+
+// The line breaks that start in [from, to) of the n units at p.
+template <typename Unit> qsizetype CountBreaks(const Unit* p, qsizetype from, qsizetype to, qsizetype n)
+{
+    qsizetype count = 0;
+    for (qsizetype i = from; i < to; ++i) {
+        const Unit c = p[i];
+        if (c <= Unit('\r') && (c == Unit('\n') || (c == Unit('\r') && (i + 1 >= n || p[i + 1] != Unit('\n')))))
+            ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+TextSpan TextSpan::mid(qsizetype from, qsizetype length) const
+{
+    from = std::clamp<qsizetype>(from, 0, m_size);
+    length = std::clamp<qsizetype>(length, 0, m_size - from);
+    return m_latin1 ? TextSpan(QLatin1StringView(m_latin1 + from, length))
+                    : TextSpan(QStringView(m_utf16 + from, length));
+}
+
+void TextSpan::AppendTo(QString& out) const
+{
+    if (m_latin1)
+        out.append(Latin1());
+    else
+        out.append(Utf16());
+}
+
+StoredText StoredText::FromLatin1(const QByteArray& latin1)
+{
+    StoredText t;
+    t.m_latin1 = latin1;
+    t.m_isLatin1 = true;
+    return t;
+}
+
+TextSpan StoredText::Span() const
+{
+    return m_isLatin1 ? TextSpan(QLatin1StringView(m_latin1)) : TextSpan(QStringView(m_utf16));
+}
+
+void PieceTable::Buffer::Index(qsizetype from, qsizetype to)
+{
+    if (narrow)
+        IndexUnits(reinterpret_cast<const uchar*>(latin1.constData()), latin1.size(), from, to, starts);
+    else
+        IndexUnits(reinterpret_cast<const char16_t*>(text.constData()), text.size(), from, to, starts);
 }
 
 PieceTable::PieceTable() = default;
@@ -54,30 +106,41 @@ void PieceTable::Stretch::Release()
     root = -1;
 }
 
-void PieceTable::Reset(const QString& text, const std::function<void(qsizetype, qsizetype)>& progress, qsizetype chunk)
+void PieceTable::Reset(const StoredText& text, const std::function<void(qsizetype, qsizetype)>& progress,
+                       qsizetype chunk)
 {
     m_nodes.clear();
     m_free.clear();
     m_root = -1;
     m_added = Buffer();
     m_original = Buffer();
-    m_original.text = text;
+    m_original.narrow = text.IsLatin1();
+    if (m_original.narrow)
+        m_original.latin1 = text.Latin1();
+    else
+        m_original.text = text.Utf16();
     const qsizetype n = text.size();
+    if (text.lineStarts) {
+        m_original.starts = text.lineStarts.use_count() == 1 ? std::move(*text.lineStarts) : *text.lineStarts;
+        if (n > 0)
+            m_root = NewNode(false, 0, n);
+        return;
+    }
     // The index is sized once: grown by doubling it would take up to twice its size, and
     // three times while it moves. The breaks are counted in chunks too, with progress (none
     // indexed yet) between them, so that a long text does not hold up the caller in one go.
     const qsizetype step = std::max<qsizetype>(chunk, 1);
-    size_t breaks = 0;
-    const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
+    qsizetype breaks = 0;
     for (qsizetype pos = 0; pos < n;) {
         const qsizetype end = std::min(n, pos + step);
-        for (qsizetype i = pos; i < end; ++i)
-            breaks += p[i] == u'\n' || (p[i] == u'\r' && (i + 1 >= n || p[i + 1] != u'\n'));
+        breaks += m_original.narrow
+                      ? CountBreaks(reinterpret_cast<const uchar*>(text.Latin1().constData()), pos, end, n)
+                      : CountBreaks(text.Utf16().utf16(), pos, end, n);
         pos = end;
         if (progress && pos < n)
             progress(0, n);
     }
-    m_original.starts.reserve(breaks);
+    m_original.starts.reserve(size_t(breaks));
     for (qsizetype pos = 0; pos < n;) {
         const qsizetype end = std::min(n, pos + step);
         m_original.Index(pos, end);
@@ -108,7 +171,7 @@ qsizetype PieceTable::BreaksIn(const Buffer& b, qsizetype start, qsizetype lengt
     const auto last = std::upper_bound(first, b.starts.end(), end);
     qsizetype count = last - first;
     // A CR that the buffer follows with an LF, but the piece does not.
-    if (b.text.at(end - 1) == u'\r' && end < b.text.size() && b.text.at(end) == u'\n')
+    if (b.Unit(end - 1) == u'\r' && end < b.Size() && b.Unit(end) == u'\n')
         ++count;
     return count;
 }
@@ -430,16 +493,16 @@ QChar PieceTable::At(qsizetype offset) const
 QChar PieceTable::CharIn(int root, qsizetype offset) const
 {
     qsizetype start = 0;
-    const QStringView span = SpanIn(root, offset, &start);
+    const TextSpan span = SpanIn(root, offset, &start);
     return span.isEmpty() ? QChar() : span.at(offset - start);
 }
 
-QStringView PieceTable::SpanAt(qsizetype offset, qsizetype* spanStart) const
+TextSpan PieceTable::SpanAt(qsizetype offset, qsizetype* spanStart) const
 {
     return SpanIn(m_root, offset, spanStart);
 }
 
-QStringView PieceTable::SpanIn(int root, qsizetype offset, qsizetype* spanStart) const
+TextSpan PieceTable::SpanIn(int root, qsizetype offset, qsizetype* spanStart) const
 {
     qsizetype base = 0;
     int id = root;
@@ -454,7 +517,7 @@ QStringView PieceTable::SpanIn(int root, qsizetype offset, qsizetype* spanStart)
         base += leftLength;
         if (offset < n.length) {
             *spanStart = base;
-            return QStringView(BufferOf(n).text).mid(n.start, n.length);
+            return BufferOf(n).Span(n.start, n.length);
         }
         offset -= n.length;
         base += n.length;
@@ -464,7 +527,7 @@ QStringView PieceTable::SpanIn(int root, qsizetype offset, qsizetype* spanStart)
     return {};
 }
 
-bool PieceTable::ForEachSpan(const std::function<bool(QStringView)>& visit) const
+bool PieceTable::ForEachSpan(const std::function<bool(TextSpan)>& visit) const
 {
     // In order, with an explicit stack: a long run of edits can make the tree deep locally.
     std::vector<int> stack;
@@ -477,7 +540,7 @@ bool PieceTable::ForEachSpan(const std::function<bool(QStringView)>& visit) cons
         id = stack.back();
         stack.pop_back();
         const Node& n = m_nodes[size_t(id)];
-        if (!visit(QStringView(BufferOf(n).text).mid(n.start, n.length)))
+        if (!visit(BufferOf(n).Span(n.start, n.length)))
             return false;
         id = n.right;
     }
@@ -494,7 +557,7 @@ void PieceTable::AppendRange(int node, qsizetype from, qsizetype to, QString& ou
         AppendRange(n.left, from, std::min(to, leftLength), out);
     const qsizetype a = std::max(from, leftLength), b = std::min(to, leftLength + n.length);
     if (a < b)
-        out.append(QStringView(BufferOf(n).text).mid(n.start + a - leftLength, b - a));
+        BufferOf(n).Span(n.start + a - leftLength, b - a).AppendTo(out);
     if (to > leftLength + n.length)
         AppendRange(n.right, std::max<qsizetype>(0, from - leftLength - n.length), to - leftLength - n.length, out);
 }
@@ -513,15 +576,23 @@ QString PieceTable::Mid(qsizetype offset, qsizetype length) const
 QString PieceTable::Text() const
 {
     QString out;
-    if (m_root >= 0 && m_nodes[size_t(m_root)].left < 0 && m_nodes[size_t(m_root)].right < 0 &&
+    if (!m_original.narrow && m_root >= 0 && m_nodes[size_t(m_root)].left < 0 && m_nodes[size_t(m_root)].right < 0 &&
         !m_nodes[size_t(m_root)].added && m_nodes[size_t(m_root)].length == m_original.text.size())
         return m_original.text; // untouched since loading: shared, no copy
     out.reserve(Length());
-    ForEachSpan([&out](QStringView span) {
-        out.append(span);
+    ForEachSpan([&out](TextSpan span) {
+        span.AppendTo(out);
         return true;
     });
     return out;
+}
+
+StoredText PieceTable::Stored() const
+{
+    if (m_original.narrow && m_root >= 0 && m_nodes[size_t(m_root)].left < 0 && m_nodes[size_t(m_root)].right < 0 &&
+        !m_nodes[size_t(m_root)].added && m_nodes[size_t(m_root)].length == m_original.latin1.size())
+        return StoredText::FromLatin1(m_original.latin1);
+    return Text();
 }
 
 } // namespace quillet::textbox

@@ -70,12 +70,17 @@ QString TextBox::Text() const
     return Document().Text();
 }
 
+textbox::StoredText TextBox::Stored() const
+{
+    return Document().Stored();
+}
+
 void TextBox::SetText(const QString& text)
 {
     Assign(text, {});
 }
 
-void TextBox::LoadText(const QString& text, const std::function<void(int)>& progress)
+void TextBox::LoadText(const textbox::StoredText& text, const std::function<void(int)>& progress)
 {
     Assign(text, progress ? progress : std::function<void(int)>([](int) {}));
 }
@@ -95,7 +100,7 @@ QString TextBox::Mid(qsizetype at, qsizetype length) const
     return Document().Mid(at, length);
 }
 
-bool TextBox::ForEachSpan(const std::function<bool(QStringView)>& visit) const
+bool TextBox::ForEachSpan(const std::function<bool(textbox::TextSpan)>& visit) const
 {
     return Document().ForEachSpan(visit);
 }

@@ -29,13 +29,15 @@ public:
 
     // The whole text. SetText replaces it, clears the undo step and raises Change once.
     QString Text() const;
+    // The same text as it is held: a text loaded one byte a unit stays so (shared) until edited.
+    textbox::StoredText Stored() const;
     void SetText(const QString& text);
 
     // Replaces the whole text like SetText, in chunks; `progress` is called with the share
     // done (0..1000) between chunks and once with 1000 at the end. The box is read-only and
     // takes no input (keys, mouse, drops, Undo, SetSelText) until it returns; Change is raised
-    // once, after the last chunk.
-    void LoadText(const QString& text, const std::function<void(int)>& progress);
+    // once, after the last chunk. The text is shared, one byte a unit where a reader made it so.
+    void LoadText(const textbox::StoredText& text, const std::function<void(int)>& progress);
 
     // Number of characters of Text(), in constant time.
     qsizetype Length() const;
@@ -45,7 +47,7 @@ public:
     QString Mid(qsizetype at, qsizetype length) const;
     // Calls `visit` with Text() in consecutive pieces, as it is held, until it returns false;
     // false then. A save writes the text this way without copying it whole.
-    bool ForEachSpan(const std::function<bool(QStringView)>& visit) const;
+    bool ForEachSpan(const std::function<bool(textbox::TextSpan)>& visit) const;
 
     // A position between the CR and the LF of a line break goes to the end of that line;
     // positions past the end go to the end.

@@ -43,17 +43,37 @@ constexpr qsizetype kLongRun = 16 * 1024;
 struct RunScanner {
     qsizetype run = 0;
     bool found = false;
-    void Scan(QStringView text)
+    void Scan(TextSpan text)
     {
-        const char16_t* p = text.utf16();
-        for (qsizetype i = 0, n = text.size(); i < n; ++i) {
-            const char16_t c = p[i];
-            if (c <= u' ' || (c >= 0x80 && QChar(c).isSpace())) {
-                run = 0;
-            } else if (++run > kLongRun) {
+        if (text.IsLatin1())
+            Scan(reinterpret_cast<const uchar*>(text.Latin1().data()), text.size());
+        else
+            Scan(text.Utf16().utf16(), text.size());
+    }
+    static bool Breaks(char16_t c) { return c <= u' ' || (c >= 0x80 && QChar(c).isSpace()); }
+    // Looks at the unit that would make the current run too long and back from it to the
+    // first break: in ordinary text one in every kLongRun units is read, and none twice.
+    template <typename Unit> void Scan(const Unit* p, qsizetype n)
+    {
+        qsizetype start = -run; // where the current run began
+        qsizetype clean = -1;   // [start, clean] holds no break
+        for (;;) {
+            const qsizetype top = std::min(start + kLongRun, n - 1);
+            qsizetype j = top;
+            const qsizetype low = std::max({start, clean + 1, qsizetype(0)});
+            while (j >= low && !Breaks(p[j]))
+                --j;
+            if (j >= low) {
+                start = j + 1;
+                clean = top;
+                continue;
+            }
+            if (start + kLongRun <= n - 1) {
                 found = true;
                 return;
             }
+            run = n - start;
+            return;
         }
     }
 };
@@ -198,7 +218,7 @@ void TextView::CaretEdited()
         EnsureVisible(Caret());
 }
 
-void TextView::Assign(const QString& text, const std::function<void(int)>& progress)
+void TextView::Assign(const StoredText& text, const std::function<void(int)>& progress)
 {
     const bool wasReadOnly = m_readOnly;
     if (progress)
@@ -210,14 +230,14 @@ void TextView::Assign(const QString& text, const std::function<void(int)>& progr
     qsizetype scanned = 0;
     const auto indexed = [&](qsizetype done, qsizetype total) {
         if (!runs.found)
-            runs.Scan(QStringView(text).mid(scanned, done - scanned));
+            runs.Scan(text.Span().mid(scanned, done - scanned));
         scanned = done;
         if (progress)
             progress(int(done * 1000 / total));
     };
     const auto settled = [&] {
         if (!runs.found)
-            runs.Scan(QStringView(text).mid(scanned));
+            runs.Scan(text.Span().mid(scanned, text.size() - scanned));
         m_wrap = runs.found ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
         m_layout.SetPreedit(-1, QString(), {});
         m_layout.Clear();

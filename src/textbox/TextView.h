@@ -35,7 +35,7 @@ public:
     // Replaces the whole text (shared, not copied) and forgets the undo step. With a
     // `progress`, the box is read-only meanwhile and the function is called with the share
     // done (0..1000) between chunks and once with 1000 at the end. Edited is raised once.
-    void Assign(const QString& text, const std::function<void(int)>& progress);
+    void Assign(const StoredText& text, const std::function<void(int)>& progress);
     bool IsLoading() const { return m_session.IsLoading(); }
 
     qsizetype Caret() const { return m_session.Caret(); }

@@ -5,6 +5,7 @@
 #include "app/Quillet.h"
 #include "platform/FileNames.h"
 #include "textbox/TextBox.h"
+#include "textbox/TextCodec.h"
 #include "threed/SSPanel.h"
 
 #include <QCloseEvent>
@@ -303,32 +304,42 @@ private Q_SLOTS:
         QFile::remove(path);
     }
 
-    // The line index costs more than the text for short lines: the check counts both.
+    // The line index costs more than the text for short lines, and a text beyond Latin-1 two
+    // bytes a unit beside the bytes it was read from: the check counts what the load takes.
     void documentFitsInMemory_data()
     {
         QTest::addColumn<qint64>("bytes");
         QTest::addColumn<qint64>("lineBreaks");
+        QTest::addColumn<qint64>("wideUnits");
         QTest::addColumn<quint64>("available");
         QTest::addColumn<bool>("fits");
         const quint64 plenty = quint64(1) << 50;
         const qint64 mib = 1 << 20;
-        QTest::newRow("empty") << qint64(0) << qint64(0) << quint64(0) << true;
-        QTest::newRow("four times the file is free") << qint64(100) << qint64(0) << quint64(400) << true;
-        QTest::newRow("less is free") << qint64(100) << qint64(0) << quint64(399) << false;
-        QTest::newRow("each line break its index entry") << qint64(100) << qint64(100) << quint64(1600) << true;
-        QTest::newRow("less for the index") << qint64(100) << qint64(100) << quint64(1599) << false;
-        QTest::newRow("100 MiB of LF, 1 GB free") << 100 * mib << 100 * mib << quint64(1000) * 1000 * 1000 << false;
+        QTest::newRow("empty") << qint64(0) << qint64(0) << qint64(0) << quint64(0) << true;
+        QTest::newRow("one byte a unit, twice the file is free")
+            << qint64(100) << qint64(0) << qint64(0) << quint64(200) << true;
+        QTest::newRow("less is free") << qint64(100) << qint64(0) << qint64(0) << quint64(199) << false;
+        QTest::newRow("each line break its index entry")
+            << qint64(100) << qint64(100) << qint64(0) << quint64(1400) << true;
+        QTest::newRow("less for the index") << qint64(100) << qint64(100) << qint64(0) << quint64(1399) << false;
+        QTest::newRow("UTF-16 beside the bytes") << qint64(100) << qint64(0) << qint64(90) << quint64(460) << true;
+        QTest::newRow("less for UTF-16") << qint64(100) << qint64(0) << qint64(90) << quint64(459) << false;
+        QTest::newRow("100 MiB of LF, 1 GB free")
+            << 100 * mib << 100 * mib << qint64(0) << quint64(1000) * 1000 * 1000 << false;
         QTest::newRow("1.9 GB of empty lines, 16 GB free")
-            << qint64(1900) * 1000 * 1000 << qint64(1900) * 1000 * 1000 << (quint64(16) << 30) << false;
-        QTest::newRow("largest the box holds") << kLargestDocumentBytes << qint64(0) << plenty << true;
-        QTest::newRow("2^31 bytes") << kLargestDocumentBytes + 1 << qint64(0) << plenty << false;
+            << qint64(1900) * 1000 * 1000 << qint64(1900) * 1000 * 1000 << qint64(0) << (quint64(16) << 30) << false;
+        QTest::newRow("1 GiB of ASCII, 3 GB free")
+            << (qint64(1) << 30) << (qint64(1) << 30) / 70 << qint64(0) << quint64(3) * 1000 * 1000 * 1000 << true;
+        QTest::newRow("largest the box holds") << kLargestDocumentBytes << qint64(0) << qint64(0) << plenty << true;
+        QTest::newRow("2^31 bytes") << kLargestDocumentBytes + 1 << qint64(0) << qint64(0) << plenty << false;
     }
     void documentFitsInMemory()
     {
         QFETCH(qint64, bytes);
         QFETCH(qint64, lineBreaks);
+        QFETCH(qint64, wideUnits);
         QFETCH(quint64, available);
-        QTEST(DocumentFitsInMemory(bytes, lineBreaks, available), "fits");
+        QTEST(DocumentFitsInMemory(bytes, lineBreaks, available, wideUnits), "fits");
     }
 
     // Saving someone's file keeps whose it is and its exact mode (root may keep the owner).
@@ -407,6 +418,63 @@ private Q_SLOTS:
         window->Text1->SetSelText(QStringLiteral("\u4E2D"));
         QuickSave(*window, path);
         QCOMPARE(readBytes(path), QByteArray("caf\xC3\xA9\xC3\xBC\xE4\xB8\xAD\r\n"));
+    }
+
+    // A file is decoded side by side in chunks that end at a line start near every
+    // kSideBySideChunk bytes, or inside a line too long for that: what falls across a seam
+    // opens as the whole file decoded at once would, and saves back to the same bytes.
+    void seamsOpenAsTheWhole_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const qsizetype seam = qsizetype(kSideBySideChunk);
+        // ASCII lines up to `at` bytes before the seam, then `middle` and a line longer than
+        // a chunk's search for a line start, then `after`.
+        const auto file = [seam](qsizetype at, const QByteArray& middle, const QByteArray& after) {
+            QByteArray bytes;
+            const QByteArray line("lines of plain words up to the seam and on\r\n");
+            while (bytes.size() + line.size() <= seam - at)
+                bytes += line;
+            bytes += QByteArray(seam - at - bytes.size(), 'x');
+            bytes += middle;
+            bytes += QByteArray(70000, 'y');
+            bytes += "\r\n" + after;
+            return bytes;
+        };
+        QTest::newRow("a UTF-8 character across the seam") << file(1, "\xC3\xA9", "caf\xC3\xA9\r\n");
+        QTest::newRow("a three-byte character across the seam") << file(2, "\xE2\x82\xAC", "end");
+        QTest::newRow("CR LF across the seam") << file(1, "\r\n", "after\r\n");
+        QTest::newRow("Windows-1252 across the seam") << file(1, "\xE9z", "na\xEFve\r\n");
+        QTest::newRow("Windows-1252 beyond Latin-1 after the seam") << file(3, "ab\xE9", "\x80 \x93quoted\x94");
+        QTest::newRow("Latin-1 before, beyond it after the seam")
+            << file(5, "\xC3\xA9", "\xE2\x82\xAC\xF0\x9F\x98\x80");
+    }
+    void seamsOpenAsTheWhole()
+    {
+        QFETCH(QByteArray, bytes);
+        auto window = startEditor();
+        const QString path = m_home->path(QStringLiteral("seams.Txt"));
+        writeBytes(path, bytes);
+        ReadDocumentFile(*window, path);
+        // The text of the streaming decoder, reading the bytes in one piece.
+        qint64 at = 0;
+        DecodedText whole;
+        QVERIFY(DecodeDocumentStream(
+            [&](char* data, qint64 size) {
+                const qint64 n = std::min<qint64>(size, bytes.size() - at);
+                std::memcpy(data, bytes.constData() + at, size_t(n));
+                at += n;
+                return n;
+            },
+            [&] {
+                at = 0;
+                return true;
+            },
+            bytes.size(), whole, bytes.size() + 1));
+        QCOMPARE(window->Text1->Encoding(), whole.encoding);
+        QVERIFY(window->Text1->Text() == whole.text);
+        QCOMPARE(window->Text1->LineCount(), qsizetype(whole.text.count(QLatin1Char('\n')) + 1));
+        QuickSave(*window, path);
+        QVERIFY(readBytes(path) == bytes + "\r\n");
     }
 
     void largeFileLoadsWhole()

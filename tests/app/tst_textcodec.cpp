@@ -6,6 +6,31 @@
 
 using namespace quillet;
 
+namespace {
+
+quint32 Crc32Of(const QByteArray& bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char c : bytes) {
+        crc ^= uchar(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+std::vector<qsizetype> LineStartsOf(const QString& text)
+{
+    std::vector<qsizetype> starts;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\n' || (text[i] == u'\r' && (i + 1 >= text.size() || text[i + 1] != u'\n')))
+            starts.push_back(i + 1);
+    }
+    return starts;
+}
+
+} // namespace
+
 Q_DECLARE_METATYPE(quillet::TextEncoding)
 Q_DECLARE_METATYPE(quillet::LineEnd)
 
@@ -22,6 +47,8 @@ private Q_SLOTS:
     void firstLineEnd();
     void decodedInChunks_data();
     void decodedInChunks();
+    void decodedAcrossSeams_data();
+    void decodedAcrossSeams();
     void streamedAsEncoded_data();
     void streamedAsEncoded();
     void halfCharactersAreReplacementCharacters_data();
@@ -205,6 +232,87 @@ void TstTextCodec::decodedInChunks()
     QVERIFY(!DecodeDocumentStream([](char*, qint64) { return qint64(-1); }, [] { return true; }, 0, failed));
 }
 
+void TstTextCodec::decodedAcrossSeams_data()
+{
+    roundTrip_data();
+    const auto utf8 = TextEncoding::Utf8;
+    const auto w1252 = TextEncoding::Windows1252;
+    QTest::newRow("multibyte characters on every side of a seam")
+        << QByteArray("ab\xC3\xA9\xC3\xBF\r\nc\xC2\xA0\xC3\xA9\nd\xC3\xA9") << utf8 << LineEnd::CrLf
+        << QString::fromUtf16(u"ab\u00e9\u00ff\r\nc\u00a0\u00e9\nd\u00e9");
+    QTest::newRow("beyond latin-1 late") << QByteArray("one\r\ntwo\r\n\xE2\x82\xAC\xF0\x9F\x98\x80!") << utf8
+                                         << LineEnd::CrLf << QString::fromUtf16(u"one\r\ntwo\r\n\u20ac\U0001F600!");
+    QTest::newRow("crlf pairs and lone crs")
+        << QByteArray("\r\r\n\r\n\n\r\r\nx\r") << utf8 << LineEnd::Cr << QStringLiteral("\r\r\n\r\n\n\r\r\nx\r");
+    QTest::newRow("1252 found in the last chunk")
+        << QByteArray("caf\xC3\xA9\r\nplain\r\nend \xE9\r\n") << w1252 << LineEnd::CrLf
+        << QString::fromUtf16(u"caf\u00c3\u00a9\r\nplain\r\nend \u00e9\r\n");
+    QTest::newRow("1252 beyond latin-1") << QByteArray("a\r\n\x80\xE9\r\n\x9F") << w1252 << LineEnd::CrLf
+                                         << QString::fromUtf16(u"a\r\n\u20ac\u00e9\r\n\u0178");
+    QTest::newRow("mark, then text one byte a unit")
+        << QByteArray("\xEF\xBB\xBF\xC3\xA9t\xC3\xA9\r\n\xC3\xA9t\xC3\xA9") << TextEncoding::Utf8Bom << LineEnd::CrLf
+        << QString::fromUtf16(u"\u00e9t\u00e9\r\n\u00e9t\u00e9");
+}
+
+// Cut into chunks at every place (a chunk then ends at the next line start, else where it splits
+// neither a character nor a CR LF) and decoded side by side, with and without the one-byte
+// form, the text, its line index and its CRC are those of the whole, and the text written
+// back from the piece table is the file's bytes.
+void TstTextCodec::decodedAcrossSeams()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(TextEncoding, encoding);
+    QFETCH(LineEnd, lineEnd);
+    QFETCH(QString, text);
+    const bool fitsOneByte = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x100; });
+    for (qint64 chunk = 1; chunk <= bytes.size() + 1; ++chunk) {
+        for (const bool latin1 : {false, true}) {
+            DecodedText decoded;
+            DecodeOptions options;
+            options.latin1 = latin1;
+            options.chunk = chunk;
+            options.threads = 3;
+            QVERIFY(DecodeDocumentBytes(bytes, decoded, options));
+            QCOMPARE(decoded.Text(), text);
+            QCOMPARE(decoded.isLatin1, latin1 && fitsOneByte);
+            QCOMPARE(decoded.encoding, encoding);
+            QCOMPARE(decoded.firstLineEnd, lineEnd);
+            QCOMPARE(decoded.lineStarts, LineStartsOf(text));
+            QCOMPARE(decoded.lineBreaks, qint64(decoded.lineStarts.size()));
+            QCOMPARE(decoded.crc, Crc32Of(bytes));
+            textbox::PieceTable table;
+            table.Reset(decoded.TakeStored());
+            QCOMPARE(table.Text(), text);
+            QCOMPARE(table.LineCount(), qsizetype(LineStartsOf(text).size()) + 1);
+            QByteArray written;
+            QVERIFY(StreamDocument(
+                [&](const std::function<bool(textbox::TextSpan)>& visit) { return table.ForEachSpan(visit); }, encoding,
+                [&](QByteArrayView b) {
+                    written += b;
+                    return true;
+                }));
+            QCOMPARE(written, bytes);
+            if (QTest::currentTestFailed()) {
+                qWarning("chunk %lld, one byte %d", static_cast<long long>(chunk), int(latin1));
+                return;
+            }
+        }
+    }
+    // A plan refused stops the decode before the text is made.
+    DecodedText refused;
+    DecodeOptions options;
+    options.latin1 = true;
+    DecodePlan seen;
+    options.admit = [&seen](const DecodePlan& plan) {
+        seen = plan;
+        return false;
+    };
+    QVERIFY(!DecodeDocumentBytes(bytes, refused, options));
+    QCOMPARE(seen.units, qint64(text.size()));
+    QCOMPARE(seen.latin1, fitsOneByte);
+    QCOMPARE(seen.lineBreaks, qint64(LineStartsOf(text).size()));
+}
+
 void TstTextCodec::streamedAsEncoded_data()
 {
     QTest::addColumn<QString>("text");
@@ -245,12 +353,13 @@ void TstTextCodec::halfCharactersAreReplacementCharacters()
     QFETCH(QByteArray, bytes);
     QCOMPARE(EncodeDocument(text, TextEncoding::Utf8).bytes, bytes);
     QByteArray streamed;
-    QVERIFY(StreamDocument([&](const std::function<bool(QStringView)>& visit) { return visit(text); },
-                           TextEncoding::Utf8,
-                           [&](QByteArrayView b) {
-                               streamed += b;
-                               return true;
-                           }));
+    QVERIFY(
+        StreamDocument([&](const std::function<bool(textbox::TextSpan)>& visit) { return visit(QStringView(text)); },
+                       TextEncoding::Utf8,
+                       [&](QByteArrayView b) {
+                           streamed += b;
+                           return true;
+                       }));
     QCOMPARE(streamed, bytes);
 }
 
@@ -264,7 +373,7 @@ void TstTextCodec::streamedAsEncoded()
     for (qsizetype cut = 0; cut <= text.size(); ++cut) {
         QByteArray bytes;
         TextEncoding used;
-        const auto spans = [&](const std::function<bool(QStringView)>& visit) {
+        const auto spans = [&](const std::function<bool(textbox::TextSpan)>& visit) {
             return visit(QStringView(text).left(cut)) && visit(QStringView(text).mid(cut));
         };
         QVERIFY(StreamDocument(
@@ -278,9 +387,10 @@ void TstTextCodec::streamedAsEncoded()
         QCOMPARE(used, whole.encoding);
     }
     // A failing sink fails the whole.
-    QVERIFY(!StreamDocument([&](const std::function<bool(QStringView)>& visit) { return visit(text); }, encoding,
-                            [](QByteArrayView) { return false; }) ||
-            (text.isEmpty() && encoding != TextEncoding::Utf8Bom));
+    QVERIFY(
+        !StreamDocument([&](const std::function<bool(textbox::TextSpan)>& visit) { return visit(QStringView(text)); },
+                        encoding, [](QByteArrayView) { return false; }) ||
+        (text.isEmpty() && encoding != TextEncoding::Utf8Bom));
 }
 
 QTEST_GUILESS_MAIN(TstTextCodec)

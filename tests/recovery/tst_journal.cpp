@@ -201,28 +201,41 @@ void TstJournal::snapshotNeedsNoFile()
     QCOMPARE(replayed.status, Replayed::Status::Ok);
     QCOMPARE(replayed.text, QStringLiteral("base-text"));
     QCOMPARE(replayed.facts.path, file);
+    // A base held one byte a unit goes into the snapshot as the same text.
+    const QString oneByte =
+        writeJournal(dir->path(), {h, textbox::StoredText::FromLatin1(QByteArray("b\xe4se\xa0text\r\n"))},
+                     {edit(4, 1, QStringLiteral("-"))});
+    QCOMPARE(Replay(ParseJournal(readAll(oneByte), true)).text, QString::fromUtf16(u"b\u00e4se-text\r\n"));
 }
 
 void TstJournal::replayOntoTheFile_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("baseText");
+    QTest::addColumn<bool>("oneByte"); // the base as the box holds a text loaded one byte a unit
     // As opened: the text is the file's; as saved: the file has the line end the save appends.
     QTest::addRow("opened, CR LF and Windows-1252")
-        << QByteArray("caf\xe9\r\nna\xefve\r\n") << QStringLiteral("caf\u00e9\r\nna\u00efve\r\n");
-    QTest::addRow("saved, UTF-8") << QByteArray("\xe2\x82\xac 5\r\n") << QStringLiteral("\u20ac 5");
+        << QByteArray("caf\xe9\r\nna\xefve\r\n") << QStringLiteral("caf\u00e9\r\nna\u00efve\r\n") << false;
+    QTest::addRow("saved, UTF-8") << QByteArray("\xe2\x82\xac 5\r\n") << QStringLiteral("\u20ac 5") << false;
+    QTest::addRow("opened one byte a unit, Windows-1252")
+        << QByteArray("caf\xe9\r\nna\xefve\r\n") << QStringLiteral("caf\u00e9\r\nna\u00efve\r\n") << true;
+    QTest::addRow("saved one byte a unit, UTF-8")
+        << QByteArray("\xc3\xa9t\xc3\xa9\r\n") << QStringLiteral("\u00e9t\u00e9") << true;
 }
 
 void TstJournal::replayOntoTheFile()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, baseText);
+    QFETCH(bool, oneByte);
     const QString file = dir->filePath(QStringLiteral("base.txt"));
     test::writeBytes(file, bytes);
     JournalHeader h = snapshotHeader(file);
     h.snapshot = false;
     h.basePath = file;
-    const QString path = writeJournal(dir->path(), {h, baseText}, {edit(0, 0, QStringLiteral(">"))});
+    const textbox::StoredText base =
+        oneByte ? textbox::StoredText::FromLatin1(baseText.toLatin1()) : textbox::StoredText(baseText);
+    const QString path = writeJournal(dir->path(), {h, base}, {edit(0, 0, QStringLiteral(">"))});
     const ParsedJournal parsed = ParseJournal(readAll(path), true);
     // No snapshot: the journal holds only the edit.
     QVERIFY(!parsed.header.snapshot);

@@ -34,7 +34,7 @@ void CheckAgainst(const PieceTable& table, const QString& model)
         if (offset < model.size()) {
             QCOMPARE(table.At(offset), model[offset]);
             qsizetype spanStart = -1;
-            const QStringView span = table.SpanAt(offset, &spanStart);
+            const TextSpan span = table.SpanAt(offset, &spanStart);
             QVERIFY(spanStart >= 0 && spanStart <= offset && offset < spanStart + span.size());
             QCOMPARE(span.at(offset - spanStart), model[offset]);
             QCOMPARE(span.back(), model[spanStart + span.size() - 1]);
@@ -47,6 +47,42 @@ void CheckAgainst(const PieceTable& table, const QString& model)
         if (l + 1 < starts.size())
             end -= (end >= 2 && model[end - 1] == u'\n' && model[end - 2] == u'\r') ? 2 : 1;
         QCOMPARE(table.LineEnd(l), end);
+    }
+}
+
+// The text as a reader hands it over: one byte a unit where it fits, with the index made
+// beside it when `indexed`.
+StoredText Stored(const QString& text, bool oneByte, bool indexed)
+{
+    StoredText stored = oneByte ? StoredText::FromLatin1(text.toLatin1()) : StoredText(text);
+    if (indexed) {
+        const QList<qsizetype> starts = LineStarts(text);
+        stored.lineStarts = std::make_shared<std::vector<qsizetype>>(starts.begin() + 1, starts.end());
+    }
+    return stored;
+}
+
+// Runs "r at length text" (replace) and "u" (undo the last edit: revert) steps, checked after
+// every step against QString.
+void RunScript(PieceTable& table, const QString& start, const QStringList& steps)
+{
+    QString model = start;
+    CheckAgainst(table, model);
+    PieceTable::Edit last;
+    QString beforeLast;
+    for (const QString& step : steps) {
+        if (step == QLatin1String("u")) {
+            table.Revert(last);
+            std::swap(model, beforeLast);
+        } else {
+            const QStringList parts = step.split(u' ');
+            const qsizetype at = parts[1].toLongLong(), length = parts[2].toLongLong();
+            const QString text = step.section(u' ', 3);
+            beforeLast = model;
+            model.replace(at, length, text);
+            last = table.Replace(at, length, text);
+        }
+        CheckAgainst(table, model);
     }
 }
 
@@ -85,56 +121,63 @@ void TstPieceTable::scripts_data()
     QTest::newRow("empty doc") << QString() << QStringList{"r 0 0 \r", "r 1 0 \n", "r 0 2 ", "u", "u", "u"};
     QTest::newRow("line ends only") << QStringLiteral("\n\r\r\n\n\r") << QStringList{"r 1 2 ", "r 0 1 \r", "u"};
     QTest::newRow("whole replace") << QStringLiteral("one\r\ntwo") << QStringList{"r 0 8 x\ny\rz", "u", "u"};
+    // A text held one byte a unit that gains its first unit from U+0100 up.
+    QTest::newRow("typed euro") << QStringLiteral("caf\u00e9\r\n\u00ff")
+                                << QStringList{"r 4 0 \u20ac", "r 5 0 x", "u", "u"};
+    QTest::newRow("pasted over a break") << QStringLiteral("a\r\nb\u00a0c")
+                                         << QStringList{"r 2 2 \u0100\r\n\u4e2d", "u", "u", "r 0 6 \U0001F600"};
+    QTest::newRow("nul and c1 kept") << QString::fromUtf16(u"\0\u0085\u0081\r", 4)
+                                     << QStringList{"r 1 1 \u2028", "u", "r 4 0 \n"};
 }
 
+// Each script runs on the text held as UTF-16 and, where it fits, one byte a unit, with the
+// line index built by the table or handed over.
 void TstPieceTable::scripts()
 {
     QFETCH(QString, start);
     QFETCH(QStringList, steps);
-    PieceTable table;
-    table.Reset(start);
-    QString model = start;
-    CheckAgainst(table, model);
-    PieceTable::Edit last;
-    QString beforeLast;
-    for (const QString& step : steps) {
-        if (step == QLatin1String("u")) {
-            table.Revert(last);
-            std::swap(model, beforeLast);
-        } else {
-            const QStringList parts = step.split(u' ');
-            const qsizetype at = parts[1].toLongLong(), length = parts[2].toLongLong();
-            const QString text = step.section(u' ', 3);
-            beforeLast = model;
-            model.replace(at, length, text);
-            last = table.Replace(at, length, text);
-        }
-        CheckAgainst(table, model);
+    for (int form = 0; form < 3; ++form) {
+        const bool oneByte = form > 0;
+        PieceTable table;
+        table.Reset(Stored(start, oneByte, form == 2));
+        QCOMPARE(table.LoadedAsLatin1(), oneByte);
+        RunScript(table, start, steps);
+        if (QTest::currentTestFailed())
+            return;
     }
 }
 
 void TstPieceTable::randomScripts_data()
 {
     QTest::addColumn<quint32>("seed");
-    for (quint32 seed = 1; seed <= 12; ++seed)
-        QTest::addRow("seed %u", seed) << seed;
+    QTest::addColumn<bool>("oneByte");
+    for (quint32 seed = 1; seed <= 12; ++seed) {
+        QTest::addRow("seed %u", seed) << seed << false;
+        QTest::addRow("seed %u, one byte a unit", seed) << seed << true;
+    }
 }
 
+// Held one byte a unit, the loaded text takes typed and pasted text from U+0100 up (kept
+// UTF-16 beside it), and undo goes back across that.
 void TstPieceTable::randomScripts()
 {
     QFETCH(quint32, seed);
+    QFETCH(bool, oneByte);
     QRandomGenerator rng(seed);
-    const QString alphabet = QStringLiteral("ab \r\n\r\n\t\u00e9");
-    auto randomText = [&](int maxLength) {
+    const QString loaded = QStringLiteral("ab \r\n\r\n\t\u00e9\u00ff\u0085");
+    const QString typed = loaded + QStringLiteral("\u20ac\u0100\U0001F600");
+    auto randomText = [&](const QString& alphabet, int maxLength) {
         QString s;
         const int n = rng.bounded(maxLength + 1);
         for (int i = 0; i < n; ++i)
             s += alphabet[rng.bounded(int(alphabet.size()))];
         return s;
     };
-    QString model = randomText(40);
+    QString model = randomText(loaded, 40);
     PieceTable table;
-    table.Reset(model, {}, 7);
+    table.Reset(Stored(model, oneByte, seed % 2 == 0), {}, 7);
+    QCOMPARE(table.LoadedAsLatin1(), oneByte);
+    const QString& alphabet = oneByte ? typed : loaded;
     PieceTable::Edit last;
     QString beforeLast = model;
     for (int step = 0; step < 300; ++step) {
@@ -144,7 +187,7 @@ void TstPieceTable::randomScripts()
         } else {
             const qsizetype at = rng.bounded(int(model.size()) + 1);
             const qsizetype length = rng.bounded(int(model.size() - at) + 1) / (rng.bounded(3) + 1);
-            const QString text = randomText(rng.bounded(2) ? 2 : 6);
+            const QString text = randomText(alphabet, rng.bounded(2) ? 2 : 6);
             beforeLast = model;
             model.replace(at, length, text);
             last = table.Replace(at, length, text);
