@@ -147,17 +147,24 @@ private:
     Quillet& m_window;
 };
 
+// What a read learnt of the file's bytes besides their text: how many, their line breaks and
+// their CRC (which tells Save of a change that the file system's times miss).
+struct BytesRead {
+    qint64 count = 0;
+    qint64 lineBreaks = 0;
+    quint32 crc = 0;
+};
+
 // Reads the file's `size` bytes from its start and decodes them, a chunk at a time so that
 // its bytes and its text are never held together, and counts the line breaks on the way. No
 // further than the size that was checked: a file that grows while it is read (a log) is taken
 // as it was then.
-bool readAndDecode(int fd, qint64 size, DecodedText& decoded, qint64& lineBreaks)
+bool readAndDecode(int fd, qint64 size, DecodedText& decoded, BytesRead& seen)
 {
-    qint64 done = 0;
     bool lastWasCr = false;
-    lineBreaks = 0;
+    seen = BytesRead();
     const auto read = [&](char* data, qint64 want) -> qint64 {
-        const qint64 room = std::min(want, size - done);
+        const qint64 room = std::min(want, size - seen.count);
         if (room <= 0)
             return 0;
         ssize_t n = 0;
@@ -165,14 +172,15 @@ bool readAndDecode(int fd, qint64 size, DecodedText& decoded, qint64& lineBreaks
             n = ::read(fd, data, size_t(room));
         while (n < 0 && errno == EINTR);
         if (n > 0) {
-            done += n;
-            lineBreaks += countLineBreaks(QByteArrayView(data, qsizetype(n)), lastWasCr);
+            const QByteArrayView chunk(data, qsizetype(n));
+            seen.count += n;
+            seen.lineBreaks += countLineBreaks(chunk, lastWasCr);
+            seen.crc = ContinueCrc(seen.crc, chunk);
         }
         return n;
     };
     const auto rewind = [&] {
-        done = 0;
-        lineBreaks = 0;
+        seen = BytesRead();
         lastWasCr = false;
         return ::lseek(fd, 0, SEEK_SET) == 0;
     };
@@ -283,10 +291,10 @@ ReadOutcome ReadDocumentFile(Quillet& window, const QString& path)
         return ReadOutcome::TooLarge;
     }
     DecodedText decoded;
-    qint64 lineBreaks = 0;
+    BytesRead seen;
     std::optional<RefuseDropsAndClose> refusal;
     std::optional<LoadProgress> progress;
-    const auto readFile = [&] { return readAndDecode(fd, size, decoded, lineBreaks); };
+    const auto readFile = [&] { return readAndDecode(fd, size, decoded, seen); };
     if (size >= kChunkedLoadThreshold) {
         refusal.emplace(window);
         progress.emplace(window);
@@ -297,7 +305,7 @@ ReadOutcome ReadDocumentFile(Quillet& window, const QString& path)
         return ReadOutcome::Failed;
     }
     // A file of many short lines needs more for its line index than for its text.
-    if (!DocumentFitsInMemory(size, lineBreaks, available)) {
+    if (!DocumentFitsInMemory(size, seen.lineBreaks, available)) {
         progress.reset();
         decoded = DecodedText();
         MsgBox(kTooLarge, 48, kAppTitle);
@@ -309,6 +317,9 @@ ReadOutcome ReadDocumentFile(Quillet& window, const QString& path)
     loadIntoBox(box, decoded.text, progress ? &*progress : nullptr);
     window.SetCaption(kCaptionPrefix + path);
     window.SavePath = path;
+    // A file that shrank while it was read has no CRC of all its bytes; its size tells anyway.
+    identity.crc = seen.crc;
+    identity.crcKnown = seen.count == identity.size;
     window.SavePathFile = identity;
     RemoveLeftoverTemporaries(path);
     return ReadOutcome::Read;
