@@ -322,6 +322,7 @@ ReadOutcome ReadDocumentFile(Quillet& window, const QString& path)
     identity.crcKnown = seen.count == identity.size;
     window.SavePathFile = identity;
     RemoveLeftoverTemporaries(path);
+    Q_EMIT window.DocumentRead();
     return ReadOutcome::Read;
 }
 
