@@ -140,9 +140,10 @@ private:
 // was then; one that shrinks, as far as it goes. `admit` is asked before the text is made.
 // False on a read error or a refusal (`refused` says which).
 bool readAndDecode(int fd, qint64 size, DecodedText& decoded, const std::function<bool(const DecodePlan&)>& admit,
-                   bool& refused)
+                   bool& refused, qint64& read)
 {
     refused = false;
+    read = 0;
     QByteArray bytes(qsizetype(size), Qt::Uninitialized);
     constexpr qint64 kPart = qint64(8) << 20;
     const int parts = int(std::max<qint64>(1, (size + kPart - 1) / kPart));
@@ -165,7 +166,6 @@ bool readAndDecode(int fd, qint64 size, DecodedText& decoded, const std::functio
     });
     if (failed)
         return false;
-    qint64 read = 0;
     for (int k = 0; k < parts; ++k) {
         read += got[size_t(k)];
         if (read < std::min(size, (k + 1) * kPart))
@@ -293,7 +293,8 @@ ReadOutcome ReadDocumentFile(Quillet& window, const QString& path)
         return DocumentFitsInMemory(size, plan.lineBreaks, available, plan.latin1 ? 0 : plan.units);
     };
     bool refused = false;
-    const auto readFile = [&] { return readAndDecode(fd, size, decoded, admit, refused); };
+    qint64 bytesRead = 0;
+    const auto readFile = [&] { return readAndDecode(fd, size, decoded, admit, refused, bytesRead); };
     if (size >= kChunkedLoadThreshold) {
         refusal.emplace(window);
         progress.emplace(window);
@@ -310,8 +311,12 @@ ReadOutcome ReadDocumentFile(Quillet& window, const QString& path)
     loadIntoBox(box, decoded.TakeStored(), progress ? &*progress : nullptr);
     window.SetCaption(kCaptionPrefix + path);
     window.SavePath = path;
+    // A file that shrank while it was read has no CRC of all its bytes; its size tells anyway.
+    identity.crc = decoded.crc;
+    identity.crcKnown = bytesRead == identity.size;
     window.SavePathFile = identity;
     RemoveLeftoverTemporaries(path);
+    Q_EMIT window.DocumentRead();
     return ReadOutcome::Read;
 }
 

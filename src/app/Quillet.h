@@ -211,6 +211,9 @@ Q_SIGNALS:
     // SetModified(false) ran: the text is the document as it was just loaded, created or
     // saved (or the user chose to let its changes go).
     void MarkerHidden();
+    // ReadDocumentFile put a file's text in the box: the text is what the file holds, also
+    // where the marker stays shown (the recent-file item, a stored size Open cannot apply).
+    void DocumentRead();
     // The editor is shown after the welcome window, with the start-up file opened if any.
     void EditorShown();
 

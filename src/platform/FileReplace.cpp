@@ -9,9 +9,12 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <memory>
@@ -206,15 +209,137 @@ FileIdentity IdentityOf(const QByteArray& path, const struct stat* opened)
     identity.device = quint64(st.st_dev);
     identity.inode = quint64(st.st_ino);
     identity.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    identity.size = qint64(st.st_size);
     return identity;
 }
+
+// Statfs types of the file systems whose modification times miss changes: FAT keeps two
+// seconds, exFAT ten milliseconds, HFS and HFS+ whole seconds. FUSE stands for any driver: the
+// FAT and exFAT ones among them, sshfs (whose protocol carries whole seconds) and some that
+// never change the time on a write.
+constexpr long kMsdosMagic = 0x4d44;
+constexpr long kExfatMagic = 0x2011BAB0;
+constexpr long kHfsMagic = 0x4244;
+constexpr long kHfsPlusMagic = 0x482b;
+constexpr long kFuseMagic = 0x65735546;
+
+// Whether a change in place can leave the file's size and time as they were: on the file
+// systems above, and for a time without a fraction of a second, which a file system of finer
+// times gives about once in a billion (ext3's small inodes, network shares of FAT disks).
+bool CoarseTimes(const QByteArray& path, qint64 modifiedNs)
+{
+    if (modifiedNs % 1000000000 == 0)
+        return true;
+    struct statfs fs {};
+    if (::statfs(path.constData(), &fs) != 0)
+        return true;
+    const long type = long(fs.f_type);
+    return type == kMsdosMagic || type == kExfatMagic || type == kHfsMagic || type == kHfsPlusMagic ||
+           type == kFuseMagic;
+}
+
+// The CRC of the file at path, which must be the regular file `identity` describes and hold
+// exactly its size.
+bool CrcOfFile(const QByteArray& path, const FileIdentity& identity, quint32& crc)
+{
+    const Fd fd(::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat st {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || quint64(st.st_dev) != identity.device ||
+        quint64(st.st_ino) != identity.inode || qint64(st.st_size) != identity.size)
+        return false;
+    QByteArray buffer(qsizetype(std::clamp<qint64>(identity.size, 1, qint64(1) << 20)), Qt::Uninitialized);
+    crc = 0;
+    qint64 done = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buffer.data(), size_t(buffer.size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return done == identity.size;
+        done += n;
+        if (done > identity.size)
+            return false;
+        crc = ContinueCrc(crc, QByteArrayView(buffer.constData(), qsizetype(n)));
+    }
+}
+
+// Whether the path still names the file `expected` describes, unchanged. Size and time tell
+// where the times are fine and the file is in its place; otherwise the bytes' CRC decides: an
+// in-place change within the time's granularity shows only there, and a file system mounted
+// again (exFAT) or a copy that kept the time gives the same file another inode.
+bool StillTheFile(const QByteArray& path, const FileIdentity& now, const FileIdentity& expected)
+{
+    if (now.known != expected.known || now.link != expected.link || now.linkDevice != expected.linkDevice ||
+        now.linkInode != expected.linkInode)
+        return false;
+    if (!now.known)
+        return true;
+    if (now.modifiedNs != expected.modifiedNs || (expected.size >= 0 && now.size != expected.size))
+        return false;
+    const bool inPlace = now.device == expected.device && now.inode == expected.inode;
+    if (inPlace && !CoarseTimes(path, expected.modifiedNs))
+        return true;
+    if (!expected.crcKnown || expected.size < 0)
+        return inPlace;
+    quint32 crc = 0;
+    return CrcOfFile(path, now, crc) && crc == expected.crc;
+}
+
+// Setting a mode fails on a file system that holds none, whatever the mode: a FUSE driver
+// without the call (ENOSYS), one that says so, and the kernel's FAT drivers, which refuse any
+// mode they cannot record. Anywhere else a refusal means the mode could be kept and was not.
+bool HoldsNoModes(int fd, int error)
+{
+    if (error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP)
+        return true;
+    struct statfs fs {};
+    return error == EPERM && ::fstatfs(fd, &fs) == 0 &&
+           (long(fs.f_type) == kMsdosMagic || long(fs.f_type) == kExfatMagic);
+}
+
+// Passes each write on to the file and keeps the CRC of the bytes the file took.
+class CrcWriter : public QIODevice {
+public:
+    explicit CrcWriter(QIODevice& to)
+        : m_to(to)
+    {
+        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
+    quint32 Crc() const { return m_crc; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        const qint64 n = m_to.write(data, size);
+        if (n > 0)
+            m_crc = ContinueCrc(m_crc, QByteArrayView(data, qsizetype(n)));
+        return n;
+    }
+
+private:
+    QIODevice& m_to;
+    quint32 m_crc = 0;
+};
 
 } // namespace
 
 bool SameFile(const FileIdentity& a, const FileIdentity& b)
 {
     return a.known == b.known && a.link == b.link && a.linkDevice == b.linkDevice && a.linkInode == b.linkInode &&
-           a.device == b.device && a.inode == b.inode && a.modifiedNs == b.modifiedNs;
+           a.device == b.device && a.inode == b.inode && a.modifiedNs == b.modifiedNs && a.size == b.size;
+}
+
+quint32 ContinueCrc(quint32 crc, QByteArrayView bytes)
+{
+    return quint32(::crc32_z(crc, reinterpret_cast<const Bytef*>(bytes.constData()), size_t(bytes.size())));
+}
+
+quint32 CombineCrc(quint32 first, quint32 second, qint64 secondLength)
+{
+    return quint32(::crc32_combine(first, second, z_off_t(secondLength)));
 }
 
 int OpenRegularFile(const QString& path, FileIdentity* identity)
@@ -254,7 +379,7 @@ ReplaceOutcome ReplaceFile(const QString& path, const std::function<bool(QIODevi
         return ReplaceOutcome::Failed;
     if (expected && expected->known) {
         const FileIdentity now = IdentityOf(name, nullptr);
-        if ((now.known || now.link) && !SameFile(now, *expected))
+        if ((now.known || now.link) && !StillTheFile(name, now, *expected))
             return ReplaceOutcome::NotTheFileRead;
     }
     QByteArray target;
@@ -298,19 +423,26 @@ ReplaceOutcome ReplaceFile(const QString& path, const std::function<bool(QIODevi
     // replaces it, so the file never shows other rights. The owner can only be kept by root,
     // the group by a member of it; where the system refuses, the file is the saving user's,
     // as any new file is. The mode comes last: the owner's change clears the set-id bits,
-    // and with an ACL the group bits are its mask.
+    // and with an ACL the group bits are its mask. Where the file system holds no modes, the
+    // new file has the one it gives every file, as the old one had.
     if (existed) {
         if (::fchown(fd.get(), before.st_uid, before.st_gid) != 0)
             (void)::fchown(fd.get(), uid_t(-1), before.st_gid);
-        if (!CopyAttributes(target.constData(), fd.get()) || ::fchmod(fd.get(), before.st_mode & 07777) != 0)
+        if (!CopyAttributes(target.constData(), fd.get()))
+            return fail();
+        if (::fchmod(fd.get(), before.st_mode & 07777) != 0 && !HoldsNoModes(fd.get(), errno))
             return fail();
     }
+    quint32 crc = 0;
     {
         QFile file;
         if (!file.open(fd.get(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
             return fail();
-        if (!write(file) || !file.flush() || file.error() != QFileDevice::NoError)
+        CrcWriter counted(file);
+        if (!write(written ? static_cast<QIODevice&>(counted) : file) || !file.flush() ||
+            file.error() != QFileDevice::NoError)
             return fail();
+        crc = counted.Crc();
     }
     if (::fsync(fd.get()) != 0)
         return fail();
@@ -323,6 +455,8 @@ ReplaceOutcome ReplaceFile(const QString& path, const std::function<bool(QIODevi
     if (written) {
         struct stat now {};
         *written = ::fstat(fd.get(), &now) == 0 ? IdentityOf(name, &now) : FileIdentity{};
+        written->crc = crc;
+        written->crcKnown = written->known;
     }
     return ReplaceOutcome::Written;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QtGlobal>
 
@@ -24,8 +25,15 @@ struct FileIdentity {
     quint32 crc = 0;
     bool crcKnown = false;
 };
-// The same file, unchanged (the paths are not compared).
+// The same file, unchanged as far as its place, size and time tell (the paths and the CRCs
+// are not compared).
 bool SameFile(const FileIdentity& a, const FileIdentity& b);
+
+// The CRC-32 that FileIdentity keeps, taken a chunk at a time: start from 0 and continue it
+// with each chunk in order. Chunks taken apart join with CombineCrc (the CRC of `first`'s
+// bytes followed by `second`'s, of which there are `secondLength`).
+quint32 ContinueCrc(quint32 crc, QByteArrayView bytes);
+quint32 CombineCrc(quint32 first, quint32 second, qint64 secondLength);
 
 // Opens the regular file at path for reading, or returns -1 (a pipe, a device, a folder or a
 // missing file). The caller closes the descriptor. identity, when given, receives what the
@@ -41,11 +49,14 @@ enum class ReplaceOutcome {
 // Replaces the file at path with what `write` writes, atomically: the new file is written
 // beside it under a temporary name, takes the old one's owner, group, mode, ACL and extended
 // attributes, reaches the disk and is renamed over it, and the folder is flushed; on any
-// failure the old file is whole. A symbolic link is followed to the file it names, unless
-// another user made it in a sticky world-writable folder (which the system's own rule for
-// such links refuses too). Only a regular file is replaced, and not one without its owner's
-// write bit. With `expected`, a path that no longer names that file is left alone.
-// `written`, when given, receives what the path names after a successful write.
+// failure the old file is whole. On a file system that holds no owners or modes (FAT through
+// FUSE, vfat) the new file has what that file system gives every file. A symbolic link is
+// followed to the file it names, unless another user made it in a sticky world-writable
+// folder (which the system's own rule for such links refuses too). Only a regular file is replaced, and not one without
+// its owner's write bit. With `expected`, a path that no longer names that file, or names it changed, is left alone:
+// where the file system's times are coarse (FAT, exFAT, FUSE, or a time without a fraction of a second) or the file has
+// another device or inode, the bytes' CRC decides. `written`, when given, receives what the path names after a
+// successful write, with the CRC of the bytes written.
 ReplaceOutcome ReplaceFile(const QString& path, const std::function<bool(QIODevice&)>& write,
                            const FileIdentity* expected = nullptr, FileIdentity* written = nullptr);
 

@@ -92,6 +92,7 @@ Recovery::Recovery(Quillet& window, int commitDelayMs)
         commitDelayMs);
     connect(w.Text1, &TextBox::Edited, this, &Recovery::OnEdit);
     connect(&w, &Quillet::MarkerHidden, this, &Recovery::Rebase);
+    connect(&w, &Quillet::DocumentRead, this, &Recovery::Rebase);
     // After the start-up file, so that a recovered document is never replaced unasked.
     connect(&w, &Quillet::EditorShown, this, &Recovery::OfferJournals);
     connect(&w, &QWidget::windowTitleChanged, this, &Recovery::OnCaption);

@@ -20,8 +20,8 @@ class JournalWriter;
 // typing, and offers what earlier runs left behind.
 //
 // The journal covers the changes since the modified marker was last hidden (the document
-// as loaded, created or saved): every edit of Text1 goes to it, a hidden marker ends it,
-// and the first edit after that begins a new one. A clean end of the program deletes it.
+// as loaded, created or saved) or a file was read: every edit of Text1 goes to it, a hidden
+// marker or a read ends it, and the first edit after that begins a new one. A clean end of the program deletes it.
 class Recovery : public QObject {
     Q_OBJECT
 public:

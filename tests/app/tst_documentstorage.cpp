@@ -15,6 +15,7 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -36,6 +37,53 @@ using namespace quillet::test;
 namespace {
 const QString kOpenError = QStringLiteral("Error opening file. File may not exist or may be corrupt.");
 const QString kSaveError = QStringLiteral("Error saving file.");
+
+QString changedQuestion(const QString& path)
+{
+    return QStringLiteral("The file (") + path +
+           QStringLiteral(") was changed by another program since it was opened or saved. Do you want to replace it?");
+}
+
+struct timespec modifiedTime(const QString& path)
+{
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st.st_mtim;
+}
+
+bool setModifiedTime(const QString& path, struct timespec when)
+{
+    const struct timespec times[2] = {{0, UTIME_OMIT}, when};
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+}
+
+// Another program writes into the file where it is, as a log writer or a second editor does.
+bool writeInPlace(const QString& path, qint64 offset, const QByteArray& bytes)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::pwrite(fd, bytes.constData(), size_t(bytes.size()), off_t(offset)) == bytes.size();
+    return ::close(fd) == 0 && ok;
+}
+
+// What a copy that keeps the time leaves (cp -p, a file system mounted again): the bytes and
+// the time as they were, under another inode.
+bool copyToNewInode(const QString& path, const QByteArray& bytes)
+{
+    const struct timespec when = modifiedTime(path);
+    const QString copy = path + QStringLiteral(".copy");
+    writeBytes(copy, bytes);
+    return setModifiedTime(copy, when) &&
+           ::rename(QFile::encodeName(copy).constData(), QFile::encodeName(path).constData()) == 0;
+}
+
+quint64 inodeOf(const QString& path)
+{
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return quint64(st.st_ino);
+}
 } // namespace
 
 class tst_DocumentStorage : public QObject {
@@ -678,6 +726,163 @@ private Q_SLOTS:
         QCOMPARE(readBytes(path), left);
     }
 
+    // Another program changed the file where it is, and the time did not show it (a change
+    // within the same second, or one that set the time back): the size or, where times are
+    // coarse, the bytes tell. A time of whole seconds is what coarse file systems give.
+    void changeThatKeepsTheTimeIsNoticed_data()
+    {
+        QTest::addColumn<long>("nanoseconds");
+        QTest::addColumn<qint64>("offset");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("appended, whole seconds") << 0L << qint64(7) << QByteArray("more\r\n");
+        QTest::newRow("appended, fine time") << 123456789L << qint64(7) << QByteArray("more\r\n");
+        QTest::newRow("same size, whole seconds") << 0L << qint64(0) << QByteArray("F");
+        QTest::newRow("last byte, whole seconds") << 0L << qint64(6) << QByteArray("!");
+    }
+    void changeThatKeepsTheTimeIsNoticed()
+    {
+        QFETCH(long, nanoseconds);
+        QFETCH(qint64, offset);
+        QFETCH(QByteArray, bytes);
+        const QString path = m_home->path(QStringLiteral("inplace.Txt"));
+        writeBytes(path, "first\r\n");
+        const struct timespec when = {::time(nullptr) - 100, nanoseconds};
+        QVERIFY(setModifiedTime(path, when));
+        ScriptedMsgBoxes boxes;
+        auto window = startEditor();
+        QCOMPARE(ReadDocumentFile(*window, path), ReadOutcome::Read);
+        QVERIFY(writeInPlace(path, offset, bytes));
+        QVERIFY(setModifiedTime(path, when));
+        const QByteArray theirs = readBytes(path);
+        window->Text1->SetText(QStringLiteral("mine"));
+        boxes.answer(MsgResult::No);
+        QVERIFY(!QuickSave(*window, path));
+        QCOMPARE(boxes.asked.size(), 1);
+        QCOMPARE(boxes.asked[0].text, changedQuestion(path));
+        QCOMPARE(readBytes(path), theirs);
+        QFile::remove(path);
+    }
+
+    // The same bytes and time under another inode are the same file: a FAT or exFAT disk
+    // mounted again numbers its files anew, and a copy that kept the time is the same text.
+    // One byte otherwise is another file.
+    void sameBytesUnderAnotherInodeAreTheSameFile_data()
+    {
+        QTest::addColumn<long>("nanoseconds");
+        QTest::addColumn<bool>("afterSave");
+        QTest::addColumn<QByteArray>("copied");
+        QTest::addColumn<bool>("asks");
+        QTest::newRow("whole seconds") << 0L << false << QByteArray("first\r\n") << false;
+        QTest::newRow("fine time") << 987654321L << false << QByteArray("first\r\n") << false;
+        QTest::newRow("after a save") << -1L << true << QByteArray("saved\r\n") << false;
+        QTest::newRow("one byte differs") << 0L << false << QByteArray("First\r\n") << true;
+        QTest::newRow("one byte differs after a save") << -1L << true << QByteArray("Saved\r\n") << true;
+    }
+    void sameBytesUnderAnotherInodeAreTheSameFile()
+    {
+        QFETCH(long, nanoseconds);
+        QFETCH(bool, afterSave);
+        QFETCH(QByteArray, copied);
+        QFETCH(bool, asks);
+        const QString path = m_home->path(QStringLiteral("renumbered.Txt"));
+        writeBytes(path, "first\r\n");
+        if (nanoseconds >= 0)
+            QVERIFY(setModifiedTime(path, {::time(nullptr) - 100, nanoseconds}));
+        ScriptedMsgBoxes boxes;
+        auto window = startEditor();
+        QCOMPARE(ReadDocumentFile(*window, path), ReadOutcome::Read);
+        if (afterSave) {
+            window->Text1->SetText(QStringLiteral("saved"));
+            QVERIFY(QuickSave(*window, path));
+        }
+        const quint64 inode = inodeOf(path);
+        QVERIFY(copyToNewInode(path, copied));
+        QVERIFY(inodeOf(path) != inode);
+        window->Text1->SetText(QStringLiteral("mine"));
+        boxes.answer(MsgResult::No);
+        QCOMPARE(QuickSave(*window, path), !asks);
+        QCOMPARE(boxes.asked.size(), asks ? 1 : 0);
+        QCOMPARE(readBytes(path), asks ? copied : QByteArray("mine\r\n"));
+        QFile::remove(path);
+    }
+
+    // A FAT disk through FUSE holds no owners or modes (setting one fails with ENOSYS): a
+    // document on it saves over itself and over another file, and its bytes are the new ones.
+    void savesOverAnExistingFileOnFat()
+    {
+        const auto fatDir = fatFolder();
+        if (!fatDir)
+            QUILLET_SKIP_OR_FAIL(
+                "needs QUILLET_TEST_FAT_FS, a FAT image that scripts/test mounts through FUSE as root");
+        const QString fat = fatDir->path();
+        const QString path = fat + QStringLiteral("/OLD.TXT");
+        const QString other = fat + QStringLiteral("/OTHER.TXT");
+        writeBytes(path, "old\r\n");
+        writeBytes(other, "other\r\n");
+        ScriptedMsgBoxes boxes;
+        auto window = startEditor();
+        QCOMPARE(ReadDocumentFile(*window, path), ReadOutcome::Read);
+        window->Text1->SetText(QStringLiteral("new text"));
+        QVERIFY(QuickSave(*window, path));
+        QCOMPARE(readBytes(path), QByteArray("new text\r\n"));
+        window->Text1->SetText(QStringLiteral("newer text"));
+        QVERIFY(QuickSave(*window, path)); // no question: the file is the one just saved
+        QCOMPARE(readBytes(path), QByteArray("newer text\r\n"));
+        QVERIFY(SaveDocumentText(*window, other));
+        QCOMPARE(readBytes(other), QByteArray("newer text\r\n"));
+        QVERIFY(boxes.asked.isEmpty());
+        QCOMPARE(QDir(fat).entryList(QDir::Files | QDir::Hidden),
+                 QStringList({QStringLiteral("OLD.TXT"), QStringLiteral("OTHER.TXT")}));
+    }
+
+    // On FAT another program's change within the same two seconds leaves the time as it was
+    // (the FUSE driver does not change it at all): Save asks, after an Open and after a save.
+    void changeOnFatIsNoticed_data()
+    {
+        QTest::addColumn<bool>("afterSave");
+        QTest::addColumn<qint64>("offset");
+        QTest::addColumn<QByteArray>("bytes");
+        // Appended from the last byte on: the FUSE driver refuses a write that begins at the
+        // end of a file smaller than a cluster.
+        QTest::newRow("appended after Open") << false << qint64(6) << QByteArray("\nmore\r\n");
+        QTest::newRow("same size after Open") << false << qint64(0) << QByteArray("F");
+        QTest::newRow("appended after a save") << true << qint64(6) << QByteArray("\nmore\r\n");
+        QTest::newRow("same size after a save") << true << qint64(0) << QByteArray("S");
+    }
+    void changeOnFatIsNoticed()
+    {
+        QFETCH(bool, afterSave);
+        QFETCH(qint64, offset);
+        QFETCH(QByteArray, bytes);
+        const auto fatDir = fatFolder();
+        if (!fatDir)
+            QUILLET_SKIP_OR_FAIL(
+                "needs QUILLET_TEST_FAT_FS, a FAT image that scripts/test mounts through FUSE as root");
+        const QString path = fatDir->filePath(QStringLiteral("CHANGED.TXT"));
+        writeBytes(path, "first\r\n");
+        ScriptedMsgBoxes boxes;
+        auto window = startEditor();
+        QCOMPARE(ReadDocumentFile(*window, path), ReadOutcome::Read);
+        if (afterSave) {
+            window->Text1->SetText(QStringLiteral("saved"));
+            QVERIFY(QuickSave(*window, path));
+            QVERIFY(boxes.asked.isEmpty());
+        }
+        const struct timespec before = modifiedTime(path);
+        QVERIFY(writeInPlace(path, offset, bytes));
+        const QByteArray theirs = readBytes(path);
+        QVERIFY(theirs.contains(bytes));
+        window->Text1->SetText(QStringLiteral("mine"));
+        boxes.answer(MsgResult::No);
+        QVERIFY(!QuickSave(*window, path));
+        QCOMPARE(boxes.asked.size(), 1);
+        QCOMPARE(boxes.asked[0].text, changedQuestion(path));
+        QCOMPARE(readBytes(path), theirs);
+        // The case this is about: the time alone did not tell (else the test proves little).
+        if (modifiedTime(path).tv_sec != before.tv_sec)
+            qWarning("the FAT file's time changed with the write: the time told this time");
+    }
+
     // A save keeps the ACL and the extended attributes, and gives the owning group no more
     // than it had (with an ACL the group bits of the mode are its mask).
     void saveKeepsAclAndAttributes_data()
@@ -856,6 +1061,18 @@ private Q_SLOTS:
     }
 
 private:
+    // A new folder on the FAT disk for each case: the FUSE driver can loop for ever renaming
+    // over a file in a folder that earlier renames left in some states, so every case starts
+    // from the same folder layout.
+    static std::unique_ptr<QTemporaryDir> fatFolder()
+    {
+        const QString fat = qEnvironmentVariable("QUILLET_TEST_FAT_FS");
+        if (fat.isEmpty())
+            return nullptr;
+        auto dir = std::make_unique<QTemporaryDir>(fat + QStringLiteral("/T-XXXXXX"));
+        return dir->isValid() ? std::move(dir) : nullptr;
+    }
+
     // A folder whose file system holds ACLs and user attributes: the temporary folder, or one
     // in the build folder when that is a tmpfs without them; "/-" when neither does.
     QString aclCapableFolder()

@@ -6,6 +6,8 @@
 #include "app/Quillet.h"
 #include "platform/FileNames.h"
 #include "platform/ProfileFile.h"
+#include "recovery/JournalWriter.h"
+#include "recovery/Recovery.h"
 #include "textbox/TextBox.h"
 #include "threed/SSPanel.h"
 
@@ -27,6 +29,11 @@ const QString kPromptUntitled = QStringLiteral("The file (Untitled.Qlt) has chan
 QString iniPath()
 {
     return ProfileFile::DefaultPath();
+}
+
+QStringList journals()
+{
+    return QDir(recovery::RecoveryFolder()).entryList({QStringLiteral("*.journal")}, QDir::Files);
 }
 
 QStringList checkedSizeItems(const Quillet& w)
@@ -748,6 +755,49 @@ private Q_SLOTS:
         QVERIFY(w->mnuFontsSize12->isChecked());
         QVERIFY(!w->mnuFileRecent->isEnabled());
         QVERIFY(w->Modified());
+        // Nobody changed the document: it is what the file holds, and no journal keeps it.
+        w->recovery()->Flush();
+        QVERIFY(w->recovery()->JournalPath().isEmpty());
+        QVERIFY(journals().isEmpty());
+    }
+
+    // The file read by Open or by the recent-file item is not journaled for the size that could
+    // not be applied; the first edit after it is.
+    void unusableSizeKeepsNoJournalUntilAnEdit_data()
+    {
+        QTest::addColumn<bool>("recentItem");
+        QTest::newRow("Open") << false;
+        QTest::newRow("recent-file item") << true;
+    }
+    void unusableSizeKeepsNoJournalUntilAnEdit()
+    {
+        QFETCH(bool, recentItem);
+        const QString path = m_home->path(QStringLiteral("sized.Txt"));
+        writeBytes(path, "the file's own text\r\n");
+        ScriptedMsgBoxes boxes;
+        ScriptedFileDialogs dialogs;
+        dialogs.answer(path);
+        auto w = startEditor();
+        if (recentItem) {
+            w->mnuFileOpen->trigger(); // a size it can apply: the path becomes the recent one
+            w->mnuFileNew->trigger();
+        }
+        writeBytes(iniPath(), "[" + path.toUtf8() + "]\r\nFont=Arial\r\nFontSize=none\r\n");
+        if (recentItem)
+            w->mnuFileRecent->trigger();
+        else
+            w->mnuFileOpen->trigger();
+        QCOMPARE(w->Text1->Text(), QStringLiteral("the file's own text\r\n"));
+        QVERIFY(w->Modified());
+        w->recovery()->Flush();
+        QVERIFY(journals().isEmpty());
+
+        w->Text1->SetSelStart(0);
+        w->Text1->SetSelText(QStringLiteral("x"));
+        w->recovery()->Flush();
+        QCOMPARE(journals().size(), 1);
+        w->SetModified(false); // lets the edit go, as Exit after No does
+        QVERIFY(boxes.asked.isEmpty());
     }
 
     void damagedSettingsFileNeverStopsOpen_data()

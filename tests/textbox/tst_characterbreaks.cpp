@@ -51,7 +51,7 @@ void TstCharacterBreaks::windowsAgreeWithTheWholeLine()
     const QList<qsizetype> b = breaks.Boundaries(line);
     // The line between two others, in a table of several pieces.
     PieceTable doc;
-    doc.Reset(QStringLiteral("before\r\n") + line.left(line.size() / 2));
+    doc.Reset(QString(QStringLiteral("before\r\n") + line.left(line.size() / 2)));
     doc.Replace(doc.Length(), 0, QString(line.mid(line.size() / 2) + QStringLiteral("\r\nafter")));
     const qsizetype base = 8;
     for (qsizetype i = 0; i <= line.size(); ++i) {
