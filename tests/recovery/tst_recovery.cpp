@@ -670,7 +670,7 @@ void TstRecovery::recoveredDocumentAsksBeforeReplacingAChangedFile_data()
     QTest::addRow("opened, keep the other program's") << false << MsgResult::No;
     QTest::addRow("opened, replace it") << false << MsgResult::Yes;
     // Read over the changed text of another file by the recent-file item, which leaves the
-    // marker shown, and killed before anything more was typed.
+    // marker shown; the read is the journal's base, so the kill comes after more typing.
     QTest::addRow("read by the recent-file item, keep the other program's") << true << MsgResult::No;
 }
 
@@ -690,11 +690,10 @@ void TstRecovery::recoveredDocumentAsksBeforeReplacingAChangedFile()
         window->Text1->SetSelText(QStringLiteral("the copy's"));
         window->mnuFileRecent->trigger();
         QCoreApplication::processEvents();
-    } else {
-        window->Text1->SetSelStart(window->Text1->Length());
-        window->Text1->SetSelText(QStringLiteral("typed"));
-        expected += QStringLiteral("typed");
     }
+    window->Text1->SetSelStart(window->Text1->Length());
+    window->Text1->SetSelText(QStringLiteral("typed"));
+    expected += QStringLiteral("typed");
     killAndLeaveJournal(window);
     // Another program adds to the file.
     {
