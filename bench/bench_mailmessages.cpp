@@ -55,14 +55,16 @@ void open(const char* what, const QByteArray& message, const QString& maildir, b
         mailmime::ParseMessage(std::string(message.constData(), size_t(message.size())), true);
     std::printf("%s: parsed in %.1f ms\n", what, t.nsecsElapsed() / 1e6);
     t.restart();
-    const MailStatus s = messages.LoadCurrent();
+    const MailStatus s = messages.Load(messages.MsgKey());
     const double ms = t.nsecsElapsed() / 1e6;
-    std::printf("%s (%.1f MB): opened in %.1f ms: %s\n", what, message.size() / 1048576.0, ms,
-                s ? qPrintable(QStringLiteral("shown, %1 attachments").arg(messages.AttachmentCount()))
-                  : qPrintable(s.error));
+    std::printf(
+        "%s (%.1f MB): opened in %.1f ms: %s\n", what, message.size() / 1048576.0, ms,
+        s ? qPrintable(
+                QStringLiteral("shown, %1 attachments").arg(messages.Find(messages.MsgKey())->attachments.size()))
+          : qPrintable(s.error));
     if (s && save) {
         t.restart();
-        const MailStatus saved = messages.SaveAttachments();
+        const MailStatus saved = messages.SaveAttachments(messages.MsgKey());
         std::printf("%s: attachments saved in %.1f ms%s\n", what, t.nsecsElapsed() / 1e6,
                     saved ? "" : qPrintable(QStringLiteral(": ") + saved.error));
     }

@@ -8,6 +8,7 @@
 #include "platform/SystemFacts.h"
 #include "textbox/TextBox.h"
 #include "textbox/TextCodec.h"
+#include "ui/WorkAside.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -184,17 +185,12 @@ bool readAndDecode(int fd, qint64 size, DecodedText& decoded, const std::functio
 bool runAside(LoadProgress& progress, const std::function<bool()>& job)
 {
     bool ok = false;
-    QEventLoop loop;
-    std::thread worker([&] {
-        ok = job();
-        QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
-    });
-    QTimer tick;
     int shown = 0;
-    QObject::connect(&tick, &QTimer::timeout, [&] { progress.Set(shown = std::min(shown + 20, 480)); });
-    tick.start(50);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    worker.join();
+    AsideWait wait;
+    wait.deferInput = true;
+    wait.tick = [&] { progress.Set(shown = std::min(shown + 20, 480)); };
+    wait.tickMs = 50;
+    RunAside([&] { ok = job(); }, wait);
     return ok;
 }
 

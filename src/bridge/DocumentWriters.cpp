@@ -4,10 +4,10 @@
 #include "bridge/LibreOfficeRunner.h"
 #include "bridge/RtfWriter.h"
 #include "bridge/WordPerfectWriter.h"
-#include "bridge/WorkAside.h"
 #include "bridge/WriteWriter.h"
 #include "bridge/WriterText.h"
 #include "platform/AtomicFile.h"
+#include "ui/WorkAside.h"
 
 #include <new>
 

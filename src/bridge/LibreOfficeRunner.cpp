@@ -1,8 +1,8 @@
 #include "bridge/LibreOfficeRunner.h"
 
-#include "bridge/WorkAside.h"
 #include "bridge/WriterText.h"
 #include "platform/AtomicFile.h"
+#include "ui/WorkAside.h"
 
 #include <QApplication>
 #include <QDir>

@@ -396,8 +396,8 @@ void Form1::ShowMessage()
     }
 
     // The row shows the message of the last fill; a fetch since then may have moved it in the
-    // set or left it out (read elsewhere, or here), so it is found again by its key: in the
-    // set, or kept by the messages control for the row.
+    // set or left it out (read elsewhere, or here), so it is reached by its key: in the set,
+    // or kept by the messages control for the row. The viewer is filled from it by that key.
     const QString key = m_rowKeys[k];
     const int index = MAPIMessages1->IndexOfKey(key);
     if (index >= 0)
@@ -422,12 +422,6 @@ void Form1::ShowMessage()
     // A large body lets events through while it goes in; the program may be ending.
     if (m_main.Closing())
         return;
-    if (index >= 0) {
-        // The viewer's panels come from the messages control as it now stands.
-        viewer.SSPanel1->SetCaption(MAPIMessages1->MsgDateReceived());
-        viewer.SSPanel2->SetCaption(MAPIMessages1->MsgOrigDisplayName());
-        viewer.Command2->setEnabled(MAPIMessages1->AttachmentCount() > 0);
-    }
     viewer.show();
     viewer.raise();
     viewer.activateWindow();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mail/system/MailGate.h"
+#include "mail/MailGate.h"
 #include "mail/system/MailTypes.h"
 #include "ui/ToolWindow.h"
 

@@ -3,7 +3,7 @@
 #include "mail/Form1.h"
 #include "mail/Form3.h"
 #include "mail/MAPIMessages.h"
-#include "mail/system/MailGate.h"
+#include "mail/MailGate.h"
 #include "platform/MsgBox.h"
 #include "textbox/TextBox.h"
 #include "threed/SSCommand.h"
@@ -123,34 +123,14 @@ void Form2::ListAttachments()
         return;
 
     // The message may have moved in the set since Show message, or left it (it was read);
-    // the list window's messages control keeps it while the viewer shows it.
+    // the list window's messages control keeps it, by its key, while the viewer shows it.
     MAPIMessages& messages = *m_list.MAPIMessages1;
-    const int index = messages.IndexOfKey(m_key);
-    if (index >= 0)
-        messages.SetMsgIndex(index);
-    QStringList lines;
     MailStatus status;
     {
         MailGate::Call call(gate);
         status = messages.Load(m_key);
         if (status)
             status = messages.SaveAttachments(m_key);
-    }
-    auto lineOf = [](const QString& pathName, const QString& name, int type) -> QString {
-        return pathName + name + QLatin1Char('<') + AttachmentTypeLabel(type) + QLatin1Char('>');
-    };
-    const int at = status ? messages.IndexOfKey(m_key) : -1;
-    if (at >= 0) {
-        messages.SetMsgIndex(at);
-        const int n = messages.AttachmentCount();
-        for (int i = 0; i < n; ++i) {
-            messages.SetAttachmentIndex(i);
-            lines.append(lineOf(messages.AttachmentPathName(), messages.AttachmentName(), messages.AttachmentType()));
-        }
-    } else if (status) {
-        if (const MailMessage* message = messages.Find(m_key))
-            for (const MailAttachment& a : message->attachments)
-                lines.append(lineOf(a.pathName, a.name, a.type));
     }
     if (!status) {
         ShowMailFailure(status);
@@ -159,8 +139,10 @@ void Form2::ListAttachments()
 
     Form3& list = m_list.LoadForm3();
     list.List1->clear();
-    for (const QString& line : std::as_const(lines))
-        list.List1->addItem(line);
+    if (const MailMessage* message = messages.Find(m_key))
+        for (const MailAttachment& a : message->attachments)
+            list.List1->addItem(a.pathName + a.name + QLatin1Char('<') + AttachmentTypeLabel(a.type) +
+                                QLatin1Char('>'));
     list.show();
     list.raise();
     list.activateWindow();

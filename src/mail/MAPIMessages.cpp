@@ -108,7 +108,6 @@ void MAPIMessages::KeepShown(const QObject* window, const QStringList& keys, Kee
 void MAPIMessages::SetMsgIndex(int index)
 {
     m_msgIndex = index;
-    m_attachmentIndex = 0;
 }
 
 const MailMessage* MAPIMessages::current() const
@@ -116,14 +115,6 @@ const MailMessage* MAPIMessages::current() const
     if (m_msgIndex < 0 || m_msgIndex >= m_messages.size())
         return nullptr;
     return &m_messages[m_msgIndex];
-}
-
-const MailAttachment* MAPIMessages::currentAttachment() const
-{
-    const MailMessage* m = current();
-    if (!m || m_attachmentIndex < 0 || m_attachmentIndex >= m->attachments.size())
-        return nullptr;
-    return &m->attachments[m_attachmentIndex];
 }
 
 QString MAPIMessages::MsgKey() const
@@ -170,24 +161,6 @@ void MAPIMessages::SetMsgNoteText(const QString& text)
 {
     if (m_msgIndex == -1)
         m_compose.noteText = text;
-}
-
-MailStatus MAPIMessages::LoadCurrent()
-{
-    const MailMessage* m = current();
-    if (!m)
-        return MailStatus::Failed(QStringLiteral("There is no such message."));
-    if (m->loaded)
-        return MailStatus::Ok();
-    return callOn(*m, &MailBackend::LoadMessage);
-}
-
-MailStatus MAPIMessages::SaveAttachments()
-{
-    const MailMessage* m = current();
-    if (!m)
-        return MailStatus::Failed(QStringLiteral("There is no such message."));
-    return callOn(*m, &MailBackend::SaveAttachments);
 }
 
 MailStatus MAPIMessages::Load(const QString& key)
@@ -269,30 +242,6 @@ const MailMessage* MAPIMessages::Find(const QString& key) const
             return &m;
     auto it = m_kept.constFind(k);
     return it == m_kept.cend() ? nullptr : &*it;
-}
-
-int MAPIMessages::AttachmentCount() const
-{
-    const MailMessage* m = current();
-    return m ? int(m->attachments.size()) : 0;
-}
-
-int MAPIMessages::AttachmentType() const
-{
-    const MailAttachment* a = currentAttachment();
-    return a ? a->type : kAttachmentData;
-}
-
-QString MAPIMessages::AttachmentPathName() const
-{
-    const MailAttachment* a = currentAttachment();
-    return a ? a->pathName : QString();
-}
-
-QString MAPIMessages::AttachmentName() const
-{
-    const MailAttachment* a = currentAttachment();
-    return a ? a->name : QString();
 }
 
 int MAPIMessages::IndexOfKey(const QString& key) const

@@ -13,15 +13,16 @@ namespace quillet {
 
 class MailBackend;
 
-// The messages control: the fetched set of unread messages with a current message and a
-// current attachment, and the compose buffer (message index -1) for sending.
+// The messages control: the fetched set of unread messages with a current message, and the
+// compose buffer (message index -1) for sending.
 //
 // It is the mail windows' only way to the mail system's messages, and it owns the one message
 // set they show: every message of the last fetch, in the store's order, by index and by the
 // store's key, with its body and attachment list once opened. Nobody else keeps a copy. The
-// list window (Form1) and the viewer (Form2) read the set through the members below and keep
-// only keys; the mail system (MailBackend) keeps only what saving attachments needs without
-// reading the message again. The send window's own control holds only its compose buffer.
+// list window (Form1) fills its rows through the current message and keeps only their keys;
+// it and the viewer (Form2) reach a message by its key (Load, SaveAttachments, Find). The mail
+// system (MailBackend) keeps only what saving attachments needs without reading the message
+// again. The send window's own control holds only its compose buffer.
 //
 // A window that goes on showing messages after a later fetch has left them out (the grid's
 // rows of its last fill, the viewer's message) names their keys with KeepShown. Such a
@@ -54,13 +55,11 @@ public:
     QString MsgNoteText() const;
     void SetMsgNoteText(const QString& text);
 
-    // Reads the current message's body and attachment list from the store (and marks it
-    // read). Show message calls it after choosing MsgIndex; the members below need it.
-    MailStatus LoadCurrent();
-    // Saves the current message's attachments so that AttachmentPathName names real files.
-    MailStatus SaveAttachments();
-    // The same for the message with the store's key, in the set or kept for a window.
+    // Reads the body and attachment list of the message with the store's key, in the set or
+    // kept for a window, from the store (and marks it read). Show message calls it for the
+    // row's message; Find then has them.
     MailStatus Load(const QString& key);
+    // Saves that message's attachments so that their pathName names real files.
     MailStatus SaveAttachments(const QString& key);
     // The index of the fetched message with the store's key, or -1.
     int IndexOfKey(const QString& key) const;
@@ -73,13 +72,6 @@ public:
     // window names others or is destroyed.
     void KeepShown(const QObject* window, const QStringList& keys, Keep what);
 
-    int AttachmentCount() const;
-    int AttachmentIndex() const { return m_attachmentIndex; }
-    void SetAttachmentIndex(int index) { m_attachmentIndex = index; }
-    int AttachmentType() const;
-    QString AttachmentPathName() const;
-    QString AttachmentName() const;
-
     // The fetched set, for tests and benchmarks.
     const QVector<MailMessage>& Messages() const { return m_messages; }
 
@@ -90,7 +82,6 @@ private:
     };
 
     const MailMessage* current() const;
-    const MailAttachment* currentAttachment() const;
     QString storeKey(const QString& key) const;
     MailStatus callOn(const MailMessage& message, MailStatus (MailBackend::*call)(MailMessage&));
     void putBack(const QString& was, MailMessage&& message);
@@ -108,7 +99,6 @@ private:
     QHash<QString, QString> m_renamed;
     QHash<const QObject*, Shown> m_shownBy;
     int m_msgIndex = 0;
-    int m_attachmentIndex = 0;
     OutgoingMail m_compose;
 };
 

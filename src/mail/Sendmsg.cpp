@@ -4,7 +4,7 @@
 #include "mail/Form1.h"
 #include "mail/MAPIMessages.h"
 #include "mail/MAPISession.h"
-#include "mail/system/MailGate.h"
+#include "mail/MailGate.h"
 #include "platform/MsgBox.h"
 #include "textbox/TextBox.h"
 #include "threed/SSCommand.h"

@@ -4,7 +4,10 @@
 
 #include <QIODevice>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 
 namespace quillet {
 
@@ -16,6 +19,27 @@ bool WriteAll(QIODevice& file, QByteArrayView bytes)
         if (n <= 0)
             return false;
         done += n;
+    }
+    return true;
+}
+
+bool WriteAll(int fd, QByteArrayView bytes)
+{
+    const char* data = bytes.constData();
+    qsizetype size = bytes.size();
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        data += n;
+        size -= n;
     }
     return true;
 }

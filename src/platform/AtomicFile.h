@@ -18,5 +18,8 @@ bool WriteFileAtomically(const QString& path, const std::function<bool(QIODevice
 // Writes all of bytes to file, checking every write: QSaveFile reports success after a short
 // write.
 bool WriteAll(QIODevice& file, QByteArrayView bytes);
+// The same on a file descriptor, going on after an interrupted or short write. On failure
+// errno says why (ENOSPC for a write that took nothing).
+bool WriteAll(int fd, QByteArrayView bytes);
 
 } // namespace quillet

@@ -13,9 +13,12 @@ namespace {
 constexpr char16_t kEscapeBase = 0xDC00;
 constexpr char16_t kReplacement = 0xFFFD;
 
-bool IsEscapedByte(QChar c)
+// Whether name[i] stands for a stray byte. The second half of a surrogate pair can fall in
+// the same range (U+1F480 is D83D DC80), so a unit right after a high surrogate never does.
+bool IsEscapedByte(QStringView name, qsizetype i)
 {
-    return c.unicode() >= kEscapeBase + 0x80 && c.unicode() <= kEscapeBase + 0xFF;
+    const char16_t c = name.at(i).unicode();
+    return c >= kEscapeBase + 0x80 && c <= kEscapeBase + 0xFF && (i == 0 || !name.at(i - 1).isHighSurrogate());
 }
 
 // The length of the valid UTF-8 sequence at the start of bytes, or 0.
@@ -78,7 +81,7 @@ QByteArray EncodeFileName(QStringView name)
     bytes.reserve(name.size());
     qsizetype from = 0;
     for (qsizetype i = 0; i <= name.size(); ++i) {
-        if (i < name.size() && !IsEscapedByte(name.at(i)))
+        if (i < name.size() && !IsEscapedByte(name, i))
             continue;
         bytes.append(name.sliced(from, i - from).toUtf8());
         if (i < name.size())
@@ -91,9 +94,9 @@ QByteArray EncodeFileName(QStringView name)
 QString ShownFileName(QStringView name)
 {
     QString shown = name.toString();
-    for (QChar& c : shown) {
-        if (IsEscapedByte(c))
-            c = QChar(kReplacement);
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (IsEscapedByte(name, i))
+            shown[i] = QChar(kReplacement);
     }
     return shown;
 }

@@ -1,5 +1,7 @@
 #include "recovery/JournalWriter.h"
 
+#include "platform/AtomicFile.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QtEndian>
@@ -21,25 +23,6 @@ namespace {
 
 constexpr qsizetype kBufferLimit = 1 << 20;
 constexpr qsizetype kSlice = 4 << 20; // bytes of a large text written at a time
-
-bool writeAllFd(int fd, const char* data, qsizetype size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size_t(size));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (n == 0) {
-            errno = ENOSPC;
-            return false;
-        }
-        data += n;
-        size -= n;
-    }
-    return true;
-}
 
 // The size of the document's file where the identity taken when it was read has none, from
 // the file as it is now if it is still that file, unchanged.
@@ -314,7 +297,7 @@ bool JournalWriter::WriteBuffered(QByteArrayView bytes)
     if (m_buffer.size() + bytes.size() > kBufferLimit && !FlushBuffer())
         return false;
     if (bytes.size() > kBufferLimit)
-        return writeAllFd(m_fd, bytes.data(), bytes.size());
+        return WriteAll(m_fd, bytes);
     m_buffer.append(bytes);
     return true;
 }
@@ -323,7 +306,7 @@ bool JournalWriter::FlushBuffer()
 {
     if (m_buffer.isEmpty())
         return true;
-    const bool ok = writeAllFd(m_fd, m_buffer.constData(), m_buffer.size());
+    const bool ok = WriteAll(m_fd, m_buffer);
     m_buffer.clear();
     return ok;
 }

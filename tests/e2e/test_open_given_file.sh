@@ -44,4 +44,22 @@ done
 expect_bytes "$raw" 'old new\r\n'
 keys alt+f x
 wait_gone
+
+# U+1F480 is D83D DC80 in UTF-16, its second half among the stand-ins for stray bytes: the
+# name still opens and saves under its own bytes, and the title shows the character.
+skull="$work/my docs/"$'\xf0\x9f\x92\x80'" list.Txt"
+printf 'old' >"$skull"
+start_quillet "$skull"
+pass_welcome "Quillet '97 - $skull"
+click_in "$main" 300 250
+keys ctrl+End
+type_text " new"
+keys alt+f s
+for _ in $(seq 50); do
+  grep -q 'new' "$skull" && break
+  sleep 0.1
+done
+expect_bytes "$skull" 'old new\r\n'
+keys alt+f x
+wait_gone
 echo "PASS"

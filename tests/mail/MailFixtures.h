@@ -3,6 +3,7 @@
 // Shared by the mail tests and benchmarks: scripted answers for what a person answers, and
 // real servers (dovecot, aiosmtpd) on 127.0.0.1 with a certificate authority of their own.
 
+#include "mail/MAPIMessages.h"
 #include "mail/MailDialogs.h"
 #include "mail/system/MailBackend.h"
 #include "mail/system/MailTls.h"
@@ -94,6 +95,13 @@ inline QByteArray manyAttachmentsMessage(int count)
     m += "--B\nContent-Type: application/octet-stream\nContent-Disposition: attachment; filename=\"" +
          QByteArray(1024 * 1024, 'n') + ".bin\"\n\nlong\n--B--\n";
     return m;
+}
+
+// The current message's attachments, reached as the mail windows reach a message: by its key.
+inline QVector<MailAttachment> attachmentsOf(const MAPIMessages& messages)
+{
+    const MailMessage* message = messages.Find(messages.MsgKey());
+    return message ? message->attachments : QVector<MailAttachment>();
 }
 
 inline int freePort()

@@ -29,6 +29,7 @@
 #include <utime.h>
 
 using namespace quillet;
+using quillet::test::attachmentsOf;
 using quillet::test::readBytes;
 using quillet::test::writeBytes;
 
@@ -272,19 +273,19 @@ private Q_SLOTS:
         QVERIFY(signOn(mail, messages));
         QVERIFY(messages.Fetch());
         messages.SetMsgIndex(1);
-        QVERIFY(messages.LoadCurrent());
+        QVERIFY(messages.Load(messages.MsgKey()));
         QCOMPARE(messages.MsgNoteText(), QString::fromUtf8("Un café,\ns'il vous plaît.\n"));
-        QCOMPARE(messages.AttachmentCount(), 0);
+        QCOMPARE(int(attachmentsOf(messages).size()), 0);
         QVERIFY(!QFile::exists(maildir + QStringLiteral("/new/1700000100.M1P1.mailhost")));
         QCOMPARE(readBytes(maildir + QStringLiteral("/cur/1700000100.M1P1.mailhost:2,S")), plainMessage());
 
         messages.SetMsgIndex(2);
-        QVERIFY(messages.LoadCurrent());
+        QVERIFY(messages.Load(messages.MsgKey()));
         QCOMPARE(messages.MsgNoteText(), QString::fromUtf8("See the files — all of them.\n"));
         QVERIFY(QFile::exists(maildir + QStringLiteral("/cur/1700000200.M2P2.mail-host-T:2,FS")));
 
         messages.SetMsgIndex(0);
-        QVERIFY(messages.LoadCurrent());
+        QVERIFY(messages.Load(messages.MsgKey()));
         const QString html = messages.MsgNoteText();
         QVERIFY2(html.contains(QStringLiteral("Hello & welcome")), qPrintable(html));
         QVERIFY(html.contains(QString::fromUtf8("Second\u00a0line €5")));
@@ -317,7 +318,7 @@ private Q_SLOTS:
         QCOMPARE(messages.MsgCount(), 4);
         messages.SetMsgIndex(3);
         QCOMPARE(messages.MsgSubject(), QStringLiteral("Deep"));
-        const MailStatus s = messages.LoadCurrent();
+        const MailStatus s = messages.Load(messages.MsgKey());
         QCOMPARE(bool(s), opens);
         if (opens) {
             QCOMPARE(messages.MsgNoteText(), QStringLiteral("at the bottom"));
@@ -328,7 +329,7 @@ private Q_SLOTS:
         // A refused message stays unread, and the mail system stays usable.
         QVERIFY(QFile::exists(maildir + QStringLiteral("/new/1800000000.M7P7.mailhost")));
         messages.SetMsgIndex(1);
-        QVERIFY(messages.LoadCurrent());
+        QVERIFY(messages.Load(messages.MsgKey()));
         QCOMPARE(messages.MsgNoteText(), QString::fromUtf8("Un café,\ns'il vous plaît.\n"));
     }
 
@@ -339,14 +340,13 @@ private Q_SLOTS:
         QVERIFY(signOn(mail, messages));
         QVERIFY(messages.Fetch());
         messages.SetMsgIndex(2);
-        QVERIFY(messages.LoadCurrent());
-        QCOMPARE(messages.AttachmentCount(), 7);
+        QVERIFY(messages.Load(messages.MsgKey()));
+        QCOMPARE(int(attachmentsOf(messages).size()), 7);
         QStringList names;
-        for (int i = 0; i < messages.AttachmentCount(); ++i) {
-            messages.SetAttachmentIndex(i);
-            QCOMPARE(messages.AttachmentType(), 0);
-            QVERIFY(messages.AttachmentPathName().isEmpty());
-            names << messages.AttachmentName();
+        for (const MailAttachment& a : attachmentsOf(messages)) {
+            QCOMPARE(a.type, 0);
+            QVERIFY(a.pathName.isEmpty());
+            names << a.name;
         }
         QCOMPARE(names, (QStringList{QStringLiteral("big.bin"), QString::fromUtf8("naïve résumé.txt"),
                                      QString::fromUtf8("Übersicht.pdf"), QStringLiteral("../../../etc/passwd"),
@@ -357,13 +357,12 @@ private Q_SLOTS:
         const QString leftover = home->path(QStringLiteral("cache/QuilletMail-attachments-999999999-abcdef"));
         QVERIFY(QDir().mkpath(leftover));
         writeBytes(leftover + QStringLiteral("/old.txt"), "old");
-        QVERIFY(messages.SaveAttachments());
+        QVERIFY(messages.SaveAttachments(messages.MsgKey()));
         QVERIFY(!QFileInfo::exists(leftover));
         QString folder;
         QStringList files;
-        for (int i = 0; i < messages.AttachmentCount(); ++i) {
-            messages.SetAttachmentIndex(i);
-            const QFileInfo info(messages.AttachmentPathName());
+        for (const MailAttachment& a : attachmentsOf(messages)) {
+            const QFileInfo info(a.pathName);
             QVERIFY2(info.isFile(), qPrintable(info.filePath()));
             QVERIFY(info.isAbsolute());
             if (folder.isEmpty())
@@ -388,15 +387,11 @@ private Q_SLOTS:
         QCOMPARE(files.at(0), QStringLiteral("big.bin"));
         QCOMPARE(files.at(5), QStringLiteral("big (2).bin"));
         QVERIFY(files.at(6).endsWith(QLatin1String(".eml")));
-        messages.SetAttachmentIndex(0);
-        QCOMPARE(readBytes(messages.AttachmentPathName()), big);
-        messages.SetAttachmentIndex(1);
-        QCOMPARE(readBytes(messages.AttachmentPathName()), QByteArray("resume"));
-        messages.SetAttachmentIndex(6);
-        QVERIFY(readBytes(messages.AttachmentPathName()).contains("Subject: Inner note"));
+        QCOMPARE(readBytes(attachmentsOf(messages).at(0).pathName), big);
+        QCOMPARE(readBytes(attachmentsOf(messages).at(1).pathName), QByteArray("resume"));
+        QVERIFY(readBytes(attachmentsOf(messages).at(6).pathName).contains("Subject: Inner note"));
         // The path and the name follow each other on one line of the attachment list.
-        messages.SetAttachmentIndex(3);
-        QVERIFY(!messages.AttachmentPathName().contains(QLatin1String("etc/passwd")));
+        QVERIFY(!attachmentsOf(messages).at(3).pathName.contains(QLatin1String("etc/passwd")));
 
         // Saved files go with the program's mail system.
         SetMailBackend(nullptr);
@@ -437,8 +432,8 @@ private Q_SLOTS:
         QVERIFY(signOn(mail, messages));
         QVERIFY(messages.Fetch());
         messages.SetMsgIndex(2);
-        QVERIFY(messages.LoadCurrent());
-        QVERIFY(messages.SaveAttachments());
+        QVERIFY(messages.Load(messages.MsgKey()));
+        QVERIFY(messages.SaveAttachments(messages.MsgKey()));
 
         QCOMPARE(readBytes(keep + QStringLiteral("/precious.txt")), QByteArray("precious"));
         QCOMPARE(readBytes(keep + QStringLiteral("/inner/deeper.txt")), QByteArray("deeper"));
@@ -459,24 +454,23 @@ private Q_SLOTS:
         QVERIFY(signOn(mail, messages));
         QVERIFY(messages.Fetch());
         messages.SetMsgIndex(3);
-        QVERIFY(messages.LoadCurrent());
+        QVERIFY(messages.Load(messages.MsgKey()));
         QCOMPARE(messages.MsgNoteText(), QStringLiteral("body"));
-        QCOMPARE(messages.AttachmentCount(), kCount + 1);
-        QVERIFY(messages.SaveAttachments());
+        QCOMPARE(int(attachmentsOf(messages).size()), kCount + 1);
+        QVERIFY(messages.SaveAttachments(messages.MsgKey()));
         for (int i : {0, 1, 2, 9, 99, 1234, kCount - 1}) {
-            messages.SetAttachmentIndex(i);
-            const QFileInfo info(messages.AttachmentPathName());
+            const QFileInfo info(attachmentsOf(messages).at(i).pathName);
             QCOMPARE(info.fileName(), i == 0 ? QStringLiteral("a.txt") : QStringLiteral("a (%1).txt").arg(i + 1));
             QCOMPARE(readBytes(info.filePath()), QByteArray::number(i));
         }
-        messages.SetAttachmentIndex(kCount);
-        const QString longName = QFileInfo(messages.AttachmentPathName()).fileName();
+        const QString longName = QFileInfo(attachmentsOf(messages).at(kCount).pathName).fileName();
         QVERIFY(QFile::encodeName(longName).size() <= 255);
         QVERIFY(longName.startsWith(QLatin1String("nnnnnnnnnn")));
         QVERIFY(longName.endsWith(QLatin1String(".bin")));
-        QCOMPARE(readBytes(messages.AttachmentPathName()), QByteArray("long"));
-        QCOMPARE(QDir(QFileInfo(messages.AttachmentPathName()).absolutePath()).entryList(QDir::Files).size(),
-                 kCount + 1);
+        QCOMPARE(readBytes(attachmentsOf(messages).at(kCount).pathName), QByteArray("long"));
+        QCOMPARE(
+            QDir(QFileInfo(attachmentsOf(messages).at(kCount).pathName).absolutePath()).entryList(QDir::Files).size(),
+            kCount + 1);
     }
 
     void safeFileNames_data()
@@ -648,7 +642,7 @@ private Q_SLOTS:
         // The watch's tick comes while the message is being read.
         bool ticked = false;
         QTimer::singleShot(0, [&] { ticked = bool(messages.Fetch()); });
-        QVERIFY(messages.LoadCurrent());
+        QVERIFY(messages.Load(messages.MsgKey()));
         QVERIFY(ticked);
         QCOMPARE(messages.MsgCount(), 2);
         messages.SetMsgIndex(1);
@@ -898,15 +892,17 @@ private Q_SLOTS:
         messages.SetMsgIndex(3);
         QCOMPARE(messages.MsgOrigDisplayName(), sender);
         QCOMPARE(messages.MsgSubject(), subject);
-        QVERIFY(messages.LoadCurrent());
+        QVERIFY(messages.Load(messages.MsgKey()));
         QCOMPARE(messages.MsgNoteText(), body);
     }
 
     void fileNameThatIsNotUtf8Opens()
     {
-        // Latin-1 "café", and bytes that only look like an escape for them.
+        // Latin-1 "café", bytes that only look like an escape for them, and a character whose
+        // second UTF-16 half lies where the escapes do.
         const QByteArray dir = QFile::encodeName(maildir);
-        const QList<QByteArray> paths{dir + "/new/1750000000.M8P8.caf\xe9", dir + "/new/1750000001.M9P9.\xed\xb3\xa9"};
+        const QList<QByteArray> paths{dir + "/new/1750000000.M8P8.caf\xe9", dir + "/new/1750000001.M9P9.\xed\xb3\xa9",
+                                      dir + "/new/1750000002.M10P10.\xf0\x9f\x92\x80"};
         for (int i = 0; i < paths.size(); ++i) {
             QFile f;
             const int fd = ::open(paths.at(i).constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
@@ -918,11 +914,11 @@ private Q_SLOTS:
         MAPIMessages messages(&owner);
         QVERIFY(signOn(mail, messages));
         QVERIFY(messages.Fetch());
-        QCOMPARE(messages.MsgCount(), 5);
+        QCOMPARE(messages.MsgCount(), 3 + int(paths.size()));
         for (int i = 0; i < paths.size(); ++i) {
             messages.SetMsgIndex(3 + i);
             QCOMPARE(messages.MsgSubject(), QStringLiteral("Odd name"));
-            const MailStatus s = messages.LoadCurrent();
+            const MailStatus s = messages.Load(messages.MsgKey());
             QVERIFY2(s, qPrintable(s.error));
             QCOMPARE(messages.MsgNoteText(), QStringLiteral("file %1\n").arg(i));
         }
@@ -948,7 +944,7 @@ private Q_SLOTS:
         QVERIFY(QFile::rename(maildir + QStringLiteral("/new/1700000100.M1P1.mailhost"),
                               maildir + QStringLiteral("/cur/1700000100.M1P1.mailhost:2,")));
         messages.SetMsgIndex(1);
-        QVERIFY(messages.LoadCurrent());
+        QVERIFY(messages.Load(messages.MsgKey()));
         QVERIFY(QFile::exists(maildir + QStringLiteral("/cur/1700000100.M1P1.mailhost:2,S")));
     }
 };

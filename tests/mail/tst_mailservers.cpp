@@ -23,6 +23,7 @@
 #include <utime.h>
 
 using namespace quillet;
+using quillet::test::attachmentsOf;
 using quillet::test::readBytes;
 
 namespace {
@@ -198,7 +199,7 @@ private Q_SLOTS:
         QCOMPARE(messages.MsgCount(), 2);
 
         messages.SetMsgIndex(0);
-        QVERIFY(messages.LoadCurrent());
+        QVERIFY(messages.Load(messages.MsgKey()));
         QCOMPARE(messages.MsgNoteText(), QStringLiteral("first body\n"));
         QVERIFY(messages.Fetch());
         QCOMPARE(messages.MsgCount(), 1);
@@ -210,7 +211,7 @@ private Q_SLOTS:
         messages.SetMsgIndex(1);
         QCOMPARE(messages.MsgSubject(), QStringLiteral("Newest"));
         // The server's own files show the \Seen flag once opened.
-        QVERIFY(messages.LoadCurrent());
+        QVERIFY(messages.Load(messages.MsgKey()));
         bool seenOnServer = false;
         for (const QString& n : QDir(dovecot->maildir() + QStringLiteral("/cur")).entryList(QDir::Files))
             seenOnServer = seenOnServer || (n.startsWith(QLatin1String("4.M4.test")) && n.endsWith(QLatin1Char('S')));
@@ -239,14 +240,14 @@ private Q_SLOTS:
         QVERIFY(messages.Fetch());
         QCOMPARE(messages.MsgCount(), 1);
         messages.SetMsgIndex(0);
-        QVERIFY(messages.LoadCurrent());
+        QVERIFY(messages.Load(messages.MsgKey()));
         QCOMPARE(messages.MsgNoteText(), QStringLiteral("see attached"));
-        QCOMPARE(messages.AttachmentCount(), 1);
-        QVERIFY(messages.SaveAttachments());
-        messages.SetAttachmentIndex(0);
-        QCOMPARE(messages.AttachmentName(), QString::fromUtf8("groß.bin"));
-        QVERIFY(messages.AttachmentPathName().endsWith(QString::fromUtf8("/groß.bin")));
-        QCOMPARE(readBytes(messages.AttachmentPathName()), big);
+        QCOMPARE(int(attachmentsOf(messages).size()), 1);
+        QVERIFY(messages.SaveAttachments(messages.MsgKey()));
+        const MailAttachment attachment = attachmentsOf(messages).at(0);
+        QCOMPARE(attachment.name, QString::fromUtf8("groß.bin"));
+        QVERIFY(attachment.pathName.endsWith(QString::fromUtf8("/groß.bin")));
+        QCOMPARE(readBytes(attachment.pathName), big);
     }
 
     void imapFailuresAreReadable_data()

@@ -22,6 +22,11 @@ private Q_SLOTS:
         QTest::newRow("ASCII") << QByteArray("/home/u/notes.Txt") << QStringLiteral("/home/u/notes.Txt");
         QTest::newRow("UTF-8") << QByteArray("/tmp/caf\xC3\xA9 \xF0\x9F\x98\x80.txt")
                                << QStringLiteral("/tmp/caf\u00E9 \U0001F600.txt");
+        // U+1F480 is D83D DC80 in UTF-16: its second half is where the escapes lie.
+        QTest::newRow("pair half like an escape")
+            << QByteArray("\xF0\x9F\x92\x80.txt") << QStringLiteral("\U0001F480.txt");
+        QTest::newRow("pair, then a stray byte")
+            << QByteArray("\xF0\x9F\x92\x80\x80") << QStringLiteral("\U0001F480\uFFFD");
         QTest::newRow("Latin-1 byte") << QByteArray("/tmp/caf\xE9.txt") << QStringLiteral("/tmp/caf\uFFFD.txt");
         QTest::newRow("cut sequence") << QByteArray("a\xE2\x82") << QStringLiteral("a\uFFFD\uFFFD");
         QTest::newRow("encoded surrogate") << QByteArray("\xED\xB3\xA9") << QStringLiteral("\uFFFD\uFFFD\uFFFD");

@@ -1,8 +1,8 @@
 #include "mail/system/MailWorker.h"
 
+#include "ui/WorkAside.h"
+
 #include <QCoreApplication>
-#include <QEventLoop>
-#include <QPointer>
 
 #include <chrono>
 #include <condition_variable>
@@ -73,26 +73,17 @@ bool MailWorker::Run(std::function<void()> job)
 {
     if (m_abandoned->load())
         return false;
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    QEventLoop loop;
-    QPointer<QEventLoop> loopPtr(&loop);
-    {
+    const bool done = WaitForWorkAside([this, &job](std::function<void()> finished) {
         std::lock_guard<std::mutex> lock(m_shared->mutex);
-        m_shared->jobs.push_back([job = std::move(job), done, loopPtr] {
+        m_shared->jobs.push_back([job = std::move(job), finished = std::move(finished)] {
             job();
-            done->store(true);
-            // The pointer is only looked at on the UI thread, where the loop lives.
-            postToUi([loopPtr] {
-                if (loopPtr)
-                    loopPtr->quit();
-            });
+            finished();
         });
         m_shared->wake.notify_one();
-    }
-    loop.exec();
-    if (done->load())
+    });
+    if (done)
         return true;
-    // Only QCoreApplication::exit() ends the loop before the job: the program is ending, and
+    // Only QCoreApplication::exit() ends the wait before the job: the program is ending, and
     // the job is left to give up on its own.
     m_abandoned->store(true);
     return false;

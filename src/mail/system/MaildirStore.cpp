@@ -1,6 +1,7 @@
 #include "mail/system/MaildirStore.h"
 
 #include "mail/system/MailMime.h"
+#include "platform/FileNames.h"
 
 #include <QDir>
 #include <QFile>
@@ -79,57 +80,6 @@ qint64 deliveryTime(const char* name)
     return v;
 }
 
-// File names are bytes. A name that is not valid UTF-8 keeps each stray byte as a lone
-// surrogate (U+DC80 to U+DCFF), which valid UTF-8 never yields, so a key leads back to
-// exactly the file it came from.
-QString nameFromBytes(const char* bytes)
-{
-    const QByteArray b = QByteArray::fromRawData(bytes, int(std::strlen(bytes)));
-    QString s = QString::fromUtf8(b);
-    if (s.toUtf8() == b)
-        return s;
-    s.clear();
-    const auto byte = [&b](int i) { return static_cast<unsigned char>(b.at(i)); };
-    for (int i = 0; i < b.size();) {
-        const unsigned char c = byte(i);
-        const int len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-        bool valid = len > 0 && i + len <= b.size();
-        char32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
-        for (int k = 1; valid && k < len; ++k) {
-            valid = (byte(i + k) & 0xC0) == 0x80;
-            cp = (cp << 6) | (byte(i + k) & 0x3F);
-        }
-        // No overlong forms, surrogates or values past U+10FFFF.
-        static constexpr char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-        valid = valid && cp >= least[len] && !(cp >= 0xD800 && cp <= 0xDFFF) && cp <= 0x10FFFF;
-        if (valid) {
-            s += QString::fromUcs4(&cp, 1);
-            i += len;
-        } else {
-            s += QChar(char16_t(0xDC00 + c));
-            ++i;
-        }
-    }
-    return s;
-}
-
-QByteArray nameToBytes(const QString& name)
-{
-    QByteArray out;
-    int run = 0; // start of the characters not yet written
-    for (int i = 0; i < name.size(); ++i) {
-        const char16_t u = name.at(i).unicode();
-        const bool escaped = u >= 0xDC80 && u <= 0xDCFF && (i == 0 || !name.at(i - 1).isHighSurrogate());
-        if (!escaped)
-            continue;
-        out += QStringView(name).mid(run, i - run).toUtf8();
-        out += char(u - 0xDC00);
-        run = i + 1;
-    }
-    out += QStringView(name).mid(run).toUtf8();
-    return out;
-}
-
 MailStatus missingFolder(const QString& root)
 {
     return MailStatus::Failed(
@@ -180,7 +130,7 @@ MailStatus MaildirStore::FetchUnread(QVector<MailMessage>& messages)
         while (dirent* e = ::readdir(dir)) {
             if (e->d_name[0] == '.')
                 continue;
-            const QString name = nameFromBytes(e->d_name);
+            const QString name = DecodeFileName(QByteArrayView(e->d_name));
             if (isCur) {
                 const QString flags = FlagsOf(name);
                 if (flags.contains(QLatin1Char('S')) || flags.contains(QLatin1Char('T')))
@@ -239,7 +189,7 @@ QString MaildirStore::locate(const QString& key) const
         return QString();
     const QByteArray root = QFile::encodeName(m_root) + '/';
     struct stat st;
-    if (::stat(QByteArray(root + nameToBytes(key)).constData(), &st) == 0 && S_ISREG(st.st_mode))
+    if (::stat(QByteArray(root + EncodeFileName(key)).constData(), &st) == 0 && S_ISREG(st.st_mode))
         return key;
     // Another mail program may have moved it to cur/ or changed its flags.
     const QString unique = UniqueOf(key.mid(4));
@@ -249,7 +199,7 @@ QString MaildirStore::locate(const QString& key) const
             continue;
         QString found;
         while (const dirent* e = ::readdir(dir)) {
-            const QString n = nameFromBytes(e->d_name);
+            const QString n = DecodeFileName(QByteArrayView(e->d_name));
             if (UniqueOf(n) == unique && ::fstatat(::dirfd(dir), e->d_name, &st, 0) == 0 && S_ISREG(st.st_mode)) {
                 found = QLatin1String(sub) + QLatin1Char('/') + n;
                 break;
@@ -269,7 +219,7 @@ MailStatus MaildirStore::ReadMessage(QString& key, std::string& raw)
     const QString found = locate(key);
     if (found.isEmpty())
         return MailStatus::Failed(QStringLiteral("The message is no longer in the mail folder %1.").arg(m_root));
-    const QByteArray path = QFile::encodeName(m_root) + '/' + nameToBytes(found);
+    const QByteArray path = QFile::encodeName(m_root) + '/' + EncodeFileName(found);
     const QString shownPath = QString::fromUtf8(path);
     QFile file;
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
@@ -301,8 +251,8 @@ MailStatus MaildirStore::MarkRead(QString& key)
     flags += QLatin1Char('S');
     std::sort(flags.begin(), flags.end());
     const QString target = QStringLiteral("cur/") + UniqueOf(name) + QStringLiteral(":2,") + flags;
-    const QByteArray from = QFile::encodeName(m_root) + '/' + nameToBytes(found);
-    const QByteArray to = QFile::encodeName(m_root) + '/' + nameToBytes(target);
+    const QByteArray from = QFile::encodeName(m_root) + '/' + EncodeFileName(found);
+    const QByteArray to = QFile::encodeName(m_root) + '/' + EncodeFileName(target);
     if (::rename(from.constData(), to.constData()) != 0)
         return MailStatus::Failed(QStringLiteral("The message could not be marked as read: %1")
                                       .arg(QString::fromLocal8Bit(std::strerror(errno))));

@@ -6,6 +6,7 @@
 #include "mail/system/MailStore.h"
 #include "mail/system/MailTransport.h"
 #include "mail/system/MailWorker.h"
+#include "platform/AtomicFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -43,17 +44,10 @@ bool writePrivateFile(const QString& path, const std::string& bytes)
     const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ::close(fd);
-            ::unlink(name.constData());
-            return false;
-        }
-        done += size_t(n);
+    if (!WriteAll(fd, QByteArrayView(bytes.data(), qsizetype(bytes.size())))) {
+        ::close(fd);
+        ::unlink(name.constData());
+        return false;
     }
     if (::close(fd) != 0) {
         ::unlink(name.constData());

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "ui/WorkAside.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
+
+#include <optional>
 
 namespace quillet {
 
@@ -11,10 +15,11 @@ namespace quillet {
 // clicks and timer ticks arrive while it runs: during a call the mail windows show the
 // hourglass and take no mouse or key input, and a handler that starts while another runs is
 // skipped.
-class MailGate : public QObject {
-    Q_OBJECT
+class MailGate {
 public:
-    explicit MailGate(QObject* parent = nullptr);
+    MailGate() = default;
+    MailGate(const MailGate&) = delete;
+    MailGate& operator=(const MailGate&) = delete;
 
     // A window whose input is held back during mail calls.
     void AddWindow(QWidget* window);
@@ -47,13 +52,9 @@ public:
         MailGate& m_gate;
     };
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-    bool isMailWindow(const QWidget* window) const;
-
     QList<QPointer<QWidget>> m_windows;
+    std::optional<InputBlocker> m_blocker; // during a call
     bool m_running = false;
     int m_calling = 0;
 };
