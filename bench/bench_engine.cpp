@@ -416,7 +416,6 @@ int main(int argc, char* argv[])
     std::printf("accessibility bridge %s\n", QAccessible::isActive() ? "active" : "not active");
 
     const auto editor = MakeEditor();
-
     Quillet& window = *editor;
     Q_EMIT window.welcome()->SSCommand1->Click();
     window.show();

@@ -47,7 +47,6 @@ int main(int argc, char** argv)
     quillet::SetMsgBoxResponder([](const quillet::MsgBoxRequest&) { return quillet::MsgResult::OK; });
 
     const auto editor = quillet::MakeEditor();
-
     quillet::Quillet& window = *editor;
     Q_EMIT window.welcome()->SSCommand1->Click();
     // Let start-up settle (first paint, font loading) before measuring.

@@ -51,7 +51,6 @@ int main(int argc, char* argv[])
     SetMsgBoxResponder([](const MsgBoxRequest&) { return MsgResult::OK; });
 
     const auto editor = MakeEditor();
-
     Quillet& w = *editor;
     MailCommands& mail = *w.findChild<MailCommands*>();
     QElapsedTimer t;

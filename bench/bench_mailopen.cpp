@@ -71,7 +71,6 @@ int main(int argc, char* argv[])
     SetMsgBoxResponder([](const MsgBoxRequest&) { return MsgResult::OK; });
 
     const auto editor = MakeEditor();
-
     Quillet& w = *editor;
     w.show();
     Form1& f = w.findChild<MailCommands*>()->ShowForm1();

@@ -105,7 +105,6 @@ int main(int argc, char* argv[])
     std::printf("document: %d words, %.1f MB of text\n", kWords, text.size() * 2 / 1048576.0);
 
     const auto editor = quillet::MakeEditor();
-
     quillet::Quillet& window = *editor;
     Q_EMIT window.welcome()->SSCommand1->Click();
     QApplication::processEvents();
