@@ -19,6 +19,7 @@
 #include "app/DocumentStorage.h"
 #include "app/Quillet.h"
 #include "app/Welcome.h"
+#include "compose/Composition.h"
 #include "platform/MsgBox.h"
 #include "recovery/Recovery.h"
 #include "textbox/TextBox.h"
@@ -254,7 +255,8 @@ Figures RunEngine(Quillet& window, const QString& path, bool print)
 // In a process of its own, so that the peak is this load's alone.
 int MemoryChild(const QString& path)
 {
-    Quillet window;
+    const auto editor = MakeEditor();
+    Quillet& window = *editor;
     Q_EMIT window.welcome()->SSCommand1->Click();
     window.show();
     QApplication::processEvents();
@@ -272,8 +274,7 @@ int MemoryChild(const QString& path)
     box->SetSelStart(box->Length() / 2);
     box->ReplaceSelection(QStringLiteral("x"), textbox::TextView::EditKind::Typing);
     QApplication::processEvents();
-    if (window.recovery())
-        window.recovery()->Flush();
+    JournalOf(window).Flush();
     const long peakKey = bench::PeakRssMb() - idle;
     QuickSave(window, path);
     std::printf("%ld %ld %ld %ld\n", peakLoad, loaded, peakKey, bench::PeakRssMb() - idle);
@@ -288,7 +289,8 @@ int OpenSaveChild(const QString& path)
     while (qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON") && !QAccessible::isActive() &&
            waited.elapsed() < 5000)
         QApplication::processEvents(QEventLoop::AllEvents, 50);
-    Quillet window;
+    const auto editor = MakeEditor();
+    Quillet& window = *editor;
     Q_EMIT window.welcome()->SSCommand1->Click();
     window.show();
     QApplication::processEvents();
@@ -375,7 +377,8 @@ int main(int argc, char* argv[])
     const QStringList args = app.arguments().mid(1);
     if (args.value(0) == QLatin1String("--keys") || args.value(0) == QLatin1String("--longline-keys")) {
         const bool oneLine = args.value(0) == QLatin1String("--longline-keys");
-        Quillet window;
+        const auto editor = MakeEditor();
+        Quillet& window = *editor;
         Q_EMIT window.welcome()->SSCommand1->Click();
         window.show();
         const QString path = dir.filePath(QStringLiteral("keys.Txt"));
@@ -412,7 +415,8 @@ int main(int argc, char* argv[])
         QApplication::processEvents(QEventLoop::AllEvents, 50);
     std::printf("accessibility bridge %s\n", QAccessible::isActive() ? "active" : "not active");
 
-    Quillet window;
+    const auto editor = MakeEditor();
+    Quillet& window = *editor;
     Q_EMIT window.welcome()->SSCommand1->Click();
     window.show();
     QApplication::processEvents();

@@ -5,6 +5,7 @@
 // Usage: bench_idle_cpu [seconds]   (10 by default; offscreen unless a display is given)
 #include "app/Quillet.h"
 #include "app/Welcome.h"
+#include "compose/Composition.h"
 #include "platform/MsgBox.h"
 #include "threed/SSCommand.h"
 #include "toolbar/StatusBar.h"
@@ -45,7 +46,8 @@ int main(int argc, char** argv)
     // Nobody is there to answer a start-up box.
     quillet::SetMsgBoxResponder([](const quillet::MsgBoxRequest&) { return quillet::MsgResult::OK; });
 
-    quillet::Quillet window;
+    const auto editor = quillet::MakeEditor();
+    quillet::Quillet& window = *editor;
     Q_EMIT window.welcome()->SSCommand1->Click();
     // Let start-up settle (first paint, font loading) before measuring.
     idleFor(1);

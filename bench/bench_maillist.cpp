@@ -1,6 +1,7 @@
 // Lists 5,000 unread messages of a Maildir in the mail window: the first showing (sign-on,
 // fetch and fill), a refill of the grid alone, and a watch tick that finds nothing new.
 #include "app/Quillet.h"
+#include "compose/Composition.h"
 #include "mail/Form1.h"
 #include "mail/MailCommands.h"
 #include "mail/MailDialogs.h"
@@ -49,7 +50,8 @@ int main(int argc, char* argv[])
     });
     SetMsgBoxResponder([](const MsgBoxRequest&) { return MsgResult::OK; });
 
-    Quillet w;
+    const auto editor = MakeEditor();
+    Quillet& w = *editor;
     MailCommands& mail = *w.findChild<MailCommands*>();
     QElapsedTimer t;
     t.start();

@@ -6,6 +6,7 @@
 // and the most it held.
 #include "BenchMemory.h"
 #include "app/Quillet.h"
+#include "compose/Composition.h"
 #include "mail/Form1.h"
 #include "mail/Form2.h"
 #include "mail/MailCommands.h"
@@ -69,7 +70,8 @@ int main(int argc, char* argv[])
     });
     SetMsgBoxResponder([](const MsgBoxRequest&) { return MsgResult::OK; });
 
-    Quillet w;
+    const auto editor = MakeEditor();
+    Quillet& w = *editor;
     w.show();
     Form1& f = w.findChild<MailCommands*>()->ShowForm1();
     if (f.Grid1->Rows() != 4) {

@@ -3,6 +3,7 @@
 #include "app/DocumentStorage.h"
 #include "app/Quillet.h"
 #include "app/Welcome.h"
+#include "compose/Composition.h"
 #include "platform/MsgBox.h"
 #include "textbox/TextBox.h"
 #include "threed/SSCommand.h"
@@ -38,7 +39,8 @@ int main(int argc, char* argv[])
         std::printf("message: %s\n", qPrintable(r.text));
         return quillet::MsgResult::OK;
     });
-    quillet::Quillet window;
+    const auto editor = quillet::MakeEditor();
+    quillet::Quillet& window = *editor;
     Q_EMIT window.welcome()->SSCommand1->Click();
     QApplication::processEvents();
 

@@ -8,6 +8,7 @@
 
 #include "app/Quillet.h"
 #include "app/Welcome.h"
+#include "compose/Composition.h"
 #include "edit/EditCommands.h"
 #include "recovery/Recovery.h"
 #include "textbox/TextBox.h"
@@ -54,7 +55,7 @@ QString MakeText(qsizetype characters)
 
 std::unique_ptr<Quillet> StartEditor()
 {
-    auto w = std::make_unique<Quillet>();
+    auto w = MakeEditor();
     Q_EMIT w->welcome()->SSCommand1->Click();
     return w;
 }
@@ -73,7 +74,7 @@ void Keystrokes(qsizetype megabytes, int count)
     constexpr int batches = 60;
     for (int batch = 0; batch < batches; ++batch) {
         const bool journaling = batch % 2 == 0;
-        w->recovery()->SetJournaling(journaling);
+        JournalOf(*w).SetJournaling(journaling);
         const qint64 before = ThreadCpuNs();
         for (int i = 0; i < count / batches; ++i)
             QTest::keyClick(&box, Qt::Key_X);
@@ -81,8 +82,8 @@ void Keystrokes(qsizetype megabytes, int count)
         (journaling ? on : off).push_back(us);
         QCoreApplication::processEvents();
     }
-    w->recovery()->SetJournaling(true);
-    w->recovery()->Flush();
+    JournalOf(*w).SetJournaling(true);
+    JournalOf(*w).Flush();
     std::sort(on.begin(), on.end());
     std::sort(off.begin(), off.end());
     const double mOn = on[on.size() / 2], mOff = off[off.size() / 2];
@@ -104,14 +105,14 @@ void EngineEdits(qsizetype megabytes, int count)
     constexpr int batches = 60;
     for (int batch = 0; batch < batches; ++batch) {
         const bool journaling = batch % 2 == 0;
-        w->recovery()->SetJournaling(journaling);
+        JournalOf(*w).SetJournaling(journaling);
         const qint64 before = ThreadCpuNs();
         for (int i = 0; i < count / batches; ++i)
             box.Replace(at++, 0, QStringLiteral("x"), textbox::TextView::EditKind::Typing);
         (journaling ? on : off).push_back(double(ThreadCpuNs() - before) / 1000.0 / double(count / batches));
     }
-    w->recovery()->SetJournaling(true);
-    w->recovery()->Flush();
+    JournalOf(*w).SetJournaling(true);
+    JournalOf(*w).Flush();
     std::sort(on.begin(), on.end());
     std::sort(off.begin(), off.end());
     const double mOn = on[on.size() / 2], mOff = off[off.size() / 2];
@@ -125,10 +126,10 @@ void EngineEdits(qsizetype megabytes, int count)
 void Paste(const QString& text, bool journaling)
 {
     auto w = StartEditor();
-    w->recovery()->SetJournaling(journaling);
+    JournalOf(*w).SetJournaling(journaling);
     TextBox& box = *w->Text1;
     box.SetSelText(QStringLiteral("x")); // the journal begins
-    w->recovery()->Flush();
+    JournalOf(*w).Flush();
     QGuiApplication::clipboard()->setText(text);
     QElapsedTimer t;
     t.start();
@@ -152,7 +153,7 @@ void Paste(const QString& text, bool journaling)
     tick.start(1);
     std::atomic<bool> written = false;
     std::thread flusher([&] {
-        w->recovery()->Flush();
+        JournalOf(*w).Flush();
         written = true;
     });
     QElapsedTimer writing;

@@ -6,6 +6,7 @@
 #include "bridge/SpellingCheck.h"
 #include "bridge/SpellingDialog.h"
 #include "bridge/SpellingDictionary.h"
+#include "compose/Composition.h"
 #include "platform/MsgBox.h"
 #include "textbox/TextBox.h"
 #include "threed/SSCommand.h"
@@ -103,7 +104,8 @@ int main(int argc, char* argv[])
     }
     std::printf("document: %d words, %.1f MB of text\n", kWords, text.size() * 2 / 1048576.0);
 
-    quillet::Quillet window;
+    const auto editor = quillet::MakeEditor();
+    quillet::Quillet& window = *editor;
     Q_EMIT window.welcome()->SSCommand1->Click();
     QApplication::processEvents();
 

@@ -1,4 +1,5 @@
 #include "app/Quillet.h"
+#include "compose/Composition.h"
 #include "mail/system/MailBackend.h"
 #include "platform/FileNames.h"
 #include "platform/TerminationSignal.h"
@@ -6,13 +7,16 @@
 
 #include <QApplication>
 
+#include <memory>
+
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillet"));
     QApplication::setApplicationVersion(QStringLiteral(QUILLET_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("quillet"));
-    quillet::Quillet window;
+    const std::unique_ptr<quillet::Quillet> editor = quillet::MakeEditor();
+    quillet::Quillet& window = *editor;
     // The desktop's menu entry and file manager hand over the file to open.
     // Taken from the bytes the system gave (after Qt removed its own options), so that a name
     // that is not UTF-8 reaches the file it names.
@@ -25,8 +29,7 @@ int main(int argc, char* argv[])
     QObject::connect(&termination, &quillet::TerminationSignal::Received, &window, [&window] {
         for (QWidget* w : QApplication::topLevelWidgets())
             w->hide();
-        if (quillet::recovery::Recovery* journal = window.recovery())
-            journal->Flush();
+        quillet::JournalOf(window).Flush();
         quillet::EndMailSystemAtOnce();
         quillet::TerminationSignal::EndByTheSignal();
     });

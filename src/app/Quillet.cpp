@@ -1,6 +1,5 @@
 #include "app/Quillet.h"
 
-#include "app/Controllers.h"
 #include "app/DocumentStorage.h"
 #include "app/FileCommands.h"
 #include "app/Welcome.h"
@@ -108,7 +107,7 @@ QStringList screenFontNames()
 
 } // namespace
 
-Quillet::Quillet(const SystemFacts& facts)
+Quillet::Quillet()
 {
     setObjectName(QStringLiteral("Quillet"));
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -121,8 +120,10 @@ Quillet::Quillet(const SystemFacts& facts)
     // Each area wires its behaviour into the controls and menus above; each controller is
     // a child of the window.
     m_fileCommands = new FileCommands(*this);
-    BuildControllers(*this);
+}
 
+void Quillet::Start(const SystemFacts& facts)
+{
     // Start-up: the window stays hidden until the welcome window's OK.
     hide();
     m_welcome = new Welcome(*this, facts);

@@ -23,9 +23,6 @@ class SSPanel;
 class TextBox;
 class Welcome;
 class FileCommands;
-namespace recovery {
-class Recovery;
-}
 
 // Window title texts of the document.
 inline const QString kAppTitle = QStringLiteral("Quillet '97");
@@ -44,8 +41,11 @@ public:
     static constexpr int PointerHourglass = 11;
     static constexpr int PointerQuestion = 14;
 
+    // Builds the controls, the menus and the File commands. The composition (MakeEditor)
+    // then wires in every feature's controller and calls Start.
+    Quillet();
     // Runs the start-up steps: the window stays hidden and the welcome window shows.
-    explicit Quillet(const SystemFacts& facts = SystemFacts::Collect());
+    void Start(const SystemFacts& facts);
     ~Quillet() override;
 
     int MousePointer() const { return m_mousePointer; }
@@ -199,8 +199,6 @@ public:
 
     Welcome* welcome() const { return m_welcome; }
     FileCommands* fileCommands() const { return m_fileCommands; }
-    recovery::Recovery* recovery() const { return m_recovery; }
-    void SetRecovery(recovery::Recovery* journal) { m_recovery = journal; }
     // The area below the menu bar where every control sits at its designed place.
     QWidget* client() const { return m_client; }
 
@@ -234,7 +232,6 @@ private:
     std::array<SSCommand*, 20> m_buttons{};
     Welcome* m_welcome = nullptr;
     FileCommands* m_fileCommands = nullptr;
-    recovery::Recovery* m_recovery = nullptr;
     int m_mousePointer = PointerDefault;
     bool m_closing = false;
     QPixmap m_background;

@@ -4,6 +4,7 @@
 #include "app/DocumentSettings.h"
 #include "app/FileCommands.h"
 #include "app/Quillet.h"
+#include "compose/Composition.h"
 #include "platform/FileNames.h"
 #include "platform/ProfileFile.h"
 #include "recovery/JournalWriter.h"
@@ -756,8 +757,8 @@ private Q_SLOTS:
         QVERIFY(!w->mnuFileRecent->isEnabled());
         QVERIFY(w->Modified());
         // Nobody changed the document: it is what the file holds, and no journal keeps it.
-        w->recovery()->Flush();
-        QVERIFY(w->recovery()->JournalPath().isEmpty());
+        JournalOf(*w).Flush();
+        QVERIFY(JournalOf(*w).JournalPath().isEmpty());
         QVERIFY(journals().isEmpty());
     }
 
@@ -789,12 +790,12 @@ private Q_SLOTS:
             w->mnuFileOpen->trigger();
         QCOMPARE(w->Text1->Text(), QStringLiteral("the file's own text\r\n"));
         QVERIFY(w->Modified());
-        w->recovery()->Flush();
+        JournalOf(*w).Flush();
         QVERIFY(journals().isEmpty());
 
         w->Text1->SetSelStart(0);
         w->Text1->SetSelText(QStringLiteral("x"));
-        w->recovery()->Flush();
+        JournalOf(*w).Flush();
         QCOMPARE(journals().size(), 1);
         w->SetModified(false); // lets the edit go, as Exit after No does
         QVERIFY(boxes.asked.isEmpty());

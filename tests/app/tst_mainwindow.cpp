@@ -4,6 +4,7 @@
 #include "app/FileCommands.h"
 #include "app/Quillet.h"
 #include "app/Welcome.h"
+#include "compose/Composition.h"
 #include "textbox/TextBox.h"
 #include "threed/SSCommand.h"
 #include "threed/SSPanel.h"
@@ -29,7 +30,8 @@ private Q_SLOTS:
     void startsBehindTheWelcomeWindow()
     {
         ScriptedMsgBoxes boxes;
-        Quillet window(typicalFacts());
+        const auto editor = MakeEditor(typicalFacts());
+        Quillet& window = *editor;
         QVERIFY(!window.isVisible());
         QVERIFY(window.welcome()->isVisible());
         QVERIFY(window.windowState() & Qt::WindowMaximized);
@@ -53,7 +55,8 @@ private Q_SLOTS:
 
     void welcomeCloseBoxLeadsToTheEditor()
     {
-        Quillet window(typicalFacts());
+        const auto editor = MakeEditor(typicalFacts());
+        Quillet& window = *editor;
         window.welcome()->close();
         QVERIFY(window.isVisible());
         QVERIFY(!window.welcome()->isVisible());
@@ -80,7 +83,8 @@ private Q_SLOTS:
         SystemFacts facts = typicalFacts();
         facts.version = version;
         facts.processorType = processor;
-        Quillet window(facts);
+        const auto editor = MakeEditor(facts);
+        Quillet& window = *editor;
         QTEST(window.welcome()->Label3->text(), "os");
         QTEST(window.welcome()->Label4->text(), "cpu");
     }
@@ -95,7 +99,8 @@ private Q_SLOTS:
     void welcomeLinesFitTheirWidth()
     {
         QFETCH(QString, name);
-        Quillet window(typicalFacts());
+        const auto editor = MakeEditor(typicalFacts());
+        Quillet& window = *editor;
         auto* label = window.welcome()->findChild<QLabel*>(name);
         QVERIFY(label);
         QVERIFY(!label->text().isEmpty());
@@ -131,7 +136,8 @@ private Q_SLOTS:
             });
             return MsgResult::OK;
         });
-        Quillet window(facts);
+        const auto editor = MakeEditor(facts);
+        Quillet& window = *editor;
         QCOMPARE(window.welcome()->Res->text(), QStringLiteral("%1 x %2").arg(width).arg(height));
         QCOMPARE(boxes.asked.size(), warned ? 1 : 0);
         if (warned) {

@@ -4,6 +4,7 @@
 
 #include "app/Quillet.h"
 #include "app/Welcome.h"
+#include "compose/Composition.h"
 #include "platform/ProfileFile.h"
 #include "textbox/TextBox.h"
 #include "threed/SSCommand.h"
@@ -57,7 +58,8 @@ private Q_SLOTS:
         }
         ScriptedMsgBoxes boxes;
         ScriptedFileDialogs dialogs;
-        Quillet w(typicalFacts());
+        const auto editor = MakeEditor(typicalFacts());
+        Quillet& w = *editor;
         w.SetStartupFile(path);
         // Nothing is read while the welcome window is up.
         QCOMPARE(w.Caption(), kUntitledCaption);
@@ -89,7 +91,8 @@ private Q_SLOTS:
         const QString path = m_home->path(QStringLiteral("page.Htm"));
         writeBytes(path, "<HTML></HTML>");
         ScriptedMsgBoxes boxes;
-        Quillet w(typicalFacts());
+        const auto editor = MakeEditor(typicalFacts());
+        Quillet& w = *editor;
         w.SetStartupFile(path);
         w.welcome()->close();
         QVERIFY(w.isVisible());
@@ -101,7 +104,8 @@ private Q_SLOTS:
     {
         const QString missing = m_home->path(QStringLiteral("gone.Qlt"));
         ScriptedMsgBoxes boxes;
-        Quillet w(typicalFacts());
+        const auto editor = MakeEditor(typicalFacts());
+        Quillet& w = *editor;
         w.SetStartupFile(missing);
         Q_EMIT w.welcome()->SSCommand1->Click();
         QCOMPARE(boxes.asked.size(), 1);

@@ -1,5 +1,6 @@
 #include "app/FileCommands.h"
 #include "app/Quillet.h"
+#include "compose/Composition.h"
 #include "platform/CommonDialog.h"
 #include "recovery/JournalFormat.h"
 #include "recovery/JournalWriter.h"
@@ -35,8 +36,8 @@ QStringList journals()
 // is closed afterwards (which deletes its journal) and the copy put back.
 void killAndLeaveJournal(std::unique_ptr<Quillet>& window)
 {
-    window->recovery()->Flush();
-    const QString path = window->recovery()->JournalPath();
+    JournalOf(*window).Flush();
+    const QString path = JournalOf(*window).JournalPath();
     QVERIFY(!path.isEmpty());
     const QByteArray bytes = test::readBytes(path);
     window->SetModified(false);
@@ -181,7 +182,7 @@ void TstRecovery::recoverUntitled()
     QCOMPARE(window->Caption(), kUntitledCaption);
     QVERIFY(window->Modified());
     // The recovered text is this run's journal now; the old one is gone.
-    window->recovery()->Flush();
+    JournalOf(*window).Flush();
     QCOMPARE(journals().size(), 1);
     QVERIFY(journals().first() != old);
     // And a second kill gives it back again.
@@ -217,7 +218,7 @@ void TstRecovery::recoverFileKeepsItsBytes()
     window->mnuFileSave->trigger();
     QCOMPARE(test::readBytes(file), bytes + QByteArray("\xe9t\xe9\r\n\r\n"));
     QVERIFY(!window->Modified());
-    window->recovery()->Flush();
+    JournalOf(*window).Flush();
     QVERIFY(journals().isEmpty());
 }
 
@@ -259,16 +260,16 @@ void TstRecovery::cleanDocumentLeavesNoJournal()
 {
     auto window = test::startEditor();
     window->Text1->SetSelText(QStringLiteral("typed"));
-    window->recovery()->Flush();
+    JournalOf(*window).Flush();
     QCOMPARE(journals().size(), 1);
     // New, with the save-changes prompt answered No.
     boxes->answer(MsgResult::No);
     window->mnuFileNew->trigger();
-    window->recovery()->Flush();
+    JournalOf(*window).Flush();
     QVERIFY(journals().isEmpty());
     // A clean exit with changes let go leaves none either.
     window->Text1->SetSelText(QStringLiteral("again"));
-    window->recovery()->Flush();
+    JournalOf(*window).Flush();
     QCOMPARE(journals().size(), 1);
     window.reset();
     QVERIFY(journals().isEmpty());
@@ -278,25 +279,25 @@ void TstRecovery::saveRestartsFailedSaveKeeps()
 {
     auto window = test::startEditor();
     window->Text1->SetSelText(QStringLiteral("typed"));
-    window->recovery()->Flush();
-    const QString first = window->recovery()->JournalPath();
+    JournalOf(*window).Flush();
+    const QString first = JournalOf(*window).JournalPath();
     QVERIFY(QFile::exists(first));
     // A save that fails leaves the journal as it is.
     dialogs->answer(home->path(QStringLiteral("no/such/folder/x.Qlt")));
     window->mnuFileSave->trigger();
-    window->recovery()->Flush();
-    QCOMPARE(window->recovery()->JournalPath(), first);
+    JournalOf(*window).Flush();
+    QCOMPARE(JournalOf(*window).JournalPath(), first);
     QVERIFY(QFile::exists(first));
     // One that works ends it; the next edit begins one for the saved file.
     dialogs->answer(home->path(QStringLiteral("x.Qlt")));
     window->mnuFileSaveAs->trigger();
-    window->recovery()->Flush();
+    JournalOf(*window).Flush();
     QVERIFY(!QFile::exists(first));
     QVERIFY(journals().isEmpty());
     window->Text1->SetSelText(QStringLiteral("!"));
-    window->recovery()->Flush();
+    JournalOf(*window).Flush();
     QCOMPARE(journals().size(), 1);
-    const ParsedJournal parsed = ParseJournal(test::readBytes(window->recovery()->JournalPath()), true);
+    const ParsedJournal parsed = ParseJournal(test::readBytes(JournalOf(*window).JournalPath()), true);
     QCOMPARE(parsed.header.facts.path, home->path(QStringLiteral("x.Qlt")));
 }
 
@@ -304,12 +305,12 @@ void TstRecovery::twoCopiesLeaveEachOthersJournals()
 {
     auto first = test::startEditor();
     first->Text1->SetSelText(QStringLiteral("the first copy's"));
-    first->recovery()->Flush();
+    JournalOf(*first).Flush();
     // A second copy starting meanwhile neither offers nor deletes it.
     auto second = test::startEditor();
     QCOMPARE(boxes->asked.size(), 0);
     second->Text1->SetSelText(QStringLiteral("the second copy's"));
-    second->recovery()->Flush();
+    JournalOf(*second).Flush();
     QCOMPARE(journals().size(), 2);
     // A third sees both held.
     auto third = test::startEditor();
@@ -317,7 +318,7 @@ void TstRecovery::twoCopiesLeaveEachOthersJournals()
     third.reset();
     second.reset();
     QCOMPARE(journals().size(), 1);
-    QVERIFY(QFile::exists(first->recovery()->JournalPath()));
+    QVERIFY(QFile::exists(JournalOf(*first).JournalPath()));
 }
 
 void TstRecovery::badJournalIsReportedOnceAndKeptAside_data()
@@ -412,8 +413,8 @@ void TstRecovery::unwritableStateFolderTurnsJournalingOff()
     auto window = test::startEditor();
     const QString text(typed, u'x');
     window->Text1->SetSelText(text);
-    window->recovery()->Flush();
-    QTRY_VERIFY(window->recovery()->JournalingOff());
+    JournalOf(*window).Flush();
+    QTRY_VERIFY(JournalOf(*window).JournalingOff());
     const QString message = window->Panel->Caption();
     QVERIFY2(message.startsWith(QStringLiteral("Unsaved changes are no longer kept for recovery: ")),
              qPrintable(message));
@@ -421,7 +422,7 @@ void TstRecovery::unwritableStateFolderTurnsJournalingOff()
     // Editing goes on, and the message is not repeated over it.
     window->Panel->SetCaption(QString());
     window->Text1->SetSelText(QStringLiteral(" more"));
-    window->recovery()->Flush();
+    JournalOf(*window).Flush();
     QCoreApplication::processEvents();
     QCOMPARE(window->Text1->Text(), text + QStringLiteral(" more"));
     QCOMPARE(window->Panel->Caption(), QString());
@@ -537,9 +538,9 @@ void TstRecovery::untrustedFolderIsNotUsed()
 
     // Typing keeps no journal here, and says so once.
     window->Text1->SetSelText(QStringLiteral("typed"));
-    window->recovery()->Flush();
-    QTRY_VERIFY(window->recovery()->JournalingOff());
-    QVERIFY(window->recovery()->JournalPath().isEmpty());
+    JournalOf(*window).Flush();
+    QTRY_VERIFY(JournalOf(*window).JournalingOff());
+    QVERIFY(JournalOf(*window).JournalPath().isEmpty());
     const QString message = window->Panel->Caption();
     QVERIFY2(message.startsWith(QStringLiteral("Unsaved changes are no longer kept for recovery: ")) &&
                  message.contains(QStringLiteral("folder for recovery journals")) &&
@@ -547,7 +548,7 @@ void TstRecovery::untrustedFolderIsNotUsed()
              qPrintable(message));
     window->Panel->SetCaption(QString());
     window->Text1->SetSelText(QStringLiteral(" more"));
-    window->recovery()->Flush();
+    JournalOf(*window).Flush();
     QCoreApplication::processEvents();
     QCOMPARE(window->Panel->Caption(), QString());
     window->SetModified(false);
@@ -636,8 +637,8 @@ void TstRecovery::failedNewJournalKeepsTheOldOne()
     QCOMPARE(boxes->asked.size(), 1);
     QCOMPARE(window->Text1->Text(), text);
     QVERIFY(window->Modified());
-    window->recovery()->Flush();
-    QTRY_VERIFY(window->recovery()->JournalingOff());
+    JournalOf(*window).Flush();
+    QTRY_VERIFY(JournalOf(*window).JournalingOff());
     QVERIFY2(window->Panel->Caption().contains(QStringLiteral("the disk is full")),
              qPrintable(window->Panel->Caption()));
     // The old journal is there, whole, and the only one.
@@ -732,7 +733,7 @@ void TstRecovery::secondCopysRecoveryAsksBeforeOverwritingTheFirst()
     dialogs->answer(file);
     first->mnuFileOpen->trigger();
     first->Text1->SetSelText(QStringLiteral("one: "));
-    first->recovery()->Flush();
+    JournalOf(*first).Flush();
     QTest::qWait(5); // journal names differ by their millisecond
     auto second = test::startEditor();
     dialogs->answer(file);
@@ -741,8 +742,8 @@ void TstRecovery::secondCopysRecoveryAsksBeforeOverwritingTheFirst()
     // Both killed: their journals as they are on disk.
     QMap<QString, QByteArray> left;
     for (auto* window : {&first, &second}) {
-        (*window)->recovery()->Flush();
-        const QString path = (*window)->recovery()->JournalPath();
+        JournalOf(**window).Flush();
+        const QString path = JournalOf(**window).JournalPath();
         QVERIFY(!path.isEmpty());
         left.insert(path, test::readBytes(path));
     }

@@ -85,6 +85,7 @@ bool requireAllTests()
 
 #include "app/Quillet.h"
 #include "app/Welcome.h"
+#include "compose/Composition.h"
 #include "threed/SSCommand.h"
 
 namespace quillet::test {
@@ -103,7 +104,7 @@ SystemFacts typicalFacts()
 
 std::unique_ptr<Quillet> startEditor(const SystemFacts& facts)
 {
-    auto window = std::make_unique<Quillet>(facts);
+    auto window = MakeEditor(facts);
     Q_EMIT window->welcome()->SSCommand1->Click();
     return window;
 }

@@ -1,4 +1,4 @@
-#include "app/Controllers.h"
+#include "compose/Composition.h"
 
 #include "app/Quillet.h"
 #include "bridge/BridgeCommands.h"
@@ -19,6 +19,8 @@
 
 namespace quillet {
 
+namespace {
+
 void BuildControllers(Quillet& w)
 {
     auto* edit = new EditCommands(w);
@@ -35,7 +37,8 @@ void BuildControllers(Quillet& w)
     new Diagnostics(w);
     new BridgeCommands(w);
     new MailCommands(w);
-    w.SetRecovery(new recovery::Recovery(w));
+    // Last: it subscribes to the text box's edits and the marker after every feature.
+    new recovery::Recovery(w);
 
     // The Print and Spell buttons carry commands of other features and have no menu item of
     // their own to trigger (their menu items click them).
@@ -45,6 +48,23 @@ void BuildControllers(Quillet& w)
     QObject::connect(toolbar, &Toolbar::CutClicked, edit, &EditCommands::Cut);
     QObject::connect(toolbar, &Toolbar::CopyClicked, edit, &EditCommands::Copy);
     QObject::connect(toolbar, &Toolbar::PasteClicked, edit, &EditCommands::Paste);
+}
+
+} // namespace
+
+std::unique_ptr<Quillet> MakeEditor(const SystemFacts& facts)
+{
+    auto window = std::make_unique<Quillet>();
+    BuildControllers(*window);
+    window->Start(facts);
+    return window;
+}
+
+recovery::Recovery& JournalOf(const Quillet& window)
+{
+    auto* journal = window.findChild<recovery::Recovery*>(QString(), Qt::FindDirectChildrenOnly);
+    Q_ASSERT(journal);
+    return *journal;
 }
 
 } // namespace quillet
