@@ -155,42 +155,42 @@ qsizetype TextView::CharacterAt(const QPoint& point) const
     // PositionAt gives the nearest caret place: right of a character's middle, that is after it.
     const qsizetype pos = PositionAt(point);
     const QRect r = PositionRect(pos);
-    if (pos > 0 && !r.isNull() && point.x() < r.x() && RowOf(pos).Start() < pos)
+    if (pos > 0 && !r.isNull() && point.x() < r.x() && m_rows.RowOf(pos).Start() < pos)
         return CharLeft(pos);
     return pos;
 }
 
 qsizetype TextView::Vertical(qsizetype pos, qsizetype rows)
 {
-    Row r = RowOf(pos);
+    ViewRow r = m_rows.RowOf(pos);
     if (m_goalX < 0)
-        m_goalX = r.layout->lineAt(r.row).cursorToX(int(LayoutPos(r.unit, pos)));
+        m_goalX = r.Line().cursorToX(int(r.LayoutPos(pos)));
     qsizetype moved = 0;
-    for (; moved < std::abs(rows) && Step(r, rows > 0 ? 1 : -1); ++moved) {
+    for (; moved < std::abs(rows) && m_rows.Step(r, rows > 0 ? 1 : -1); ++moved) {
     }
     if (moved == 0)
         return pos;
-    const QTextLine line = r.layout->lineAt(r.row);
+    const QTextLine line = r.Line();
     int lp = line.xToCursor(m_goalX);
     if (r.row + 1 < r.layout->lineCount() && lp >= line.textStart() + line.textLength() && lp > line.textStart())
         lp = r.layout->previousCursorPosition(line.textStart() + line.textLength());
-    return Normalized(m_layout.TextPos(r.unit, lp));
+    return Normalized(r.TextPos(lp));
 }
 
 qsizetype TextView::RowHome(qsizetype pos) const
 {
-    return RowOf(pos).Start();
+    return m_rows.RowOf(pos).Start();
 }
 
 qsizetype TextView::RowEnd(qsizetype pos) const
 {
-    const Row r = RowOf(pos);
-    const QTextLine line = r.layout->lineAt(r.row);
+    const ViewRow r = m_rows.RowOf(pos);
+    const QTextLine line = r.Line();
     int lp = line.textStart() + line.textLength();
     // A wrapped row ends before the character the next row starts after.
     if (r.row + 1 < r.layout->lineCount() && lp > line.textStart())
         lp = r.layout->previousCursorPosition(lp);
-    return m_layout.TextPos(r.unit, lp);
+    return r.TextPos(lp);
 }
 
 void TextView::Navigate(QKeyEvent* event)
@@ -214,8 +214,8 @@ void TextView::Navigate(QKeyEvent* event)
     case Qt::Key_Down: {
         // Extending the selection past the first or last row takes it to the very start or end.
         const bool down = event->key() == Qt::Key_Down;
-        Row r = RowOf(Caret());
-        if (shift && !Step(r, down ? 1 : -1))
+        ViewRow r = m_rows.RowOf(Caret());
+        if (shift && !m_rows.Step(r, down ? 1 : -1))
             pos = down ? m_doc.Length() : 0;
         else
             pos = Vertical(Caret(), down ? 1 : -1);
@@ -232,7 +232,7 @@ void TextView::Navigate(QKeyEvent* event)
     case Qt::Key_PageDown: {
         const int rows = event->key() == Qt::Key_PageUp ? -VisibleRows() : VisibleRows();
         pos = Vertical(Caret(), rows);
-        ScrollRows(rows);
+        m_rows.ScrollRows(rows);
         vertical = true;
         break;
     }

@@ -53,6 +53,9 @@ public:
     // The text offset of a position in the unit's layout: the preedit, when the layout holds
     // it, is no part of the text, and a position inside it is the preedit's place.
     qsizetype TextPos(const Unit& unit, qsizetype layoutPos) const;
+    // The position in the unit's layout of a text offset: after the preedit when the layout
+    // holds it before the offset.
+    qsizetype LayoutPos(const Unit& unit, qsizetype pos) const;
 
     // After [at, at + removed) became `added` characters.
     void Edited(qsizetype at, qsizetype removed, qsizetype added);
