@@ -2,7 +2,11 @@
 
 #include "textbox/TextView.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QStyleHints>
 
 #include <algorithm>
 
@@ -242,6 +246,141 @@ void TextView::Navigate(QKeyEvent* event)
     if (!vertical)
         m_goalX = -1;
     Select(shift ? Anchor() : pos, pos);
+}
+
+// ---- Delete and Backspace, which take what Right and Left step over
+
+void TextView::DeleteKey(bool backward)
+{
+    if (HasSelection()) {
+        DeleteSelection();
+        return;
+    }
+    if (backward) {
+        if (Caret() == 0)
+            return;
+        const qsizetype line = m_doc.LineOf(Caret());
+        qsizetype at;
+        if (Caret() == m_doc.LineStart(line)) {
+            at = m_doc.LineEnd(line - 1); // the whole break, CR LF included
+        } else {
+            // An emoji sequence, a flag or a keycap goes whole; a letter loses its last mark
+            // (or jamo, or the last part of a cluster) and keeps the rest to be typed again.
+            at = CharLeft(Caret());
+            if (!BackspaceTakesWhole(m_doc.Mid(at, Caret() - at))) {
+                at = Caret() - 1;
+                if (at > 0 && m_doc.At(at).isLowSurrogate() && m_doc.At(at - 1).isHighSurrogate())
+                    --at;
+            }
+        }
+        Replace(at, Caret() - at, QString(), EditKind::Backspace);
+    } else {
+        if (Caret() >= m_doc.Length())
+            return;
+        // One whole character, however the line is cut into laid-out segments.
+        Replace(Caret(), CharRight(Caret()) - Caret(), QString(), EditKind::Delete);
+    }
+}
+
+// ---- the mouse
+
+void TextView::mousePressEvent(QMouseEvent* event)
+{
+    EndComposition();
+    if (event->button() != Qt::LeftButton && event->button() != Qt::MiddleButton)
+        return;
+    ResetBlink();
+    const QPoint point = event->position().toPoint();
+    if (event->button() == Qt::MiddleButton) {
+        // The X11 primary selection goes in where the click is, as plain text.
+        if (m_readOnly || IsLoading() || !QGuiApplication::clipboard()->supportsSelection())
+            return;
+        const qsizetype pos = PositionAt(point);
+        Select(pos, pos);
+        Paste(QClipboard::Selection);
+        return;
+    }
+    m_goalX = -1;
+    m_selecting = true;
+    // A third click soon after a double-click, where it was, selects the line with its break.
+    const QStyleHints* hints = QGuiApplication::styleHints();
+    if (m_sinceDoubleClick.isValid() && m_sinceDoubleClick.elapsed() < hints->mouseDoubleClickInterval() &&
+        (point - m_doubleClickAt).manhattanLength() <= hints->startDragDistance()) {
+        m_sinceDoubleClick.invalidate();
+        const qsizetype line = m_doc.LineOf(PositionAt(point));
+        m_grabStart = m_doc.LineStart(line);
+        m_grabEnd = line + 1 < m_doc.LineCount() ? m_doc.LineStart(line + 1) : m_doc.Length();
+        m_selectBy = SelectBy::Lines;
+        Select(m_grabStart, m_grabEnd);
+        return;
+    }
+    // A press places the caret, inside the selection too: a Windows edit box drags nothing.
+    m_selectBy = SelectBy::Characters;
+    const qsizetype pos = PositionAt(point);
+    Select((event->modifiers() & Qt::ShiftModifier) ? Anchor() : pos, pos);
+}
+
+void TextView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_selecting || !(event->buttons() & Qt::LeftButton))
+        return;
+    m_lastMouse = event->position().toPoint();
+    if (m_lastMouse.y() < 0 || m_lastMouse.y() > viewport()->height()) {
+        if (!m_autoScroll.isActive())
+            m_autoScroll.start(50, this);
+    } else {
+        m_autoScroll.stop();
+    }
+    const QPoint inside(m_lastMouse.x(), std::clamp(m_lastMouse.y(), 0, viewport()->height() - 1));
+    ExtendSelection(PositionAt(inside));
+}
+
+void TextView::ExtendSelection(qsizetype pos)
+{
+    // After a double or triple click the selection grows by whole words or lines, and keeps
+    // the first one.
+    qsizetype start = pos, end = pos;
+    switch (m_selectBy) {
+    case SelectBy::Characters:
+        Select(Anchor(), pos, false);
+        return;
+    case SelectBy::Words:
+        WordAround(m_doc, m_session.Breaks(), pos, &start, &end);
+        break;
+    case SelectBy::Lines: {
+        const qsizetype line = m_doc.LineOf(pos);
+        start = m_doc.LineStart(line);
+        end = line + 1 < m_doc.LineCount() ? m_doc.LineStart(line + 1) : m_doc.Length();
+        break;
+    }
+    }
+    if (start < m_grabStart)
+        Select(m_grabEnd, start, false);
+    else
+        Select(m_grabStart, std::max(end, m_grabEnd), false);
+}
+
+void TextView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_selecting = false;
+        m_autoScroll.stop();
+        OfferPrimary();
+    }
+}
+
+void TextView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    ResetBlink();
+    const QPoint point = event->position().toPoint();
+    WordAround(m_doc, m_session.Breaks(), CharacterAt(point), &m_grabStart, &m_grabEnd);
+    m_selectBy = SelectBy::Words;
+    m_selecting = true;
+    Select(m_grabStart, m_grabEnd);
+    m_sinceDoubleClick.start();
+    m_doubleClickAt = point;
 }
 
 } // namespace quillet::textbox

@@ -305,9 +305,8 @@ void ViewRows::OnScrollValue(int value)
 {
     if (m_settingScroll)
         return;
-    const qsizetype offset = value >= m_area.verticalScrollBar()->maximum()
-                                 ? MaxTop()
-                                 : qsizetype(std::llround(value / m_scrollScale));
+    const qsizetype offset =
+        value >= m_area.verticalScrollBar()->maximum() ? MaxTop() : qsizetype(std::llround(value / m_scrollScale));
     SetTop(offset);
 }
 

@@ -75,7 +75,7 @@ public:
     qsizetype PreeditAt() const { return m_layout.PreeditAt(); }
     const QString& Preedit() const { return m_layout.Preedit(); }
 
-    // After a change of the area's font.
+    // Laid out in the area's font: at the start and after a change of the font.
     void FontChanged();
     // After a change of the viewport's size.
     void Resized();
