@@ -36,6 +36,7 @@ public:
     qreal RowHeight() const { return m_rowHeight; }
     qreal Width() const { return m_width; }
     const QFont& Font() const { return m_font; }
+    QTextOption::WrapMode Wrap() const { return m_option.wrapMode(); }
 
     Unit UnitAt(qsizetype offset) const;
     bool Next(Unit& unit) const;

@@ -152,8 +152,11 @@ void ViewRows::ApplyFormat()
     const qreal before = m_layout.RowHeight();
     const QFont oldFont = m_layout.Font();
     const qreal oldWidth = m_layout.Width();
+    const QTextOption::WrapMode oldWrap = m_layout.Wrap();
     m_layout.SetFormat(m_area.font(), width, m_wrap);
-    if (oldFont != m_layout.Font() || oldWidth != m_layout.Width() || before != m_layout.RowHeight()) {
+    // Rows found in another format are found again (the last page, the text shown, the top).
+    if (oldFont != m_layout.Font() || oldWidth != m_layout.Width() || before != m_layout.RowHeight() ||
+        oldWrap != m_layout.Wrap()) {
         m_maxTop = -1;
         m_shown = -1;
         m_top = std::min(RowOf(m_top).Start(), MaxTop());
@@ -195,10 +198,10 @@ void ViewRows::Settle(bool longRun)
     m_wrap = longRun ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
     m_layout.SetPreedit(-1, QString(), {});
     m_layout.Clear();
-    ApplyFormat();
     m_top = 0;
     m_maxTop = -1;
     m_shown = -1;
+    ApplyFormat();
     UpdateScrollBar();
 }
 
