@@ -22,7 +22,6 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <cmath>
 
 namespace quillet::textbox {
 
