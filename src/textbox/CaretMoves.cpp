@@ -2,7 +2,11 @@
 
 #include "textbox/TextView.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QStyleHints>
 
 #include <algorithm>
 
@@ -155,42 +159,42 @@ qsizetype TextView::CharacterAt(const QPoint& point) const
     // PositionAt gives the nearest caret place: right of a character's middle, that is after it.
     const qsizetype pos = PositionAt(point);
     const QRect r = PositionRect(pos);
-    if (pos > 0 && !r.isNull() && point.x() < r.x() && RowOf(pos).Start() < pos)
+    if (pos > 0 && !r.isNull() && point.x() < r.x() && m_rows.RowOf(pos).Start() < pos)
         return CharLeft(pos);
     return pos;
 }
 
 qsizetype TextView::Vertical(qsizetype pos, qsizetype rows)
 {
-    Row r = RowOf(pos);
+    ViewRow r = m_rows.RowOf(pos);
     if (m_goalX < 0)
-        m_goalX = r.layout->lineAt(r.row).cursorToX(int(LayoutPos(r.unit, pos)));
+        m_goalX = r.Line().cursorToX(int(r.LayoutPos(pos)));
     qsizetype moved = 0;
-    for (; moved < std::abs(rows) && Step(r, rows > 0 ? 1 : -1); ++moved) {
+    for (; moved < std::abs(rows) && m_rows.Step(r, rows > 0 ? 1 : -1); ++moved) {
     }
     if (moved == 0)
         return pos;
-    const QTextLine line = r.layout->lineAt(r.row);
+    const QTextLine line = r.Line();
     int lp = line.xToCursor(m_goalX);
     if (r.row + 1 < r.layout->lineCount() && lp >= line.textStart() + line.textLength() && lp > line.textStart())
         lp = r.layout->previousCursorPosition(line.textStart() + line.textLength());
-    return Normalized(m_layout.TextPos(r.unit, lp));
+    return Normalized(r.TextPos(lp));
 }
 
 qsizetype TextView::RowHome(qsizetype pos) const
 {
-    return RowOf(pos).Start();
+    return m_rows.RowOf(pos).Start();
 }
 
 qsizetype TextView::RowEnd(qsizetype pos) const
 {
-    const Row r = RowOf(pos);
-    const QTextLine line = r.layout->lineAt(r.row);
+    const ViewRow r = m_rows.RowOf(pos);
+    const QTextLine line = r.Line();
     int lp = line.textStart() + line.textLength();
     // A wrapped row ends before the character the next row starts after.
     if (r.row + 1 < r.layout->lineCount() && lp > line.textStart())
         lp = r.layout->previousCursorPosition(lp);
-    return m_layout.TextPos(r.unit, lp);
+    return r.TextPos(lp);
 }
 
 void TextView::Navigate(QKeyEvent* event)
@@ -214,8 +218,8 @@ void TextView::Navigate(QKeyEvent* event)
     case Qt::Key_Down: {
         // Extending the selection past the first or last row takes it to the very start or end.
         const bool down = event->key() == Qt::Key_Down;
-        Row r = RowOf(Caret());
-        if (shift && !Step(r, down ? 1 : -1))
+        ViewRow r = m_rows.RowOf(Caret());
+        if (shift && !m_rows.Step(r, down ? 1 : -1))
             pos = down ? m_doc.Length() : 0;
         else
             pos = Vertical(Caret(), down ? 1 : -1);
@@ -232,7 +236,7 @@ void TextView::Navigate(QKeyEvent* event)
     case Qt::Key_PageDown: {
         const int rows = event->key() == Qt::Key_PageUp ? -VisibleRows() : VisibleRows();
         pos = Vertical(Caret(), rows);
-        ScrollRows(rows);
+        m_rows.ScrollRows(rows);
         vertical = true;
         break;
     }
@@ -242,6 +246,141 @@ void TextView::Navigate(QKeyEvent* event)
     if (!vertical)
         m_goalX = -1;
     Select(shift ? Anchor() : pos, pos);
+}
+
+// ---- Delete and Backspace, which take what Right and Left step over
+
+void TextView::DeleteKey(bool backward)
+{
+    if (HasSelection()) {
+        DeleteSelection();
+        return;
+    }
+    if (backward) {
+        if (Caret() == 0)
+            return;
+        const qsizetype line = m_doc.LineOf(Caret());
+        qsizetype at;
+        if (Caret() == m_doc.LineStart(line)) {
+            at = m_doc.LineEnd(line - 1); // the whole break, CR LF included
+        } else {
+            // An emoji sequence, a flag or a keycap goes whole; a letter loses its last mark
+            // (or jamo, or the last part of a cluster) and keeps the rest to be typed again.
+            at = CharLeft(Caret());
+            if (!BackspaceTakesWhole(m_doc.Mid(at, Caret() - at))) {
+                at = Caret() - 1;
+                if (at > 0 && m_doc.At(at).isLowSurrogate() && m_doc.At(at - 1).isHighSurrogate())
+                    --at;
+            }
+        }
+        Replace(at, Caret() - at, QString(), EditKind::Backspace);
+    } else {
+        if (Caret() >= m_doc.Length())
+            return;
+        // One whole character, however the line is cut into laid-out segments.
+        Replace(Caret(), CharRight(Caret()) - Caret(), QString(), EditKind::Delete);
+    }
+}
+
+// ---- the mouse
+
+void TextView::mousePressEvent(QMouseEvent* event)
+{
+    EndComposition();
+    if (event->button() != Qt::LeftButton && event->button() != Qt::MiddleButton)
+        return;
+    ResetBlink();
+    const QPoint point = event->position().toPoint();
+    if (event->button() == Qt::MiddleButton) {
+        // The X11 primary selection goes in where the click is, as plain text.
+        if (m_readOnly || IsLoading() || !QGuiApplication::clipboard()->supportsSelection())
+            return;
+        const qsizetype pos = PositionAt(point);
+        Select(pos, pos);
+        Paste(QClipboard::Selection);
+        return;
+    }
+    m_goalX = -1;
+    m_selecting = true;
+    // A third click soon after a double-click, where it was, selects the line with its break.
+    const QStyleHints* hints = QGuiApplication::styleHints();
+    if (m_sinceDoubleClick.isValid() && m_sinceDoubleClick.elapsed() < hints->mouseDoubleClickInterval() &&
+        (point - m_doubleClickAt).manhattanLength() <= hints->startDragDistance()) {
+        m_sinceDoubleClick.invalidate();
+        const qsizetype line = m_doc.LineOf(PositionAt(point));
+        m_grabStart = m_doc.LineStart(line);
+        m_grabEnd = line + 1 < m_doc.LineCount() ? m_doc.LineStart(line + 1) : m_doc.Length();
+        m_selectBy = SelectBy::Lines;
+        Select(m_grabStart, m_grabEnd);
+        return;
+    }
+    // A press places the caret, inside the selection too: a Windows edit box drags nothing.
+    m_selectBy = SelectBy::Characters;
+    const qsizetype pos = PositionAt(point);
+    Select((event->modifiers() & Qt::ShiftModifier) ? Anchor() : pos, pos);
+}
+
+void TextView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_selecting || !(event->buttons() & Qt::LeftButton))
+        return;
+    m_lastMouse = event->position().toPoint();
+    if (m_lastMouse.y() < 0 || m_lastMouse.y() > viewport()->height()) {
+        if (!m_autoScroll.isActive())
+            m_autoScroll.start(50, this);
+    } else {
+        m_autoScroll.stop();
+    }
+    const QPoint inside(m_lastMouse.x(), std::clamp(m_lastMouse.y(), 0, viewport()->height() - 1));
+    ExtendSelection(PositionAt(inside));
+}
+
+void TextView::ExtendSelection(qsizetype pos)
+{
+    // After a double or triple click the selection grows by whole words or lines, and keeps
+    // the first one.
+    qsizetype start = pos, end = pos;
+    switch (m_selectBy) {
+    case SelectBy::Characters:
+        Select(Anchor(), pos, false);
+        return;
+    case SelectBy::Words:
+        WordAround(m_doc, m_session.Breaks(), pos, &start, &end);
+        break;
+    case SelectBy::Lines: {
+        const qsizetype line = m_doc.LineOf(pos);
+        start = m_doc.LineStart(line);
+        end = line + 1 < m_doc.LineCount() ? m_doc.LineStart(line + 1) : m_doc.Length();
+        break;
+    }
+    }
+    if (start < m_grabStart)
+        Select(m_grabEnd, start, false);
+    else
+        Select(m_grabStart, std::max(end, m_grabEnd), false);
+}
+
+void TextView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_selecting = false;
+        m_autoScroll.stop();
+        OfferPrimary();
+    }
+}
+
+void TextView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    ResetBlink();
+    const QPoint point = event->position().toPoint();
+    WordAround(m_doc, m_session.Breaks(), CharacterAt(point), &m_grabStart, &m_grabEnd);
+    m_selectBy = SelectBy::Words;
+    m_selecting = true;
+    Select(m_grabStart, m_grabEnd);
+    m_sinceDoubleClick.start();
+    m_doubleClickAt = point;
 }
 
 } // namespace quillet::textbox

@@ -6,7 +6,8 @@
 namespace quillet::textbox {
 
 // Where the caret may stand and where it goes by words, read from the text alone. The moves
-// by rows, pages and the whole document need the layout and are TextView's (CaretMoves.cpp).
+// by rows, pages and the whole document need the rows and are TextView's (CaretMoves.cpp),
+// as are Delete and Backspace and the mouse's clicks and drags.
 
 // A position between a CR and its LF becomes the end of that line; out of range clamps.
 qsizetype NormalizedPos(const PieceTable& doc, qsizetype pos);

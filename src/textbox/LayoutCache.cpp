@@ -203,6 +203,14 @@ qsizetype LayoutCache::TextPos(const Unit& unit, qsizetype layoutPos) const
     return std::max(m_preeditAt, pos - m_preedit.size());
 }
 
+qsizetype LayoutCache::LayoutPos(const Unit& unit, qsizetype pos) const
+{
+    qsizetype lp = pos - unit.start;
+    if (m_preeditAt >= unit.start && m_preeditAt <= unit.end && pos > m_preeditAt)
+        lp += m_preedit.size();
+    return lp;
+}
+
 void LayoutCache::Edited(qsizetype at, qsizetype removed, qsizetype added)
 {
     const qsizetype delta = added - removed;

@@ -36,6 +36,7 @@ public:
     qreal RowHeight() const { return m_rowHeight; }
     qreal Width() const { return m_width; }
     const QFont& Font() const { return m_font; }
+    QTextOption::WrapMode Wrap() const { return m_option.wrapMode(); }
 
     Unit UnitAt(qsizetype offset) const;
     bool Next(Unit& unit) const;
@@ -53,6 +54,9 @@ public:
     // The text offset of a position in the unit's layout: the preedit, when the layout holds
     // it, is no part of the text, and a position inside it is the preedit's place.
     qsizetype TextPos(const Unit& unit, qsizetype layoutPos) const;
+    // The position in the unit's layout of a text offset: after the preedit when the layout
+    // holds it before the offset.
+    qsizetype LayoutPos(const Unit& unit, qsizetype pos) const;
 
     // After [at, at + removed) became `added` characters.
     void Edited(qsizetype at, qsizetype removed, qsizetype added);

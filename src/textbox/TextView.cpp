@@ -22,7 +22,6 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <cmath>
 
 namespace quillet::textbox {
 
@@ -37,54 +36,6 @@ constexpr qsizetype kAnnounceLimit = 64 * 1024;
 constexpr int kEchoMs = 1000;
 // Characters indexed between two progress calls of a load.
 constexpr qsizetype kLoadChunk = qsizetype(1) << 20;
-// fit on a row; a text holding such a run wraps anywhere.
-constexpr qsizetype kLongRun = 16 * 1024;
-
-struct RunScanner {
-    qsizetype run = 0;
-    bool found = false;
-    void Scan(TextSpan text)
-    {
-        if (text.IsLatin1())
-            Scan(reinterpret_cast<const uchar*>(text.Latin1().data()), text.size());
-        else
-            Scan(text.Utf16().utf16(), text.size());
-    }
-    static bool Breaks(char16_t c) { return c <= u' ' || (c >= 0x80 && QChar(c).isSpace()); }
-    // Looks at the unit that would make the current run too long and back from it to the
-    // first break: in ordinary text one in every kLongRun units is read, and none twice.
-    template <typename Unit> void Scan(const Unit* p, qsizetype n)
-    {
-        qsizetype start = -run; // where the current run began
-        qsizetype clean = -1;   // [start, clean] holds no break
-        for (;;) {
-            const qsizetype top = std::min(start + kLongRun, n - 1);
-            qsizetype j = top;
-            const qsizetype low = std::max({start, clean + 1, qsizetype(0)});
-            while (j >= low && !Breaks(p[j]))
-                --j;
-            if (j >= low) {
-                start = j + 1;
-                clean = top;
-                continue;
-            }
-            if (start + kLongRun <= n - 1) {
-                found = true;
-                return;
-            }
-            run = n - start;
-            return;
-        }
-    }
-};
-
-bool HasLongUnbrokenRun(QStringView text)
-{
-    RunScanner scanner;
-    scanner.Scan(text);
-    return scanner.found;
-}
-
 // Only the text/plain form: Qt would otherwise make text of a URL list.
 bool HasPlainText(const QMimeData* source)
 {
@@ -127,9 +78,8 @@ void Announce(QObject* object, qsizetype at, const QString& removed, qsizetype r
 TextView::TextView(QWidget* parent)
     : QAbstractScrollArea(parent)
     , m_doc(m_session.Document())
-    , m_layout(m_doc)
+    , m_rows(m_session, *this)
 {
-    InstallTextAccessibleFactory();
     InstallTextAccessibleFactory();
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
@@ -140,24 +90,21 @@ TextView::TextView(QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Always on, as a Windows box with a vertical scroll bar shows it.
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, &TextView::OnScrollAction);
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &TextView::OnScrollValue);
+    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this,
+            [this](int action) { m_rows.OnScrollAction(action); });
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) { m_rows.OnScrollValue(value); });
     m_sinceInput.start();
-    ApplyFormat();
     // Every change of the text is told once, and each part of the view follows it in turn:
     // the laid-out units, the rows and scroll bar, screen readers, the caret; then the box's
     // own subscribers.
     m_session.SetRemovedTextWanted(
         [](qsizetype length) { return QAccessible::isActive() && length <= kAnnounceLimit; });
-    connect(&m_session, &EditSession::Edited, this, [this](qsizetype at, qsizetype removed, qsizetype added) {
-        if (!IsAssignment())
-            m_layout.Edited(at, removed, added);
-    });
-    connect(&m_session, &EditSession::Edited, this, &TextView::RowsEdited);
+    connect(&m_session, &EditSession::Edited, this,
+            [this](qsizetype at, qsizetype removed, qsizetype added) { m_rows.Edited(at, removed, added); });
     connect(&m_session, &EditSession::Edited, this, &TextView::AnnounceEdit);
     connect(&m_session, &EditSession::Edited, this, &TextView::CaretEdited);
     connect(&m_session, &EditSession::Edited, this, &TextView::Edited);
-    UpdateScrollBar();
+    m_rows.FontChanged();
 }
 
 TextView::~TextView() = default;
@@ -215,7 +162,7 @@ void TextView::CaretEdited()
     m_goalX = -1;
     CaretMoved();
     if (!IsAssignment())
-        EnsureVisible(Caret());
+        m_rows.EnsureVisible(Caret());
 }
 
 void TextView::Assign(const StoredText& text, const std::function<void(int)>& progress)
@@ -223,30 +170,21 @@ void TextView::Assign(const StoredText& text, const std::function<void(int)>& pr
     const bool wasReadOnly = m_readOnly;
     if (progress)
         m_readOnly = true;
-    m_layout.Clear();
-    m_top = 0;
-    m_maxTop = -1;
-    RunScanner runs;
+    m_rows.Forget();
+    LongRunScan runs;
     qsizetype scanned = 0;
     const auto indexed = [&](qsizetype done, qsizetype total) {
-        if (!runs.found)
+        if (!runs.Found())
             runs.Scan(text.Span().mid(scanned, done - scanned));
         scanned = done;
         if (progress)
             progress(int(done * 1000 / total));
     };
     const auto settled = [&] {
-        if (!runs.found)
+        if (!runs.Found())
             runs.Scan(text.Span().mid(scanned, text.size() - scanned));
-        m_wrap = runs.found ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
-        m_layout.SetPreedit(-1, QString(), {});
-        m_layout.Clear();
-        ApplyFormat();
-        m_top = 0;
-        m_maxTop = -1;
-        m_shown = -1;
+        m_rows.Settle(runs.Found());
         m_goalX = -1;
-        UpdateScrollBar();
         viewport()->update();
         if (progress)
             progress(1000); // still taking no input
@@ -286,21 +224,10 @@ void TextView::Replace(qsizetype at, qsizetype length, const QString& text, Edit
 {
     if (!m_session.Admit(at, length, text))
         return;
-    if (m_wrap != QTextOption::WrapAnywhere && HasLongUnbrokenRun(text)) {
-        m_wrap = QTextOption::WrapAnywhere;
-        ApplyFormat();
-    }
-    // Typing and deleting at the caret repaint only the rows they change.
-    const bool atCaret = !HasSelection() && (Caret() == at || Caret() == at + length);
-    m_before = Before{};
-    m_before.top = m_top;
-    if (atCaret && m_layout.Preedit().isEmpty()) {
-        m_before.unit = m_layout.UnitAt(at);
-        m_before.layout = m_layout.Cached(m_before.unit);
-        m_before.caret = Caret();
-    }
+    m_rows.WillInsert(text);
+    m_rows.BeginEdit(at, !HasSelection() && (Caret() == at || Caret() == at + length));
     m_session.Apply(at, length, text, kind, moveCaret);
-    m_before = Before{};
+    m_rows.EndEdit();
     Q_EMIT Changed();
 }
 
@@ -375,7 +302,7 @@ void TextView::paintEvent(QPaintEvent* event)
         return; // the text is being indexed
     QPainter p(viewport());
     const QPalette& pal = palette();
-    const qreal h = m_layout.RowHeight();
+    const qreal h = m_rows.RowHeight();
     const qreal bottom = viewport()->height();
     const QRectF clip = event->rect();
     const qsizetype selStart = SelectionStart(), selEnd = SelectionEnd();
@@ -384,7 +311,7 @@ void TextView::paintEvent(QPaintEvent* event)
     selected.setForeground(pal.brush(QPalette::HighlightedText));
     const bool drawCaret = m_caretShown && hasFocus() && !IsLoading();
 
-    Row r = RowOf(m_top);
+    ViewRow r = m_rows.RowOf(m_rows.Top());
     qreal y = kMargin;
     for (;;) {
         const qreal unitTop = y - r.row * h;
@@ -392,8 +319,8 @@ void TextView::paintEvent(QPaintEvent* event)
         const qsizetype a = std::max(selStart, r.unit.start), b = std::min(selEnd, r.unit.end);
         if (a < b) {
             QTextLayout::FormatRange range;
-            range.start = int(LayoutPos(r.unit, a));
-            range.length = int(LayoutPos(r.unit, b) - range.start);
+            range.start = int(r.LayoutPos(a));
+            range.length = int(r.LayoutPos(b) - range.start);
             range.format = selected;
             selections.append(range);
         }
@@ -409,77 +336,34 @@ void TextView::paintEvent(QPaintEvent* event)
         if (inClip)
             r.layout->draw(&p, QPointF(kMargin, unitTop), selections, clip);
         if (inClip && drawCaret && Caret() >= r.unit.start && Caret() <= r.unit.end &&
-            m_layout.UnitAt(Caret()) == r.unit) {
-            int at = int(LayoutPos(r.unit, Caret()));
-            if (m_layout.PreeditAt() == Caret())
+            m_rows.UnitAt(Caret()) == r.unit) {
+            int at = int(r.LayoutPos(Caret()));
+            if (m_rows.PreeditAt() == Caret())
                 at += m_preeditCursor;
             r.layout->drawCursor(&p, QPointF(kMargin, unitTop), at, 1);
         }
         if (cut)
             p.setClipping(false);
         y = unitTop + r.layout->lineCount() * h;
-        if (y >= bottom)
+        if (y >= bottom || !m_rows.NextUnit(r))
             break;
-        Unit u = r.unit;
-        if (!m_layout.Next(u))
-            break;
-        r.unit = u;
-        r.layout = m_layout.Layout(u);
-        r.row = 0;
     }
 }
 
 void TextView::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
-    ApplyFormat();
-    m_maxTop = -1;
-    m_shown = -1;
-    m_top = std::min(m_top, MaxTop());
-    UpdateScrollBar();
+    m_rows.Resized();
 }
 
 void TextView::changeEvent(QEvent* event)
 {
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
-        ApplyFormat();
-        UpdateScrollBar();
+        m_rows.FontChanged();
         viewport()->update();
     } else if (event->type() == QEvent::PaletteChange) {
         viewport()->update();
-    }
-}
-
-void TextView::DeleteKey(bool backward)
-{
-    if (HasSelection()) {
-        DeleteSelection();
-        return;
-    }
-    if (backward) {
-        if (Caret() == 0)
-            return;
-        const qsizetype line = m_doc.LineOf(Caret());
-        qsizetype at;
-        if (Caret() == m_doc.LineStart(line)) {
-            at = m_doc.LineEnd(line - 1); // the whole break, CR LF included
-        } else {
-            // An emoji sequence, a flag or a keycap goes whole; a letter loses its last mark
-            // (or jamo, or the last part of a cluster) and keeps the rest to be typed again.
-            at = CharLeft(Caret());
-            if (!BackspaceTakesWhole(m_doc.Mid(at, Caret() - at))) {
-                at = Caret() - 1;
-                if (at > 0 && m_doc.At(at).isLowSurrogate() && m_doc.At(at - 1).isHighSurrogate())
-                    --at;
-            }
-        }
-        Replace(at, Caret() - at, QString(), EditKind::Backspace);
-    } else {
-        if (Caret() >= m_doc.Length())
-            return;
-        // One whole character, however the line is cut into laid-out segments.
-        Replace(Caret(), CharRight(Caret()) - Caret(), QString(), EditKind::Delete);
     }
 }
 
@@ -534,8 +418,8 @@ void TextView::PaintOverText()
     QPainter p(viewport());
     const QPalette& pal = palette();
     const qsizetype selStart = SelectionStart(), selEnd = SelectionEnd();
-    const qreal h = m_layout.RowHeight();
-    Row r = RowOf(m_top);
+    const qreal h = m_rows.RowHeight();
+    ViewRow r = m_rows.RowOf(m_rows.Top());
     const int rows = VisibleRows() + 1;
     for (int i = 0; HasSelection() && i <= rows; ++i) {
         // Qt highlights a row's glyphs only: the spaces a row wraps after and the break
@@ -547,7 +431,7 @@ void TextView::PaintOverText()
             lastRow && r.unit.end == m_doc.LineEnd(r.unit.line) && r.unit.line + 1 < m_doc.LineCount();
         const qsizetype reach = breakAfter ? end + 1 : end;
         const qreal y = kMargin + i * h;
-        if (selStart < reach && selEnd > start && m_layout.PreeditAt() < 0) {
+        if (selStart < reach && selEnd > start && m_rows.PreeditAt() < 0) {
             const qreal glyphs = line.x() + line.naturalTextWidth();
             const qreal from = std::max(glyphs, line.cursorToX(int(std::max(selStart, start) - r.unit.start)));
             qreal to = line.cursorToX(int(std::min(selEnd, end) - r.unit.start));
@@ -556,7 +440,7 @@ void TextView::PaintOverText()
             if (to > from)
                 p.fillRect(QRectF(kMargin + from, y, to - from, h), pal.brush(QPalette::Highlight));
         }
-        if (y + h >= viewport()->height() || !Step(r, 1))
+        if (y + h >= viewport()->height() || !m_rows.Step(r, 1))
             break;
     }
     if (m_dropCaret >= 0) {
@@ -653,7 +537,7 @@ void TextView::inputMethodEvent(QInputMethodEvent* event)
     const qsizetype surrounding = SurroundingStart();
     // The composed text is no part of the text: it goes before the commit is applied, so that
     // the rows and the top offset are found again without it.
-    m_layout.SetPreedit(-1, QString(), {});
+    m_rows.SetPreedit(-1, QString(), {});
     if (!commit.isEmpty() || event->replacementLength() > 0) {
         qsizetype from = SelectionStart(), length = SelectionEnd() - from;
         if (length == 0) {
@@ -681,7 +565,7 @@ void TextView::inputMethodEvent(QInputMethodEvent* event)
         }
     }
     m_preeditCursor = std::clamp<int>(m_preeditCursor, 0, int(event->preeditString().size()));
-    m_layout.SetPreedit(Caret(), event->preeditString(), formats);
+    m_rows.SetPreedit(Caret(), event->preeditString(), formats);
     viewport()->update();
 }
 
@@ -727,108 +611,9 @@ QVariant TextView::inputMethodQuery(Qt::InputMethodQuery query) const
     }
 }
 
-void TextView::mousePressEvent(QMouseEvent* event)
-{
-    EndComposition();
-    if (event->button() != Qt::LeftButton && event->button() != Qt::MiddleButton)
-        return;
-    ResetBlink();
-    const QPoint point = event->position().toPoint();
-    if (event->button() == Qt::MiddleButton) {
-        // The X11 primary selection goes in where the click is, as plain text.
-        if (m_readOnly || IsLoading() || !QGuiApplication::clipboard()->supportsSelection())
-            return;
-        const qsizetype pos = PositionAt(point);
-        Select(pos, pos);
-        Paste(QClipboard::Selection);
-        return;
-    }
-    m_goalX = -1;
-    m_selecting = true;
-    // A third click soon after a double-click, where it was, selects the line with its break.
-    const QStyleHints* hints = QGuiApplication::styleHints();
-    if (m_sinceDoubleClick.isValid() && m_sinceDoubleClick.elapsed() < hints->mouseDoubleClickInterval() &&
-        (point - m_doubleClickAt).manhattanLength() <= hints->startDragDistance()) {
-        m_sinceDoubleClick.invalidate();
-        const qsizetype line = m_doc.LineOf(PositionAt(point));
-        m_grabStart = m_doc.LineStart(line);
-        m_grabEnd = line + 1 < m_doc.LineCount() ? m_doc.LineStart(line + 1) : m_doc.Length();
-        m_selectBy = SelectBy::Lines;
-        Select(m_grabStart, m_grabEnd);
-        return;
-    }
-    // A press places the caret, inside the selection too: a Windows edit box drags nothing.
-    m_selectBy = SelectBy::Characters;
-    const qsizetype pos = PositionAt(point);
-    Select((event->modifiers() & Qt::ShiftModifier) ? Anchor() : pos, pos);
-}
-
-void TextView::mouseMoveEvent(QMouseEvent* event)
-{
-    if (!m_selecting || !(event->buttons() & Qt::LeftButton))
-        return;
-    m_lastMouse = event->position().toPoint();
-    if (m_lastMouse.y() < 0 || m_lastMouse.y() > viewport()->height()) {
-        if (!m_autoScroll.isActive())
-            m_autoScroll.start(50, this);
-    } else {
-        m_autoScroll.stop();
-    }
-    const QPoint inside(m_lastMouse.x(), std::clamp(m_lastMouse.y(), 0, viewport()->height() - 1));
-    ExtendSelection(PositionAt(inside));
-}
-
-void TextView::ExtendSelection(qsizetype pos)
-{
-    // After a double or triple click the selection grows by whole words or lines, and keeps
-    // the first one.
-    qsizetype start = pos, end = pos;
-    switch (m_selectBy) {
-    case SelectBy::Characters:
-        Select(Anchor(), pos, false);
-        return;
-    case SelectBy::Words:
-        WordAround(m_doc, m_session.Breaks(), pos, &start, &end);
-        break;
-    case SelectBy::Lines: {
-        const qsizetype line = m_doc.LineOf(pos);
-        start = m_doc.LineStart(line);
-        end = line + 1 < m_doc.LineCount() ? m_doc.LineStart(line + 1) : m_doc.Length();
-        break;
-    }
-    }
-    if (start < m_grabStart)
-        Select(m_grabEnd, start, false);
-    else
-        Select(m_grabStart, std::max(end, m_grabEnd), false);
-}
-
-void TextView::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton) {
-        m_selecting = false;
-        m_autoScroll.stop();
-        OfferPrimary();
-    }
-}
-
-void TextView::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton)
-        return;
-    ResetBlink();
-    const QPoint point = event->position().toPoint();
-    WordAround(m_doc, m_session.Breaks(), CharacterAt(point), &m_grabStart, &m_grabEnd);
-    m_selectBy = SelectBy::Words;
-    m_selecting = true;
-    Select(m_grabStart, m_grabEnd);
-    m_sinceDoubleClick.start();
-    m_doubleClickAt = point;
-}
-
 void TextView::EndComposition()
 {
-    if (m_layout.Preedit().isEmpty())
+    if (m_rows.Preedit().isEmpty())
         return;
     // The input method commits what it was composing where it was composing it, before the
     // caret moves; one that does not is told to drop it, as Qt's own text boxes do.
@@ -842,9 +627,9 @@ void TextView::EndComposition()
         m_echo = m_endCommit;
         m_echoTimer.start(kEchoMs, this);
     }
-    if (m_layout.Preedit().isEmpty())
+    if (m_rows.Preedit().isEmpty())
         return;
-    m_layout.SetPreedit(-1, QString(), {});
+    m_rows.SetPreedit(-1, QString(), {});
     m_preeditCursor = 0;
     QGuiApplication::inputMethod()->reset();
     viewport()->update();
@@ -868,7 +653,7 @@ void TextView::wheelEvent(QWheelEvent* event)
     const int steps = m_wheelRemainder / 120;
     m_wheelRemainder -= steps * 120;
     if (steps != 0)
-        ScrollRows(-qsizetype(steps) * QApplication::wheelScrollLines());
+        m_rows.ScrollRows(-qsizetype(steps) * QApplication::wheelScrollLines());
     event->accept();
 }
 
@@ -992,7 +777,7 @@ void TextView::timerEvent(QTimerEvent* event)
         const QRect r = PositionRect(Caret());
         viewport()->update(r.isNull() ? viewport()->rect() : r.adjusted(-2, 0, 2, 0));
     } else if (event->timerId() == m_autoScroll.timerId()) {
-        ScrollRows(m_lastMouse.y() < 0 ? -1 : 1);
+        m_rows.ScrollRows(m_lastMouse.y() < 0 ? -1 : 1);
         const QPoint inside(m_lastMouse.x(), std::clamp(m_lastMouse.y(), 0, viewport()->height() - 1));
         ExtendSelection(PositionAt(inside));
     } else if (event->timerId() == m_echoTimer.timerId()) {

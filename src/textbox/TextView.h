@@ -1,8 +1,8 @@
 #pragma once
 
 #include "textbox/EditSession.h"
-#include "textbox/LayoutCache.h"
 #include "textbox/PieceTable.h"
+#include "textbox/ViewRows.h"
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
@@ -17,13 +17,11 @@ namespace quillet::textbox {
 
 // The multi-line edit box: a view over an EditSession that lays out only the units it shows
 // and behaves as a Windows multi-line edit box (keys, mouse, one-level undo, context menu,
-// drops, input methods, screen readers). Its parts live in files of their own: the session
-// (EditSession), the key table (EditKeys), the caret's moves (CaretMoves.cpp), the rows and
-// the scroll model (ViewRows.cpp); TextView.cpp has the events and the painting.
-//
-// The scroll position is the offset of the first character of the top row; the scroll bar
-// counts characters up to the top of the last page, so moving it needs no layout of what
-// lies in between and dragging reaches every row of a very long line.
+// drops, input methods, screen readers). Its parts are objects and files of their own: the
+// session (EditSession), the rows and the scroll model (ViewRows, which owns the layout
+// cache), the key table (EditKeys), the caret's moves by keys and by the mouse
+// (CaretMoves.cpp); TextView.cpp has the events, the painting, the clipboard and the input
+// methods.
 class TextView : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -89,16 +87,16 @@ public:
     void DeleteSelection();
 
     // Where a position is shown, in viewport coordinates; empty when it is out of view.
-    QRect PositionRect(qsizetype pos) const;
+    QRect PositionRect(qsizetype pos) const { return m_rows.PositionRect(pos); }
     // The position nearest to a point of the viewport.
-    qsizetype PositionAt(const QPoint& point) const;
-    void EnsureVisible(qsizetype pos);
+    qsizetype PositionAt(const QPoint& point) const { return m_rows.PositionAt(point); }
+    void EnsureVisible(qsizetype pos) { m_rows.EnsureVisible(pos); }
     // The row of the box that `pos` lies in: its first offset, and where the next row begins
     // (after the line break when the row ends its line).
-    void RowRange(qsizetype pos, qsizetype* start, qsizetype* next) const;
+    void RowRange(qsizetype pos, qsizetype* start, qsizetype* next) const { m_rows.RowRange(pos, start, next); }
     // The offset of the first character of the top row.
-    qsizetype TopOffset() const { return m_top; }
-    int VisibleRows() const;
+    qsizetype TopOffset() const { return m_rows.Top(); }
+    int VisibleRows() const { return m_rows.VisibleRows(); }
 
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
@@ -142,28 +140,7 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
-    static constexpr int kMargin = 4;
-
-    struct Row {
-        Unit unit;
-        std::shared_ptr<QTextLayout> layout;
-        int row = 0;
-        const LayoutCache* cache = nullptr; // knows the preedit the layout may hold
-        qsizetype Start() const;
-        qsizetype End() const;
-    };
-    Row RowOf(qsizetype pos) const;
-    bool Step(Row& row, int direction) const;
-    bool SameRow(const Row& a, const Row& b) const { return a.unit == b.unit && a.row == b.row; }
-    qsizetype LayoutPos(const Unit& unit, qsizetype pos) const;
-    void ScrollRows(qsizetype rows);
-    void SetTop(qsizetype offset);
-    qsizetype MaxTop() const;
-    qsizetype ShownLength() const;
-    void UpdateScrollBar();
-    void OnScrollAction(int action);
-    void OnScrollValue(int value);
-    void ApplyFormat();
+    static constexpr int kMargin = ViewRows::kMargin;
 
     qsizetype CharLeft(qsizetype pos) const;
     qsizetype CharRight(qsizetype pos) const;
@@ -186,35 +163,19 @@ private:
     void ResetBlink();
     void CaretMoved();
     void AnnounceSelection();
-    // The subscribers to the session's Edited, besides the layout cache.
-    void RowsEdited(qsizetype at, qsizetype removed, qsizetype added);
+    // The subscribers to the session's Edited, besides the rows.
     void AnnounceEdit(qsizetype at, qsizetype removed, qsizetype added);
     void CaretEdited();
     bool IsAssignment() const { return m_session.IsAssignment(); }
-    // What an edit at the caret repaints is found from the edited unit's layout before it.
-    struct Before {
-        Unit unit;
-        std::shared_ptr<QTextLayout> layout;
-        qsizetype caret = 0;
-        qsizetype top = 0;
-    };
-    void UpdateEditedRows(const Before& before, qsizetype at, qsizetype delta);
 
     EditSession m_session;
     const PieceTable& m_doc;
-    mutable LayoutCache m_layout;
-    Before m_before;
+    ViewRows m_rows;
 
-    qsizetype m_top = 0;
-    mutable qsizetype m_maxTop = -1; // -1: to be found again
-    mutable qsizetype m_maxTopUnit = 0;
-    qsizetype m_shown = -1; // characters from the top row to the end of the last one shown; -1: to be found
     int m_wheelRemainder = 0;
     qreal m_goalX = -1; // kept through Up and Down
     QString m_newLine = QStringLiteral("\r\n");
-    QTextOption::WrapMode m_wrap = QTextOption::WrapAtWordBoundaryOrAnywhere;
     bool m_readOnly = false;
-    bool m_settingScroll = false;
     bool m_selecting = false; // the left button is down
     // What a drag selects by, and the word or line a double or triple click selected first.
     enum class SelectBy { Characters, Words, Lines };
@@ -228,7 +189,6 @@ private:
     QString m_endCommit;   // what it committed then
     QString m_echo;        // a commit of this text, next and soon, is the same one again
     QBasicTimer m_echoTimer;
-    double m_scrollScale = 1;
     qsizetype m_dropCaret = -1; // where a drag would drop, shown while it moves over the box
 
     bool m_caretShown = true;

@@ -67,6 +67,7 @@ private Q_SLOTS:
     void scrollThumbIsTheShareShown_data();
     void scrollThumbIsTheShareShown();
     void rowsAboveTheTopAreNotDrawn();
+    void scrollEndFollowsAChangeOfWrap();
     void keystrokesRepaintWhatChanged();
     void editsKeepLayoutsRight_data();
     void editsKeepLayoutsRight();
@@ -304,6 +305,28 @@ void TstTextView::scrollThumbIsTheShareShown()
         // Where the thumb is, so is the text.
         QVERIFY(qAbs(double(top) / double(text.size()) - place / 2.0) < 0.02);
     }
+}
+
+// A run too long to wrap at words makes the whole text wrap anywhere; the rows after it, the
+// last page among them, are those of the same text loaded.
+void TstTextView::scrollEndFollowsAChangeOfWrap()
+{
+    // A paragraph whose rows end early at words, to the end of the text.
+    const QString prose =
+        QStringLiteral("short line\r\n").repeated(200) + QStringLiteral("abcdefghijklmnopqrs ").repeated(50);
+    const QString run(20000, u'x');
+    TextView edited;
+    Prepare(edited, prose, 220, 400);
+    edited.Replace(0, 0, run);
+    TextView loaded;
+    Prepare(loaded, run + prose, 220, 400);
+    for (TextView* view : {&edited, &loaded}) {
+        view->verticalScrollBar()->setValue(0);
+        view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+    }
+    QCOMPARE(edited.TopOffset(), loaded.TopOffset());
+    QCOMPARE(edited.verticalScrollBar()->maximum(), loaded.verticalScrollBar()->maximum());
+    QCOMPARE(edited.verticalScrollBar()->pageStep(), loaded.verticalScrollBar()->pageStep());
 }
 
 // Scrolled into a wrapped paragraph, nothing of the row above the top one shows in the margin:
