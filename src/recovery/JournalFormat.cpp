@@ -388,7 +388,7 @@ bool BaseTextOnDisk(const JournalHeader& h)
 {
     if (h.basePath.isEmpty() || !h.baseFile.Exists())
         return false;
-    const FileIdentity now = IdentifyFile(h.basePath, false);
+    const BaseFileIdentity now = IdentifyFile(h.basePath, false);
     if (!now.Exists() || !now.SameFile(h.baseFile))
         return false;
     QFile file(h.basePath);
