@@ -1,5 +1,5 @@
 #include "app/Quillet.h"
-#include "mail/system/MailBackend.h"
+#include "mail/MailCommands.h"
 #include "platform/FileNames.h"
 #include "platform/TerminationSignal.h"
 #include "recovery/Recovery.h"
@@ -27,7 +27,8 @@ int main(int argc, char* argv[])
             w->hide();
         if (quillet::recovery::Recovery* journal = window.recovery())
             journal->Flush();
-        quillet::EndMailSystemAtOnce();
+        if (auto* mail = window.findChild<quillet::MailCommands*>())
+            mail->Mail().EndAtOnce();
         quillet::TerminationSignal::EndByTheSignal();
     });
     return app.exec();

@@ -45,6 +45,9 @@ private:
     std::unique_ptr<test::SmtpServer> smtpPlain, smtpStartTls, smtpTls, smtpLogin, smtpHundred;
     std::unique_ptr<test::TempHome> home;
     QWidget owner;
+    std::unique_ptr<test::ScriptedMailQuestions> answers;
+    std::shared_ptr<MailContext> context;
+    std::unique_ptr<MailSystem> system;
 
     LogonAnswer imapAnswer(const QString& host, int port, MailSecurity security,
                            const QString& password = QStringLiteral("secret"))
@@ -77,10 +80,10 @@ private:
         return a;
     }
 
-    MailStatus signOn(test::ScriptedMail& mail, const LogonAnswer& answer)
+    MailStatus signOn(test::ScriptedMailQuestions& mail, const LogonAnswer& answer)
     {
         mail.logons.append(answer);
-        MAPISession session(&owner);
+        MAPISession session(*system, &owner);
         session.LogonUI = true;
         session.DownloadMail = false;
         return session.SetAction(1);
@@ -134,11 +137,9 @@ private Q_SLOTS:
             *slot = std::make_unique<test::SmtpServer>(scratch.filePath(QLatin1String(name)), kind, *certs);
             QVERIFY2((*slot)->ok, name);
         }
-        SetExtraTrustAnchors(certs->path(QStringLiteral("ca.pem")));
     }
     void cleanupTestCase()
     {
-        SetMailBackend(nullptr);
         smtpPlain.reset();
         smtpStartTls.reset();
         smtpTls.reset();
@@ -150,14 +151,17 @@ private Q_SLOTS:
     {
         home = std::make_unique<test::TempHome>();
         qputenv("XDG_CACHE_HOME", QFile::encodeName(home->path(QStringLiteral("cache"))));
-        SetExtraTrustAnchors(certs->path(QStringLiteral("ca.pem")));
         clearInbox();
-        SetMailBackend(MakeRealMailBackend());
+        answers = std::make_unique<test::ScriptedMailQuestions>();
+        context = answers->Context(certs->path(QStringLiteral("ca.pem")));
+        system = std::make_unique<MailSystem>();
+        system->SetBackend(MakeRealMailBackend(context));
     }
     void cleanup()
     {
-        SetMailBackend(nullptr);
-        SetSendmailCommand({});
+        system.reset();
+        context.reset();
+        answers.reset();
         home.reset();
     }
 
@@ -178,12 +182,12 @@ private Q_SLOTS:
                   1700000100);
         deliverAt(QStringLiteral("3.M3.test"), message("old@example.org", "Read", "x\r\n"), 1600000000, true);
 
-        test::ScriptedMail mail;
+        test::ScriptedMailQuestions& mail = *answers;
         const int port = s == MailSecurity::Tls ? dovecot->imapsPort : dovecot->imapPort;
         const MailStatus signedOn = signOn(mail, imapAnswer(QStringLiteral("127.0.0.1"), port, s));
         QVERIFY2(signedOn, qPrintable(signedOn.error));
         QVERIFY(mail.certificatesAsked.isEmpty());
-        MAPIMessages messages(&owner);
+        MAPIMessages messages(*system, &owner);
         QVERIFY(messages.Fetch());
         QCOMPARE(messages.MsgCount(), 2);
         messages.SetMsgIndex(0);
@@ -233,9 +237,9 @@ private Q_SLOTS:
                   "Content-Transfer-Encoding: base64\r\n\r\n" +
                       wrapped + "--Z--\r\n",
                   1700000000);
-        test::ScriptedMail mail;
+        test::ScriptedMailQuestions& mail = *answers;
         QVERIFY(signOn(mail, imapAnswer(QStringLiteral("127.0.0.1"), dovecot->imapsPort, MailSecurity::Tls)));
-        MAPIMessages messages(&owner);
+        MAPIMessages messages(*system, &owner);
         QVERIFY(messages.Fetch());
         QCOMPARE(messages.MsgCount(), 1);
         messages.SetMsgIndex(0);
@@ -274,7 +278,7 @@ private Q_SLOTS:
             port = dovecot->imapsPort;
         if (port == -1)
             port = test::freePort();
-        test::ScriptedMail mail;
+        test::ScriptedMailQuestions& mail = *answers;
         const MailStatus s = signOn(mail, imapAnswer(host, port, MailSecurity(security), password));
         QVERIFY(!s);
         QVERIFY2(s.error.contains(expected), qPrintable(s.error));
@@ -297,8 +301,8 @@ private Q_SLOTS:
         QFETCH(bool, systemStoreOnly);
         QFETCH(QString, reason);
         if (systemStoreOnly)
-            SetExtraTrustAnchors(QString());
-        test::ScriptedMail mail;
+            context->SetExtraTrustAnchors(QString());
+        test::ScriptedMailQuestions& mail = *answers;
         const MailStatus s = signOn(mail, imapAnswer(host, dovecot->imapsPort, MailSecurity::Tls));
         QVERIFY(!s);
         QVERIFY2(s.error.contains(QStringLiteral("certificate")) && s.error.contains(QStringLiteral("refused")),
@@ -311,7 +315,7 @@ private Q_SLOTS:
         QCOMPARE(q.fingerprint.size(), 32 * 3 - 1);
         // Refused stays refused for the run: no second question.
         mail.logons.append(imapAnswer(host, dovecot->imapsPort, MailSecurity::Tls));
-        MAPISession session(&owner);
+        MAPISession session(*system, &owner);
         session.LogonUI = true;
         QVERIFY(!session.SetAction(1));
         QCOMPARE(mail.certificatesAsked.size(), 1);
@@ -322,13 +326,13 @@ private Q_SLOTS:
     {
         deliverAt(QStringLiteral("1.M1.test"), message("a@example.org", "Pinned", "p\r\n"), 1700000000);
         {
-            test::ScriptedMail mail;
+            test::ScriptedMailQuestions& mail = *answers;
             mail.trustCertificates = true;
             const MailStatus s =
                 signOn(mail, imapAnswer(QStringLiteral("127.0.0.3"), dovecot->imapsPort, MailSecurity::Tls));
             QVERIFY2(s, qPrintable(s.error));
             QCOMPARE(mail.certificatesAsked.size(), 1);
-            MAPIMessages messages(&owner);
+            MAPIMessages messages(*system, &owner);
             QVERIFY(messages.Fetch());
             QCOMPARE(messages.MsgCount(), 1);
             const QByteArray file = readBytes(MailAccount::FilePath());
@@ -338,8 +342,8 @@ private Q_SLOTS:
         }
         {
             // The next run trusts it without asking.
-            SetMailBackend(MakeRealMailBackend());
-            test::ScriptedMail mail;
+            test::ScriptedMailQuestions mail;
+            system->SetBackend(MakeRealMailBackend(mail.Context(certs->path(QStringLiteral("ca.pem")))));
             QVERIFY(signOn(mail, imapAnswer(QStringLiteral("127.0.0.3"), dovecot->imapsPort, MailSecurity::Tls)));
             QVERIFY(mail.certificatesAsked.isEmpty());
         }
@@ -349,8 +353,8 @@ private Q_SLOTS:
             const QString key = QStringLiteral("127.0.0.3:%1").arg(dovecot->imapsPort);
             account.pinned[key] = QString(account.pinned.value(key)).replace(0, 2, QStringLiteral("00"));
             QVERIFY(account.Save());
-            SetMailBackend(MakeRealMailBackend());
-            test::ScriptedMail mail;
+            test::ScriptedMailQuestions mail;
+            system->SetBackend(MakeRealMailBackend(mail.Context(certs->path(QStringLiteral("ca.pem")))));
             QVERIFY(!signOn(mail, imapAnswer(QStringLiteral("127.0.0.3"), dovecot->imapsPort, MailSecurity::Tls)));
             QCOMPARE(mail.certificatesAsked.size(), 1);
             QCOMPARE(mail.certificatesAsked.first().trustedBefore, account.pinned.value(key));
@@ -372,7 +376,7 @@ private Q_SLOTS:
                                    : s == MailSecurity::StartTls ? *smtpStartTls
                                                                  : *smtpTls;
         const int before = server.received().size();
-        test::ScriptedMail mail;
+        test::ScriptedMailQuestions& mail = *answers;
         QVERIFY(signOn(mail, smtpAnswer(server.port, s)));
         const QString body =
             QString::fromUtf8("Grüße aus Köln.\nSecond line, a long one that goes past the seventy-six "
@@ -380,7 +384,7 @@ private Q_SLOTS:
         mail.sends.append(SendAnswer{QStringLiteral("Ann <ann@example.org>, bob@example.org"),
                                      QStringLiteral("carol@example.org"), QStringLiteral("secret-bcc@example.org"),
                                      QString::fromUtf8("Grüße"), body});
-        MAPIMessages compose(&owner);
+        MAPIMessages compose(*system, &owner);
         compose.SetMsgIndex(-1);
         compose.SetMsgSubject(QStringLiteral("typed subject"));
         compose.SetMsgNoteText(QStringLiteral("typed body"));
@@ -418,11 +422,11 @@ private Q_SLOTS:
     void smtpKeepsLinesThatBeginWithADot()
     {
         const int before = smtpPlain->received().size();
-        test::ScriptedMail mail;
+        test::ScriptedMailQuestions& mail = *answers;
         QVERIFY(signOn(mail, smtpAnswer(smtpPlain->port, MailSecurity::None)));
         const QString body = QStringLiteral("first\n.\n..two dots\n.one\nlast\n");
         mail.sends.append(SendAnswer{QStringLiteral("ann@example.org"), {}, {}, QStringLiteral("dots"), body});
-        MAPIMessages compose(&owner);
+        MAPIMessages compose(*system, &owner);
         compose.SetMsgIndex(-1);
         const MailStatus sent = compose.SetAction(2);
         QVERIFY2(sent, qPrintable(sent.error));
@@ -447,7 +451,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, password);
         QFETCH(bool, accepted);
-        test::ScriptedMail mail;
+        test::ScriptedMailQuestions& mail = *answers;
         LogonAnswer a = smtpAnswer(smtpLogin->port, MailSecurity::StartTls);
         a.account.smtp.userName = QStringLiteral("tester");
         a.smtpPassword = password;
@@ -455,7 +459,7 @@ private Q_SLOTS:
         const int before = smtpLogin->received().size();
         mail.sends.append(
             SendAnswer{QStringLiteral("ann@example.org"), {}, {}, QStringLiteral("s"), QStringLiteral("b")});
-        MAPIMessages compose(&owner);
+        MAPIMessages compose(*system, &owner);
         compose.SetMsgIndex(-1);
         const MailStatus s = compose.SetAction(2);
         QCOMPARE(bool(s), accepted);
@@ -471,7 +475,7 @@ private Q_SLOTS:
     // goes to the ones it took, and to the rest in further transactions, once to each.
     void recipientsPastTheServersLimitGetItInAFurtherTransaction()
     {
-        test::ScriptedMail mail;
+        test::ScriptedMailQuestions& mail = *answers;
         LogonAnswer a = smtpAnswer(smtpHundred->port, MailSecurity::StartTls);
         a.account.smtp.userName = QStringLiteral("tester");
         a.smtpPassword = QStringLiteral("secret");
@@ -488,7 +492,7 @@ private Q_SLOTS:
                                      bcc.join(QStringLiteral(", ")),
                                      QStringLiteral("To very many"),
                                      QStringLiteral("One for each of you.\n")});
-        MAPIMessages compose(&owner);
+        MAPIMessages compose(*system, &owner);
         compose.SetMsgIndex(-1);
         const MailStatus sent = compose.SetAction(2);
         QVERIFY2(sent, qPrintable(sent.error));
@@ -527,12 +531,12 @@ private Q_SLOTS:
 
     void smtpWithoutStartTlsIsRefused()
     {
-        test::ScriptedMail mail;
+        test::ScriptedMailQuestions& mail = *answers;
         QVERIFY(signOn(mail, smtpAnswer(smtpPlain->port, MailSecurity::StartTls)));
         const int before = smtpPlain->received().size();
         mail.sends.append(
             SendAnswer{QStringLiteral("ann@example.org"), {}, {}, QStringLiteral("s"), QStringLiteral("b")});
-        MAPIMessages compose(&owner);
+        MAPIMessages compose(*system, &owner);
         compose.SetMsgIndex(-1);
         const MailStatus s = compose.SetAction(2);
         QVERIFY(!s);
@@ -545,14 +549,15 @@ private Q_SLOTS:
     // the SMTP server chosen there is kept, and the next send goes through it.
     void noWayToSendOffersTheLogonAgain()
     {
-        SetSendmailCommand(
+        context->SetSendmailCommand(
             {home->path(QStringLiteral("no-such-sendmail")), QStringLiteral("-t"), QStringLiteral("-oi")});
-        test::ScriptedMail mail;
+        test::ScriptedMailQuestions& mail = *answers;
         test::ScriptedMsgBoxes boxes;
         LogonAnswer local = smtpAnswer(smtpPlain->port, MailSecurity::None);
         local.account.useSmtp = false;
         mail.logons.append(local);
         auto w = test::startEditor();
+        w->findChild<MailCommands*>()->Mail().SetBackend(MakeRealMailBackend(context));
         w->mnuNetQMail->trigger();
         QCoreApplication::processEvents();
         Form1* f = w->findChild<MailCommands*>()->LoadedForm1();
@@ -598,13 +603,14 @@ private Q_SLOTS:
     // the logon dialog again; the password given there holds for the next send.
     void wrongSmtpPasswordOffersTheLogonAgain()
     {
-        test::ScriptedMail mail;
+        test::ScriptedMailQuestions& mail = *answers;
         test::ScriptedMsgBoxes boxes;
         LogonAnswer wrong = smtpAnswer(smtpLogin->port, MailSecurity::StartTls);
         wrong.account.smtp.userName = QStringLiteral("tester");
         wrong.smtpPassword = QStringLiteral("guessed");
         mail.logons.append(wrong);
         auto w = test::startEditor();
+        w->findChild<MailCommands*>()->Mail().SetBackend(MakeRealMailBackend(context));
         w->mnuNetQMail->trigger();
         QCoreApplication::processEvents();
         Form1* f = w->findChild<MailCommands*>()->LoadedForm1();
@@ -643,11 +649,11 @@ private Q_SLOTS:
 
     void smtpUnreachableIsReported()
     {
-        test::ScriptedMail mail;
+        test::ScriptedMailQuestions& mail = *answers;
         QVERIFY(signOn(mail, smtpAnswer(test::freePort(), MailSecurity::None)));
         mail.sends.append(
             SendAnswer{QStringLiteral("ann@example.org"), {}, {}, QStringLiteral("s"), QStringLiteral("b")});
-        MAPIMessages compose(&owner);
+        MAPIMessages compose(*system, &owner);
         compose.SetMsgIndex(-1);
         const MailStatus s = compose.SetAction(2);
         QVERIFY(!s);
