@@ -104,6 +104,7 @@ private Q_SLOTS:
         ScriptedFileDialogs dialogs;
         dialogs.answer(a);
         auto w = startEditor();
+        dialogs.installIn(*w);
         w->mnuFileOpen->trigger();
         w->mnuFileNew->trigger();
         w->Text1->SetText(QStringLiteral("x"));
@@ -136,6 +137,7 @@ private Q_SLOTS:
         ScriptedFileDialogs dialogs;
         dialogs.answer(target);
         auto w = startEditor();
+        dialogs.installIn(*w);
         w->Text1->SetText(QStringLiteral("work"));
         w->Text1->SetFontSize(14);
         w->mnuFileClose->trigger();
@@ -157,6 +159,7 @@ private Q_SLOTS:
         ScriptedFileDialogs dialogs;
         dialogs.answer(std::nullopt);
         auto w = startEditor();
+        dialogs.installIn(*w);
         w->Text1->SetText(QStringLiteral("work"));
         w->mnuFileNew->trigger();
         QCOMPARE(w->Text1->Text(), QStringLiteral("work"));
@@ -167,6 +170,7 @@ private Q_SLOTS:
     {
         ScriptedFileDialogs dialogs;
         auto w = startEditor();
+        dialogs.installIn(*w);
         w->mnuFileOpen->trigger();
         QCOMPARE(dialogs.asked.size(), 1);
         const auto& r = dialogs.asked[0];
@@ -185,6 +189,7 @@ private Q_SLOTS:
         ScriptedFileDialogs dialogs;
         dialogs.answer(std::nullopt);
         auto w = startEditor();
+        dialogs.installIn(*w);
         w->Text1->SetText(QStringLiteral("mine"));
         w->SetModified(false);
         w->mnuFileOpen->trigger();
@@ -202,6 +207,7 @@ private Q_SLOTS:
         ScriptedFileDialogs dialogs;
         dialogs.answer(path);
         auto w = startEditor();
+        dialogs.installIn(*w);
         w->Text1->SetFontSize(30);
         w->mnuFileOpen->trigger();
         QCOMPARE(w->Text1->Text(), QStringLiteral("hello\r\nworld"));
@@ -244,6 +250,7 @@ private Q_SLOTS:
         ScriptedFileDialogs dialogs;
         dialogs.answer(missing);
         auto w = startEditor();
+        dialogs.installIn(*w);
         w->Text1->SetText(QStringLiteral("previous"));
         w->SetModified(changed);
         w->Text1->SetFontName(QStringLiteral("Courier"));
@@ -275,6 +282,7 @@ private Q_SLOTS:
         dialogs.answer(path);
         dialogs.answer(path);
         auto w = startEditor();
+        dialogs.installIn(*w);
         w->mnuFileOpen->trigger();
         w->Text1->SetText(QStringLiteral("edited"));
         w->mnuFileOpen->trigger();
@@ -289,6 +297,7 @@ private Q_SLOTS:
         ScriptedFileDialogs dialogs;
         dialogs.answer(path);
         auto w = startEditor();
+        dialogs.installIn(*w);
         w->Text1->SetText(QStringLiteral("first"));
         w->mnuFileSave->trigger();
         QCOMPARE(dialogs.asked.size(), 1);
@@ -314,6 +323,7 @@ private Q_SLOTS:
         dialogs.answer(std::nullopt);
         dialogs.answer(std::nullopt);
         auto w = startEditor();
+        dialogs.installIn(*w);
         w->Text1->SetText(QStringLiteral("unsaved"));
         w->mnuFileSave->trigger();
         w->mnuFileSaveAs->trigger();
@@ -330,6 +340,7 @@ private Q_SLOTS:
         ScriptedFileDialogs dialogs;
         dialogs.answer(m_home->path(QStringLiteral("missing-folder/x.Qlt")));
         auto w = startEditor();
+        dialogs.installIn(*w);
         w->Text1->SetText(QStringLiteral("x"));
         w->mnuFileSave->trigger();
         QCOMPARE(boxes.asked.size(), 2);
@@ -346,6 +357,7 @@ private Q_SLOTS:
         ScriptedFileDialogs dialogs;
         dialogs.answer(bad);
         auto w = startEditor();
+        dialogs.installIn(*w);
         w->Text1->SetText(QStringLiteral("x"));
         w->Combo3->setEditText(QStringLiteral("Save file type as .Qlt"));
         w->mnuFileSaveAs->trigger();
@@ -386,6 +398,7 @@ private Q_SLOTS:
         ScriptedMsgBoxes boxes;
         ScriptedFileDialogs dialogs;
         auto w = startEditor();
+        dialogs.installIn(*w);
         // Larger than the full disk's 256 kB.
         w->Text1->SetText(QString(300 * 1024, QLatin1Char('w')));
         if (command == QLatin1String("Save")) {
@@ -431,6 +444,7 @@ private Q_SLOTS:
         dialogs.answer(m_home->path(QStringLiteral("gone/doc.Qlt")));
         dialogs.answer(other); // for the Open commands, were they to go on
         auto w = startEditor();
+        dialogs.installIn(*w);
         w->Text1->SetText(QStringLiteral("work"));
         const QMap<QString, QAction*> actions{{QStringLiteral("Exit"), w->mnuFileExit},
                                               {QStringLiteral("Close"), w->mnuFileClose},
@@ -468,6 +482,7 @@ private Q_SLOTS:
         ScriptedFileDialogs dialogs;
         dialogs.answer(huge);
         auto w = startEditor();
+        dialogs.installIn(*w);
         if (command == QLatin1String("recent"))
             w->fileCommands()->RecordRecentPath(huge);
         w->mnuFileClose->trigger();
@@ -499,6 +514,7 @@ private Q_SLOTS:
         ScriptedFileDialogs dialogs;
         dialogs.answer(path);
         auto w = startEditor();
+        dialogs.installIn(*w);
         w->mnuFileOpen->trigger();
         QCOMPARE(w->Caption(), QStringLiteral("Quillet '97 - ") + path);
         QVERIFY(w->windowHandle());
@@ -529,6 +545,7 @@ private Q_SLOTS:
         ScriptedFileDialogs dialogs;
         dialogs.answer(std::nullopt);
         auto w = startEditor();
+        dialogs.installIn(*w);
         w->mnuFileClose->trigger();
         const QMap<QString, QAction*> actions{{QStringLiteral("Open"), w->mnuFileOpen},
                                               {QStringLiteral("Open HTML document"), w->mnuInternetOpen},
@@ -550,6 +567,7 @@ private Q_SLOTS:
         ScriptedFileDialogs dialogs;
         dialogs.answer(path);
         auto w = startEditor();
+        dialogs.installIn(*w);
         w->mnuFileOpen->trigger();
         w->mnuFileClose->trigger();
         QCOMPARE(w->Caption(), QStringLiteral("Quillet '97"));
@@ -572,6 +590,7 @@ private Q_SLOTS:
         dialogs.answer(a);
         dialogs.answer(b);
         auto w = startEditor();
+        dialogs.installIn(*w);
         w->mnuFileOpen->trigger();
         w->Text1->SetText(QStringLiteral("changed A"));
         w->mnuFileSaveAs->trigger();
@@ -593,6 +612,7 @@ private Q_SLOTS:
         ScriptedFileDialogs dialogs;
         dialogs.answer(a);
         auto w = startEditor();
+        dialogs.installIn(*w);
         w->mnuFileOpen->trigger();
         w->mnuFileClose->trigger();
         w->mnuFileRecent->trigger();
@@ -611,6 +631,7 @@ private Q_SLOTS:
             ScriptedFileDialogs dialogs;
             dialogs.answer(path);
             auto w = startEditor();
+            dialogs.installIn(*w);
             w->Text1->SetText(QStringLiteral("text"));
             w->Text1->SetFontName(QStringLiteral("Arial"));
             w->Text1->SetFontSize(20);
@@ -622,6 +643,7 @@ private Q_SLOTS:
         ScriptedFileDialogs dialogs;
         dialogs.answer(path);
         auto w = startEditor();
+        dialogs.installIn(*w);
         w->mnuFileOpen->trigger();
         QCOMPARE(w->Text1->FontName(), QStringLiteral("Arial"));
         QCOMPARE(w->Text1->FontSize(), 20.0);
@@ -652,6 +674,7 @@ private Q_SLOTS:
         dialogs.answer(path);
         dialogs.answer(path);
         auto w = startEditor();
+        dialogs.installIn(*w);
         QVERIFY(w->Text1->SetFontSize(size));
         w->mnuFileSaveAs->trigger();
         QCOMPARE(ProfileFile(iniPath()).GetString(path, QStringLiteral("FontSize"), QString()), stored);
@@ -677,6 +700,7 @@ private Q_SLOTS:
         dialogs.answer(a);
         dialogs.answer(b);
         auto w = startEditor();
+        dialogs.installIn(*w);
         w->Text1->SetFontSize(14);
         w->mnuFileSaveAs->trigger();
         w->Text1->SetFontSize(40);
@@ -709,6 +733,7 @@ private Q_SLOTS:
         ScriptedFileDialogs dialogs;
         dialogs.answer(path);
         auto w = startEditor();
+        dialogs.installIn(*w);
         w->Text1->SetFontName(QStringLiteral("Arial"));
         w->Text1->SetFontSize(30);
         w->mnuFileOpen->trigger();
@@ -739,6 +764,7 @@ private Q_SLOTS:
         ScriptedFileDialogs dialogs;
         dialogs.answer(path);
         auto w = startEditor();
+        dialogs.installIn(*w);
         w->mnuFileOpen->trigger();
         QVERIFY(boxes.asked.isEmpty());
         QCOMPARE(w->Text1->Text(), QStringLiteral("content"));
@@ -768,6 +794,7 @@ private Q_SLOTS:
         dialogs.answer(path);
         dialogs.answer(path);
         auto w = startEditor();
+        dialogs.installIn(*w);
         w->mnuFileOpen->trigger();
         QCOMPARE(w->Text1->Text(), QStringLiteral("plain"));
         QCOMPARE(w->Text1->FontName(), QStringLiteral("Times New Roman"));
@@ -791,6 +818,7 @@ private Q_SLOTS:
         ScriptedFileDialogs dialogs;
         dialogs.answer(path);
         auto w = startEditor();
+        dialogs.installIn(*w);
         w->mnuFileSaveAs->trigger();
         w->mnuFileSave->trigger();
         w->mnuFileSave->trigger();
@@ -820,6 +848,7 @@ private Q_SLOTS:
         ScriptedFileDialogs dialogs;
         dialogs.answer(path);
         auto w = startEditor();
+        dialogs.installIn(*w);
         w->mnuFileSaveAs->trigger();
         QCOMPARE(readBytes(path), QByteArray("\r\n"));
         QCOMPARE(boxes.asked.size(), 1);
@@ -838,6 +867,7 @@ private Q_SLOTS:
         dialogs.answer(path);
         dialogs.answer(path);
         auto w = startEditor();
+        dialogs.installIn(*w);
         w->Text1->SetFontSize(20);
         w->mnuFileSaveAs->trigger();
         QVERIFY(boxes.asked.isEmpty());

@@ -151,6 +151,7 @@ private Q_SLOTS:
         ScriptedMsgBoxes boxes;
         ScriptedFileDialogs dialogs;
         auto w = startEditor();
+        dialogs.installIn(*w);
         for (QAction* a :
              {w->mnuHelpDiagnose, w->mnuHelpAbout, w->mnuHelpHelp, w->mnuHelpCopy, w->mnuNetAbout, w->mnuInternetAbout,
               w->mnuInternetHelp, w->mnuInternetHead, w->mnuInternetHyper, w->mnuInternetTarget, w->mnuInternetImg,
@@ -477,6 +478,7 @@ private Q_SLOTS:
         ScriptedFileDialogs dialogs;
         dialogs.answer(target);
         auto window = startEditor();
+        dialogs.installIn(*window);
         window->Text1->SetText(QStringLiteral("draft"));
         window->close();
         QCOMPARE(boxes.asked.size(), 1);
@@ -499,6 +501,7 @@ private Q_SLOTS:
         ScriptedFileDialogs dialogs;
         dialogs.answer(std::nullopt);
         auto window = startEditor();
+        dialogs.installIn(*window);
         window->Text1->SetText(QStringLiteral("draft"));
         window->close();
         QVERIFY(window->isVisible());

@@ -58,6 +58,7 @@ private Q_SLOTS:
         ScriptedMsgBoxes boxes;
         ScriptedFileDialogs dialogs;
         Quillet w(typicalFacts());
+        dialogs.installIn(w);
         w.SetStartupFile(path);
         // Nothing is read while the welcome window is up.
         QCOMPARE(w.Caption(), kUntitledCaption);

@@ -191,6 +191,7 @@ private Q_SLOTS:
         ScriptedMsgBoxes boxes;
         ScriptedFileDialogs dialogs;
         auto w = shownEditor();
+        dialogs.installIn(*w);
         ActionSpies spies(*w);
         click(*w, control(*w, button));
         QCOMPARE(spies.triggered(), QStringList{item});
@@ -408,6 +409,7 @@ private Q_SLOTS:
         if (saveChosen)
             dialogs.answer(path);
         auto w = shownEditor();
+        dialogs.installIn(*w);
         w->Text1->SetText(QStringLiteral("kept"));
         ActionSpies spies(*w);
         choose(w->Combo3, entry);
