@@ -204,6 +204,16 @@ inline Form1& openMail(Quillet& w)
     return *mailOf(w).LoadedForm1();
 }
 
+// Opens the mail window as a user does, on the given mail system (a real one, for the tests
+// of the real stores); null when the window did not load.
+inline Form1* openMailOn(Quillet& w, std::unique_ptr<MailBackend> backend)
+{
+    mailOf(w).Mail().SetBackend(std::move(backend));
+    w.mnuNetQMail->trigger();
+    QCoreApplication::processEvents();
+    return mailOf(w).LoadedForm1();
+}
+
 // Three unread messages, oldest first.
 inline void deliverThree(MailScript& s)
 {

@@ -13,6 +13,7 @@
 #include "ui/Grid.h"
 
 #include "MailFixtures.h"
+#include "MailWindowFixture.h"
 #include "TestSupport.h"
 
 #include <QDateTime>
@@ -251,10 +252,7 @@ private Q_SLOTS:
         test::ScriptedMsgBoxes boxes;
         mail.logons.append(localAnswer(maildir));
         auto w = test::startEditor();
-        w->findChild<MailCommands*>()->Mail().SetBackend(MakeRealMailBackend(answers->Context()));
-        w->mnuNetQMail->trigger();
-        QCoreApplication::processEvents();
-        Form1* f = w->findChild<MailCommands*>()->LoadedForm1();
+        Form1* f = test::openMailOn(*w, MakeRealMailBackend(answers->Context()));
         QVERIFY(f);
         QCOMPARE(f->Grid1->Rows(), 6);
         QCOMPARE(f->Grid1->TextAt(1, 2), QStringLiteral("Una"));

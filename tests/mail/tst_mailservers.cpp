@@ -10,6 +10,7 @@
 #include "threed/SSCommand.h"
 
 #include "MailFixtures.h"
+#include "MailWindowFixture.h"
 #include "TestSupport.h"
 
 #include <QAction>
@@ -557,10 +558,7 @@ private Q_SLOTS:
         local.account.useSmtp = false;
         mail.logons.append(local);
         auto w = test::startEditor();
-        w->findChild<MailCommands*>()->Mail().SetBackend(MakeRealMailBackend(context));
-        w->mnuNetQMail->trigger();
-        QCoreApplication::processEvents();
-        Form1* f = w->findChild<MailCommands*>()->LoadedForm1();
+        Form1* f = test::openMailOn(*w, MakeRealMailBackend(context));
         QVERIFY(f);
         QCOMPARE(mail.logonsAsked.size(), 1);
         Sendmsg& s = f->ShowSendmsg();
@@ -610,10 +608,7 @@ private Q_SLOTS:
         wrong.smtpPassword = QStringLiteral("guessed");
         mail.logons.append(wrong);
         auto w = test::startEditor();
-        w->findChild<MailCommands*>()->Mail().SetBackend(MakeRealMailBackend(context));
-        w->mnuNetQMail->trigger();
-        QCoreApplication::processEvents();
-        Form1* f = w->findChild<MailCommands*>()->LoadedForm1();
+        Form1* f = test::openMailOn(*w, MakeRealMailBackend(context));
         QVERIFY(f);
         QCOMPARE(mail.logonsAsked.size(), 1);
         Sendmsg& s = f->ShowSendmsg();
