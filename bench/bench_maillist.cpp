@@ -5,6 +5,7 @@
 #include "mail/Form1.h"
 #include "mail/MailCommands.h"
 #include "mail/MailDialogs.h"
+#include "mail/system/MailContext.h"
 #include "platform/MsgBox.h"
 #include "ui/Grid.h"
 
@@ -19,6 +20,15 @@
 #include <cstdio>
 
 using namespace quillet;
+
+// A person who presses OK in the logon dialog.
+struct OkToLogon final : MailQuestions {
+    std::optional<LogonAnswer> AskLogon(const MailAccount& filledIn, QWidget*) override
+    {
+        return LogonAnswer{filledIn, {}, {}};
+    }
+    std::optional<SendAnswer> AskSend(const OutgoingMail&, QWidget*) override { return std::nullopt; }
+};
 
 int main(int argc, char* argv[])
 {
@@ -45,13 +55,13 @@ int main(int argc, char* argv[])
     }
 
     // A person who presses OK in the logon dialog and in every box.
-    SetLogonResponder([](const MailAccount& filledIn) {
-        return std::optional<LogonAnswer>(LogonAnswer{filledIn, {}, {}});
-    });
     SetMsgBoxResponder([](const MsgBoxRequest&) { return MsgResult::OK; });
 
     const auto editor = MakeEditor();
     Quillet& w = *editor;
+    auto context = std::make_shared<MailContext>();
+    context->SetQuestions(std::make_shared<OkToLogon>());
+    w.findChild<MailCommands*>()->Mail().SetBackend(MakeRealMailBackend(context));
     MailCommands& mail = *w.findChild<MailCommands*>();
     QElapsedTimer t;
     t.start();

@@ -22,8 +22,8 @@ namespace {
 // Signs on to the Maildir holding only this message, lists it and opens it; prints the time
 // of the opening (reading, parsing, and the refusal or the body) and, when asked, of saving
 // the attachments.
-void open(const char* what, const QByteArray& message, const QString& maildir, bool save, test::ScriptedMail& mail,
-          QWidget& owner)
+void open(const char* what, const QByteArray& message, const QString& maildir, bool save,
+          test::ScriptedMailQuestions& mail, QWidget& owner)
 {
     QDir(maildir + QStringLiteral("/new")).removeRecursively();
     QDir(maildir + QStringLiteral("/cur")).removeRecursively();
@@ -34,18 +34,19 @@ void open(const char* what, const QByteArray& message, const QString& maildir, b
     f.write(message);
     f.close();
 
-    SetMailBackend(MakeRealMailBackend());
+    MailSystem system;
+    system.SetBackend(MakeRealMailBackend(mail.Context()));
     LogonAnswer local;
     local.account = MailAccount::Defaults();
     local.account.maildirPath = maildir;
     mail.logons.append(local);
-    MAPISession session(&owner);
+    MAPISession session(system, &owner);
     session.LogonUI = true;
-    MAPIMessages messages(&owner);
+    MAPIMessages messages(system, &owner);
     if (!session.SetAction(1) || (messages.SetSessionID(session.SessionID()), !messages.Fetch()) ||
         messages.MsgCount() != 1) {
         std::printf("%s: the message could not be listed\n", what);
-        SetMailBackend(nullptr);
+        system.SetBackend(nullptr);
         return;
     }
     messages.SetMsgIndex(0);
@@ -68,7 +69,7 @@ void open(const char* what, const QByteArray& message, const QString& maildir, b
         std::printf("%s: attachments saved in %.1f ms%s\n", what, t.nsecsElapsed() / 1e6,
                     saved ? "" : qPrintable(QStringLiteral(": ") + saved.error));
     }
-    SetMailBackend(nullptr);
+    system.SetBackend(nullptr);
 }
 
 } // namespace
@@ -83,7 +84,7 @@ int main(int argc, char* argv[])
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(scratch.filePath(QStringLiteral("config"))));
     qputenv("XDG_CACHE_HOME", QFile::encodeName(scratch.filePath(QStringLiteral("cache"))));
     QWidget owner;
-    test::ScriptedMail mail;
+    test::ScriptedMailQuestions mail;
     const QString maildir = scratch.filePath(QStringLiteral("Maildir"));
 
     open("32 levels deep", test::nestedMessage(32), maildir, false, mail, owner);

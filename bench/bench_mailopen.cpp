@@ -11,6 +11,7 @@
 #include "mail/Form2.h"
 #include "mail/MailCommands.h"
 #include "mail/MailDialogs.h"
+#include "mail/system/MailContext.h"
 #include "platform/MsgBox.h"
 #include "textbox/TextBox.h"
 #include "threed/SSCommand.h"
@@ -29,6 +30,15 @@
 #include <unistd.h>
 
 using namespace quillet;
+
+// A person who presses OK in the logon dialog.
+struct OkToLogon final : MailQuestions {
+    std::optional<LogonAnswer> AskLogon(const MailAccount& filledIn, QWidget*) override
+    {
+        return LogonAnswer{filledIn, {}, {}};
+    }
+    std::optional<SendAnswer> AskSend(const OutgoingMail&, QWidget*) override { return std::nullopt; }
+};
 
 int main(int argc, char* argv[])
 {
@@ -65,13 +75,13 @@ int main(int argc, char* argv[])
         f.write("From: Other <o@example.org>\nTo: me@example.org\nSubject: A small message\n\nShort.\n");
     }
 
-    SetLogonResponder([](const MailAccount& filledIn) {
-        return std::optional<LogonAnswer>(LogonAnswer{filledIn, {}, {}});
-    });
     SetMsgBoxResponder([](const MsgBoxRequest&) { return MsgResult::OK; });
 
     const auto editor = MakeEditor();
     Quillet& w = *editor;
+    auto context = std::make_shared<MailContext>();
+    context->SetQuestions(std::make_shared<OkToLogon>());
+    w.findChild<MailCommands*>()->Mail().SetBackend(MakeRealMailBackend(context));
     w.show();
     Form1& f = w.findChild<MailCommands*>()->ShowForm1();
     if (f.Grid1->Rows() != 4) {

@@ -45,11 +45,13 @@ std::pair<double, double> measure(const std::function<bool()>& fn)
     return {ms, longest / 1e6};
 }
 
-void run(const char* what, const LogonAnswer& answer, test::ScriptedMail& mail, QWidget& owner)
+void run(const char* what, const LogonAnswer& answer, test::ScriptedMailQuestions& mail, QWidget& owner,
+         const QString& trustAnchors = {})
 {
-    SetMailBackend(MakeRealMailBackend());
+    MailSystem system;
+    system.SetBackend(MakeRealMailBackend(mail.Context(trustAnchors)));
     mail.logons.append(answer);
-    MAPISession session(&owner);
+    MAPISession session(system, &owner);
     session.LogonUI = true;
     QElapsedTimer t;
     t.start();
@@ -59,7 +61,7 @@ void run(const char* what, const LogonAnswer& answer, test::ScriptedMail& mail, 
         return;
     }
     std::printf("%s: sign-on %.1f ms\n", what, t.nsecsElapsed() / 1e6);
-    MAPIMessages messages(&owner);
+    MAPIMessages messages(system, &owner);
     auto [first, firstGap] = measure([&] { return bool(messages.Fetch()); });
     std::printf("%s: first fetch of %d unread: %.1f ms (longest UI pause %.1f ms)\n", what, messages.MsgCount(), first,
                 firstGap);
@@ -67,7 +69,7 @@ void run(const char* what, const LogonAnswer& answer, test::ScriptedMail& mail, 
         auto [tick, tickGap] = measure([&] { return bool(messages.Fetch()); });
         std::printf("%s: check finding no change: %.1f ms (longest UI pause %.1f ms)\n", what, tick, tickGap);
     }
-    SetMailBackend(nullptr);
+    system.SetBackend(nullptr);
 }
 
 } // namespace
@@ -83,7 +85,7 @@ int main(int argc, char* argv[])
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(scratch.filePath(QStringLiteral("config"))));
     qputenv("XDG_CACHE_HOME", QFile::encodeName(scratch.filePath(QStringLiteral("cache"))));
     QWidget owner;
-    test::ScriptedMail mail;
+    test::ScriptedMailQuestions mail;
     constexpr int kCount = 5000;
 
     const QString maildir = scratch.filePath(QStringLiteral("Maildir"));
@@ -113,7 +115,6 @@ int main(int argc, char* argv[])
     }
     for (int i = 0; i < kCount; ++i)
         dovecot.deliver(QStringLiteral("%1.M%2.bench").arg(1700000000 + i).arg(i), sample(i));
-    SetExtraTrustAnchors(certs.path(QStringLiteral("ca.pem")));
     LogonAnswer imap;
     imap.account = MailAccount::Defaults();
     imap.account.useImap = true;
@@ -122,8 +123,8 @@ int main(int argc, char* argv[])
     imap.account.imap.security = MailSecurity::Tls;
     imap.account.imap.userName = QStringLiteral("tester");
     imap.imapPassword = QStringLiteral("secret");
-    run("IMAP (first run, server indexes the folder)", imap, mail, owner);
-    run("IMAP", imap, mail, owner);
+    run("IMAP (first run, server indexes the folder)", imap, mail, owner, certs.path(QStringLiteral("ca.pem")));
+    run("IMAP", imap, mail, owner, certs.path(QStringLiteral("ca.pem")));
     dovecot.stop();
     return 0;
 }

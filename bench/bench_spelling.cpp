@@ -3,6 +3,7 @@
 // word reaches the dialog at the start and at the end of such a document.
 #include "app/Quillet.h"
 #include "app/Welcome.h"
+#include "bridge/BridgeCommands.h"
 #include "bridge/SpellingCheck.h"
 #include "bridge/SpellingDialog.h"
 #include "bridge/SpellingDictionary.h"
@@ -80,7 +81,6 @@ int main(int argc, char* argv[])
         return quillet::MsgResult::OK;
     });
     qint64 asked = -1;
-    quillet::SetSpellingResponder([&] { return std::make_unique<StopwatchResponder>(&asked, timer); });
 
     const QString aff = quillet::FindDictionary(QStringLiteral("en_US"), quillet::DefaultDictionaryFolders());
     timer.start();
@@ -106,6 +106,9 @@ int main(int argc, char* argv[])
 
     const auto editor = quillet::MakeEditor();
     quillet::Quillet& window = *editor;
+    window.findChild<quillet::BridgeCommands*>()->Services.spellingResponder = [&] {
+        return std::make_unique<StopwatchResponder>(&asked, timer);
+    };
     Q_EMIT window.welcome()->SSCommand1->Click();
     QApplication::processEvents();
 

@@ -1,6 +1,6 @@
 #include "app/Quillet.h"
 #include "compose/Composition.h"
-#include "mail/system/MailBackend.h"
+#include "mail/MailCommands.h"
 #include "platform/FileNames.h"
 #include "platform/TerminationSignal.h"
 #include "recovery/Recovery.h"
@@ -30,7 +30,8 @@ int main(int argc, char* argv[])
         for (QWidget* w : QApplication::topLevelWidgets())
             w->hide();
         quillet::JournalOf(window).Flush();
-        quillet::EndMailSystemAtOnce();
+        if (auto* mail = window.findChild<quillet::MailCommands*>())
+            mail->Mail().EndAtOnce();
         quillet::TerminationSignal::EndByTheSignal();
     });
     return app.exec();

@@ -16,12 +16,6 @@ namespace quillet {
 
 namespace {
 
-SpellingResponderFactory& installedFactory()
-{
-    static SpellingResponderFactory factory;
-    return factory;
-}
-
 // The real dialog, made at the first unknown word, so a check without one shows nothing.
 class DialogResponder : public SpellingResponder {
 public:
@@ -58,14 +52,7 @@ QLabel* buddyLabel(const QString& text, QWidget* buddy, QWidget* parent)
 
 std::unique_ptr<SpellingResponder> OpenSpellingResponder()
 {
-    if (installedFactory())
-        return installedFactory()();
     return std::make_unique<DialogResponder>();
-}
-
-void SetSpellingResponder(SpellingResponderFactory factory)
-{
-    installedFactory() = std::move(factory);
 }
 
 Spelling::Spelling(QWidget* parent)

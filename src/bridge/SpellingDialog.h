@@ -23,12 +23,9 @@ public:
     virtual SpellingAnswer Ask(const SpellingQuestion& question) = 0;
 };
 
-// The responder of the next check: the real dialog unless a test installed its own.
+// The Spelling dialog as the responder of one check (the word processor's default; a test
+// gives its WordBasic services another).
 std::unique_ptr<SpellingResponder> OpenSpellingResponder();
-
-// Test seam: while a factory is installed, each check asks the responder it makes.
-using SpellingResponderFactory = std::function<std::unique_ptr<SpellingResponder>()>;
-void SetSpellingResponder(SpellingResponderFactory factory);
 
 // The Spelling dialog: the unknown word, the sentence it stands in, what to change it to
 // and the dictionary's suggestions. It stays open from word to word and takes the whole

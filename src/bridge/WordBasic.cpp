@@ -35,7 +35,7 @@ QString DocumentsFolder()
 
 WordBasic::Services WordBasic::DefaultServices()
 {
-    return Services{WriteFormattedDocument, DefaultDictionaryFolders, PersonalWordListPath};
+    return Services{WriteFormattedDocument, DefaultDictionaryFolders, PersonalWordListPath, OpenSpellingResponder};
 }
 
 WordBasic::WordBasic(Services services)
@@ -117,7 +117,7 @@ WordResult WordBasic::ToolsSpelling()
         std::unique_ptr<SpellingResponder> responder;
         while (std::optional<SpellingQuestion> question = check.Next()) {
             if (!responder)
-                responder = OpenSpellingResponder();
+                responder = m_services.spellingResponder();
             const SpellingAnswer answer = responder->Ask(*question);
             if (!check.Answer(answer, &error))
                 MsgBox(error, 48, kAppTitle);

@@ -4,9 +4,12 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace quillet {
+
+class SpellingResponder;
 
 // Writes text in a format to an absolute path; false, with the reason, when nothing was written.
 using DocumentWriter = std::function<bool(const QString& text, int format, const QString& path, QString* error)>;
@@ -35,6 +38,8 @@ public:
         DocumentWriter writer;
         std::function<QStringList()> dictionaryFolders;
         std::function<QString()> personalWordList;
+        // Who answers the questions of one spelling check (by default the Spelling dialog).
+        std::function<std::unique_ptr<SpellingResponder>()> spellingResponder;
     };
     static Services DefaultServices();
 

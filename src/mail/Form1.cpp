@@ -55,9 +55,10 @@ void ShowMailFailure(const MailStatus& status)
         MsgBox(status.error, 48, kMailCaption);
 }
 
-Form1::Form1(Quillet& main, QWidget* parent)
+Form1::Form1(Quillet& main, MailSystem& mail, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
     , m_main(main)
+    , m_mail(mail)
     , m_form2(&main,
               [this](QWidget* owner) {
                   auto* w = new Form2(*this, owner);
@@ -71,7 +72,7 @@ Form1::Form1(Quillet& main, QWidget* parent)
                   return w;
               })
     , m_sendmsg(&main, [this](QWidget* owner) {
-        auto* w = new Sendmsg(m_main, m_gate, owner);
+        auto* w = new Sendmsg(m_main, m_mail, m_gate, owner);
         m_gate.AddWindow(w);
         return w;
     })
@@ -105,9 +106,9 @@ Form1::Form1(Quillet& main, QWidget* parent)
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->start(m_interval);
 
-    MAPISession1 = new MAPISession(this);
+    MAPISession1 = new MAPISession(m_mail, this);
     MAPISession1->setObjectName(QStringLiteral("MAPISession1"));
-    MAPIMessages1 = new MAPIMessages(this);
+    MAPIMessages1 = new MAPIMessages(m_mail, this);
     MAPIMessages1->setObjectName(QStringLiteral("MAPIMessages1"));
 
     connect(MinimizeButton, &SSCommand::Click, this, &Form1::Minimise);

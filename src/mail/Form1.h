@@ -17,6 +17,7 @@ class Form3;
 class Grid;
 class MAPIMessages;
 class MAPISession;
+class MailSystem;
 class Quillet;
 class SSCommand;
 class Sendmsg;
@@ -38,7 +39,7 @@ class Form1 : public QWidget {
 public:
     static constexpr int WatchInterval = 30000;
 
-    Form1(Quillet& main, QWidget* parent = nullptr);
+    Form1(Quillet& main, MailSystem& mail, QWidget* parent = nullptr);
     ~Form1() override;
 
     Grid* Grid1 = nullptr;
@@ -94,6 +95,7 @@ private:
     void widenSelection();
 
     Quillet& m_main;
+    MailSystem& m_mail;
     MailGate m_gate;
     int m_unread = 0;
     int m_previous = 0;

@@ -6,8 +6,9 @@
 
 namespace quillet {
 
-MAPIMessages::MAPIMessages(QWidget* owner)
+MAPIMessages::MAPIMessages(MailSystem& mail, QWidget* owner)
     : QObject(owner)
+    , m_mail(mail)
     , m_owner(owner)
 {
 }
@@ -18,7 +19,7 @@ MailStatus MAPIMessages::SetAction(int action)
     case 1:
         return Fetch();
     case 2:
-        return TheMailBackend().Send(m_compose, m_owner);
+        return m_mail.Backend().Send(m_compose, m_owner);
     default:
         return MailStatus::Failed(QStringLiteral("The messages control does not know action %1.").arg(action));
     }
@@ -27,7 +28,7 @@ MailStatus MAPIMessages::SetAction(int action)
 MailStatus MAPIMessages::Fetch()
 {
     QVector<MailMessage> fetched;
-    MailStatus status = TheMailBackend().FetchUnread(fetched);
+    MailStatus status = m_mail.Backend().FetchUnread(fetched);
     if (!status)
         return status;
     if (!m_shownBy.isEmpty())
@@ -187,7 +188,7 @@ MailStatus MAPIMessages::callOn(const MailMessage& message, MailStatus (MailBack
 {
     MailMessage copy = message;
     const QString was = copy.key;
-    MailStatus status = (TheMailBackend().*call)(copy);
+    MailStatus status = (m_mail.Backend().*call)(copy);
     if (status)
         putBack(was, std::move(copy));
     return status;

@@ -12,6 +12,7 @@ class QWidget;
 namespace quillet {
 
 class MailBackend;
+class MailSystem;
 
 // The messages control: the fetched set of unread messages with a current message, and the
 // compose buffer (message index -1) for sending.
@@ -33,7 +34,7 @@ class MailBackend;
 class MAPIMessages : public QObject {
     Q_OBJECT
 public:
-    explicit MAPIMessages(QWidget* owner);
+    MAPIMessages(MailSystem& mail, QWidget* owner);
 
     qint64 SessionID() const { return m_sessionId; }
     void SetSessionID(qint64 id) { m_sessionId = id; }
@@ -90,6 +91,7 @@ private:
     void keepLeftOut(const QVector<MailMessage>& fetched);
     void forgetUnshown();
 
+    MailSystem& m_mail;
     QWidget* m_owner;
     qint64 m_sessionId = 0;
     QVector<MailMessage> m_messages;

@@ -6,8 +6,9 @@
 
 namespace quillet {
 
-MAPISession::MAPISession(QWidget* owner)
+MAPISession::MAPISession(MailSystem& mail, QWidget* owner)
     : QObject(owner)
+    , m_mail(mail)
     , m_owner(owner)
 {
 }
@@ -17,13 +18,13 @@ MailStatus MAPISession::SetAction(int action)
     if (action != 1)
         return MailStatus::Failed(QStringLiteral("The mail session does not know action %1.").arg(action));
     if (NewSession)
-        return TheMailBackend().SignOnAgain(LogonUI, m_owner);
-    return TheMailBackend().SignOn(LogonUI, m_owner);
+        return m_mail.Backend().SignOnAgain(LogonUI, m_owner);
+    return m_mail.Backend().SignOn(LogonUI, m_owner);
 }
 
 qint64 MAPISession::SessionID() const
 {
-    return TheMailBackend().SessionID();
+    return m_mail.Backend().SessionID();
 }
 
 } // namespace quillet

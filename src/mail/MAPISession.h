@@ -8,13 +8,13 @@ class QWidget;
 
 namespace quillet {
 
-class MailBackend;
+class MailSystem;
 
 // The session control: signs on to the machine's mail system.
 class MAPISession : public QObject {
     Q_OBJECT
 public:
-    explicit MAPISession(QWidget* owner);
+    MAPISession(MailSystem& mail, QWidget* owner);
 
     bool LogonUI = false;
     bool DownloadMail = true;
@@ -26,6 +26,7 @@ public:
     qint64 SessionID() const;
 
 private:
+    MailSystem& m_mail;
     QWidget* m_owner;
 };
 

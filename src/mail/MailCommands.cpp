@@ -10,10 +10,10 @@ namespace quillet {
 MailCommands::MailCommands(Quillet& window)
     : QObject(&window)
     , w(window)
-    , m_form1(&window, [this](QWidget* owner) { return new Form1(w, owner); })
+    , m_mail(MailDialogQuestions())
+    , m_form1(&window, [this](QWidget* owner) { return new Form1(w, m_mail, owner); })
 {
     setObjectName(QStringLiteral("MailCommands"));
-    InstallMailDialogs();
     connect(w.mnuNetQMail, &QAction::triggered, this, [this] { ShowForm1(); });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mail/Form1.h"
+#include "mail/system/MailBackend.h"
 #include "ui/ToolWindow.h"
 
 #include <QObject>
@@ -20,8 +21,12 @@ public:
     Form1& ShowForm1();
     Form1* LoadedForm1() const { return m_form1.Loaded(); }
 
+    // The mail system the mail windows use, asking through the logon and send dialogs.
+    MailSystem& Mail() { return m_mail; }
+
 private:
     Quillet& w;
+    MailSystem m_mail;
     ToolWindow<Form1> m_form1;
 };
 

@@ -20,18 +20,6 @@ namespace quillet {
 
 namespace {
 
-LogonResponder& logonSlot()
-{
-    static LogonResponder responder;
-    return responder;
-}
-
-SendResponder& sendSlot()
-{
-    static SendResponder responder;
-    return responder;
-}
-
 const QString kLogonTitle = QStringLiteral("QuilletMail logon");
 const QString kSendTitle = QStringLiteral("Send mail");
 
@@ -105,7 +93,7 @@ QString serverProblem(const MailServer& s, const QString& what)
     return QString();
 }
 
-// The dialogs (or the installed responders) as the mail system's questions.
+// The dialogs as the mail system's questions.
 class DialogQuestions final : public MailQuestions {
 public:
     std::optional<LogonAnswer> AskLogon(const MailAccount& saved, QWidget* parent) override
@@ -120,29 +108,13 @@ public:
 
 } // namespace
 
-void InstallMailDialogs()
+std::shared_ptr<MailQuestions> MailDialogQuestions()
 {
-    static const std::shared_ptr<MailQuestions> dialogs = std::make_shared<DialogQuestions>();
-    if (TheMailQuestions() != dialogs)
-        SetMailQuestions(dialogs);
-}
-
-void SetLogonResponder(LogonResponder responder)
-{
-    InstallMailDialogs();
-    logonSlot() = std::move(responder);
-}
-
-void SetSendResponder(SendResponder responder)
-{
-    InstallMailDialogs();
-    sendSlot() = std::move(responder);
+    return std::make_shared<DialogQuestions>();
 }
 
 std::optional<LogonAnswer> AskLogon(const MailAccount& saved, QWidget* parent)
 {
-    if (logonSlot())
-        return logonSlot()(saved);
     LogonDialog dialog(saved, parent);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
@@ -151,8 +123,6 @@ std::optional<LogonAnswer> AskLogon(const MailAccount& saved, QWidget* parent)
 
 std::optional<SendAnswer> AskSend(const OutgoingMail& mail, QWidget* parent)
 {
-    if (sendSlot())
-        return sendSlot()(mail);
     SendDialog dialog(mail, parent);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;

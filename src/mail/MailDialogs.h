@@ -16,17 +16,10 @@ class QRadioButton;
 
 namespace quillet {
 
-// Installs the logon and send dialogs as the mail system's questions (once is enough; the
-// mail commands do it, and so does installing a responder).
-void InstallMailDialogs();
+// The logon and send dialogs (and the certificate box) as a mail system's questions.
+std::shared_ptr<MailQuestions> MailDialogQuestions();
 
-// Test seams: answer the dialogs in place of a person (nullopt = Cancel).
-using LogonResponder = std::function<std::optional<LogonAnswer>(const MailAccount& filledIn)>;
-void SetLogonResponder(LogonResponder responder);
-using SendResponder = std::function<std::optional<SendAnswer>(const OutgoingMail& filledIn)>;
-void SetSendResponder(SendResponder responder);
-
-// Shows the dialog (or asks the installed responder).
+// Shows the dialog (nullopt = Cancel).
 std::optional<LogonAnswer> AskLogon(const MailAccount& saved, QWidget* parent);
 std::optional<SendAnswer> AskSend(const OutgoingMail& mail, QWidget* parent);
 

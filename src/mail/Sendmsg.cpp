@@ -31,7 +31,7 @@ QLabel* makeLabel(QWidget* parent, const char* name, QRect place, const QString&
 
 } // namespace
 
-Sendmsg::Sendmsg(Quillet& main, MailGate& gate, QWidget* parent)
+Sendmsg::Sendmsg(Quillet& main, MailSystem& mail, MailGate& gate, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
     , m_main(main)
@@ -64,9 +64,9 @@ Sendmsg::Sendmsg(Quillet& main, MailGate& gate, QWidget* parent)
     SSCommand2 = PlaceControl<SSCommand>(this, "SSCommand2", TwipsRect(3360, 3240, 975, 495), QStringLiteral("Cancel"));
 
     // Not tied to the list window's session: the mail system's send dialog signs on if need be.
-    MAPIMessages1 = new MAPIMessages(this);
+    MAPIMessages1 = new MAPIMessages(mail, this);
     MAPIMessages1->setObjectName(QStringLiteral("MAPIMessages1"));
-    MAPISession1 = new MAPISession(this);
+    MAPISession1 = new MAPISession(mail, this);
     MAPISession1->setObjectName(QStringLiteral("MAPISession1"));
 
     connect(SSCommand1, &SSCommand::Click, this, &Sendmsg::SendMessage);

@@ -13,6 +13,7 @@ namespace quillet {
 class MAPIMessages;
 class MAPISession;
 class MailGate;
+class MailSystem;
 class Quillet;
 class SSCommand;
 
@@ -21,7 +22,7 @@ class SSCommand;
 class Sendmsg : public QWidget {
     Q_OBJECT
 public:
-    Sendmsg(Quillet& main, MailGate& gate, QWidget* parent = nullptr);
+    Sendmsg(Quillet& main, MailSystem& mail, MailGate& gate, QWidget* parent = nullptr);
 
     QLabel* Label1 = nullptr;
     QLineEdit* Text1 = nullptr; // subject

@@ -10,12 +10,6 @@
 namespace quillet {
 
 namespace {
-CommonDialog::Chooser& chooser()
-{
-    static CommonDialog::Chooser installed;
-    return installed;
-}
-
 // The patterns as Qt matches them: Windows takes "*.*" for every file, Qt only for names
 // with a dot, which would hide files without an extension under "All files".
 QString qtPatterns(const QString& pattern)
@@ -66,11 +60,6 @@ std::optional<QString> runQtDialog(const CommonDialog::Request& request)
 }
 } // namespace
 
-void CommonDialog::SetChooser(Chooser c)
-{
-    chooser() = std::move(c);
-}
-
 QList<CommonDialog::Pair> CommonDialog::ParseFilter(const QString& filter)
 {
     QList<Pair> pairs;
@@ -101,7 +90,7 @@ bool CommonDialog::show(bool save)
     request.filterIndex =
         request.filters.isEmpty() ? 0 : std::clamp(FilterIndex - 1, 0, int(request.filters.size()) - 1);
     request.fileName = FileName;
-    const std::optional<QString> chosen = chooser() ? chooser()(request) : runQtDialog(request);
+    const std::optional<QString> chosen = m_chooser ? m_chooser(request) : runQtDialog(request);
     if (!chosen || chosen->isEmpty())
         return false;
     FileName = RealFileName(*chosen);

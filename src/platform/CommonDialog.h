@@ -32,7 +32,7 @@ public:
     };
     static QList<Pair> ParseFilter(const QString& filter);
 
-    // What a chooser is asked; a test installs a chooser that answers instead of a person.
+    // What a chooser is asked; a test sets a chooser on its dialog that answers instead of a person.
     struct Request {
         bool save = false;
         QList<Pair> filters;
@@ -40,10 +40,12 @@ public:
         QString fileName;
     };
     using Chooser = std::function<std::optional<QString>(const Request&)>;
-    static void SetChooser(Chooser chooser);
+    // Empty: Qt's file dialog.
+    void SetChooser(Chooser chooser) { m_chooser = std::move(chooser); }
 
 private:
     bool show(bool save);
+    Chooser m_chooser;
 };
 
 } // namespace quillet

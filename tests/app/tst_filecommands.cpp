@@ -112,6 +112,7 @@ private Q_SLOTS:
         ScriptedFileDialogs dialogs;
         dialogs.answer(a);
         auto w = startEditor();
+        dialogs.installIn(*w);
         w->mnuFileOpen->trigger();
         w->mnuFileNew->trigger();
         w->Text1->SetText(QStringLiteral("x"));
@@ -144,6 +145,7 @@ private Q_SLOTS:
         ScriptedFileDialogs dialogs;
         dialogs.answer(target);
         auto w = startEditor();
+        dialogs.installIn(*w);
         w->Text1->SetText(QStringLiteral("work"));
         w->Text1->SetFontSize(14);
         w->mnuFileClose->trigger();
@@ -165,6 +167,7 @@ private Q_SLOTS:
         ScriptedFileDialogs dialogs;
         dialogs.answer(std::nullopt);
         auto w = startEditor();
+        dialogs.installIn(*w);
         w->Text1->SetText(QStringLiteral("work"));
         w->mnuFileNew->trigger();
         QCOMPARE(w->Text1->Text(), QStringLiteral("work"));
@@ -175,6 +178,7 @@ private Q_SLOTS:
     {
         ScriptedFileDialogs dialogs;
         auto w = startEditor();
+        dialogs.installIn(*w);
         w->mnuFileOpen->trigger();
         QCOMPARE(dialogs.asked.size(), 1);
         const auto& r = dialogs.asked[0];
@@ -193,6 +197,7 @@ private Q_SLOTS:
         ScriptedFileDialogs dialogs;
         dialogs.answer(std::nullopt);
         auto w = startEditor();
+        dialogs.installIn(*w);
         w->Text1->SetText(QStringLiteral("mine"));
         w->SetModified(false);
         w->mnuFileOpen->trigger();
@@ -210,6 +215,7 @@ private Q_SLOTS:
         ScriptedFileDialogs dialogs;
         dialogs.answer(path);
         auto w = startEditor();
+        dialogs.installIn(*w);
         w->Text1->SetFontSize(30);
         w->mnuFileOpen->trigger();
         QCOMPARE(w->Text1->Text(), QStringLiteral("hello\r\nworld"));
@@ -252,6 +258,7 @@ private Q_SLOTS:
         ScriptedFileDialogs dialogs;
         dialogs.answer(missing);
         auto w = startEditor();
+        dialogs.installIn(*w);
         w->Text1->SetText(QStringLiteral("previous"));
         w->SetModified(changed);
         w->Text1->SetFontName(QStringLiteral("Courier"));
@@ -283,6 +290,7 @@ private Q_SLOTS:
         dialogs.answer(path);
         dialogs.answer(path);
         auto w = startEditor();
+        dialogs.installIn(*w);
         w->mnuFileOpen->trigger();
         w->Text1->SetText(QStringLiteral("edited"));
         w->mnuFileOpen->trigger();
@@ -297,6 +305,7 @@ private Q_SLOTS:
         ScriptedFileDialogs dialogs;
         dialogs.answer(path);
         auto w = startEditor();
+        dialogs.installIn(*w);
         w->Text1->SetText(QStringLiteral("first"));
         w->mnuFileSave->trigger();
         QCOMPARE(dialogs.asked.size(), 1);
@@ -322,6 +331,7 @@ private Q_SLOTS:
         dialogs.answer(std::nullopt);
         dialogs.answer(std::nullopt);
         auto w = startEditor();
+        dialogs.installIn(*w);
         w->Text1->SetText(QStringLiteral("unsaved"));
         w->mnuFileSave->trigger();
         w->mnuFileSaveAs->trigger();
@@ -338,6 +348,7 @@ private Q_SLOTS:
         ScriptedFileDialogs dialogs;
         dialogs.answer(m_home->path(QStringLiteral("missing-folder/x.Qlt")));
         auto w = startEditor();
+        dialogs.installIn(*w);
         w->Text1->SetText(QStringLiteral("x"));
         w->mnuFileSave->trigger();
         QCOMPARE(boxes.asked.size(), 2);
@@ -354,6 +365,7 @@ private Q_SLOTS:
         ScriptedFileDialogs dialogs;
         dialogs.answer(bad);
         auto w = startEditor();
+        dialogs.installIn(*w);
         w->Text1->SetText(QStringLiteral("x"));
         w->Combo3->setEditText(QStringLiteral("Save file type as .Qlt"));
         w->mnuFileSaveAs->trigger();
@@ -394,6 +406,7 @@ private Q_SLOTS:
         ScriptedMsgBoxes boxes;
         ScriptedFileDialogs dialogs;
         auto w = startEditor();
+        dialogs.installIn(*w);
         // Larger than the full disk's 256 kB.
         w->Text1->SetText(QString(300 * 1024, QLatin1Char('w')));
         if (command == QLatin1String("Save")) {
@@ -439,6 +452,7 @@ private Q_SLOTS:
         dialogs.answer(m_home->path(QStringLiteral("gone/doc.Qlt")));
         dialogs.answer(other); // for the Open commands, were they to go on
         auto w = startEditor();
+        dialogs.installIn(*w);
         w->Text1->SetText(QStringLiteral("work"));
         const QMap<QString, QAction*> actions{{QStringLiteral("Exit"), w->mnuFileExit},
                                               {QStringLiteral("Close"), w->mnuFileClose},
@@ -476,6 +490,7 @@ private Q_SLOTS:
         ScriptedFileDialogs dialogs;
         dialogs.answer(huge);
         auto w = startEditor();
+        dialogs.installIn(*w);
         if (command == QLatin1String("recent"))
             w->fileCommands()->RecordRecentPath(huge);
         w->mnuFileClose->trigger();
@@ -507,6 +522,7 @@ private Q_SLOTS:
         ScriptedFileDialogs dialogs;
         dialogs.answer(path);
         auto w = startEditor();
+        dialogs.installIn(*w);
         w->mnuFileOpen->trigger();
         QCOMPARE(w->Caption(), QStringLiteral("Quillet '97 - ") + path);
         QVERIFY(w->windowHandle());
@@ -537,6 +553,7 @@ private Q_SLOTS:
         ScriptedFileDialogs dialogs;
         dialogs.answer(std::nullopt);
         auto w = startEditor();
+        dialogs.installIn(*w);
         w->mnuFileClose->trigger();
         const QMap<QString, QAction*> actions{{QStringLiteral("Open"), w->mnuFileOpen},
                                               {QStringLiteral("Open HTML document"), w->mnuInternetOpen},
@@ -558,6 +575,7 @@ private Q_SLOTS:
         ScriptedFileDialogs dialogs;
         dialogs.answer(path);
         auto w = startEditor();
+        dialogs.installIn(*w);
         w->mnuFileOpen->trigger();
         w->mnuFileClose->trigger();
         QCOMPARE(w->Caption(), QStringLiteral("Quillet '97"));
@@ -580,6 +598,7 @@ private Q_SLOTS:
         dialogs.answer(a);
         dialogs.answer(b);
         auto w = startEditor();
+        dialogs.installIn(*w);
         w->mnuFileOpen->trigger();
         w->Text1->SetText(QStringLiteral("changed A"));
         w->mnuFileSaveAs->trigger();
@@ -601,6 +620,7 @@ private Q_SLOTS:
         ScriptedFileDialogs dialogs;
         dialogs.answer(a);
         auto w = startEditor();
+        dialogs.installIn(*w);
         w->mnuFileOpen->trigger();
         w->mnuFileClose->trigger();
         w->mnuFileRecent->trigger();
@@ -619,6 +639,7 @@ private Q_SLOTS:
             ScriptedFileDialogs dialogs;
             dialogs.answer(path);
             auto w = startEditor();
+            dialogs.installIn(*w);
             w->Text1->SetText(QStringLiteral("text"));
             w->Text1->SetFontName(QStringLiteral("Arial"));
             w->Text1->SetFontSize(20);
@@ -630,6 +651,7 @@ private Q_SLOTS:
         ScriptedFileDialogs dialogs;
         dialogs.answer(path);
         auto w = startEditor();
+        dialogs.installIn(*w);
         w->mnuFileOpen->trigger();
         QCOMPARE(w->Text1->FontName(), QStringLiteral("Arial"));
         QCOMPARE(w->Text1->FontSize(), 20.0);
@@ -660,6 +682,7 @@ private Q_SLOTS:
         dialogs.answer(path);
         dialogs.answer(path);
         auto w = startEditor();
+        dialogs.installIn(*w);
         QVERIFY(w->Text1->SetFontSize(size));
         w->mnuFileSaveAs->trigger();
         QCOMPARE(ProfileFile(iniPath()).GetString(path, QStringLiteral("FontSize"), QString()), stored);
@@ -685,6 +708,7 @@ private Q_SLOTS:
         dialogs.answer(a);
         dialogs.answer(b);
         auto w = startEditor();
+        dialogs.installIn(*w);
         w->Text1->SetFontSize(14);
         w->mnuFileSaveAs->trigger();
         w->Text1->SetFontSize(40);
@@ -717,6 +741,7 @@ private Q_SLOTS:
         ScriptedFileDialogs dialogs;
         dialogs.answer(path);
         auto w = startEditor();
+        dialogs.installIn(*w);
         w->Text1->SetFontName(QStringLiteral("Arial"));
         w->Text1->SetFontSize(30);
         w->mnuFileOpen->trigger();
@@ -747,6 +772,7 @@ private Q_SLOTS:
         ScriptedFileDialogs dialogs;
         dialogs.answer(path);
         auto w = startEditor();
+        dialogs.installIn(*w);
         w->mnuFileOpen->trigger();
         QVERIFY(boxes.asked.isEmpty());
         QCOMPARE(w->Text1->Text(), QStringLiteral("content"));
@@ -819,6 +845,7 @@ private Q_SLOTS:
         dialogs.answer(path);
         dialogs.answer(path);
         auto w = startEditor();
+        dialogs.installIn(*w);
         w->mnuFileOpen->trigger();
         QCOMPARE(w->Text1->Text(), QStringLiteral("plain"));
         QCOMPARE(w->Text1->FontName(), QStringLiteral("Times New Roman"));
@@ -842,6 +869,7 @@ private Q_SLOTS:
         ScriptedFileDialogs dialogs;
         dialogs.answer(path);
         auto w = startEditor();
+        dialogs.installIn(*w);
         w->mnuFileSaveAs->trigger();
         w->mnuFileSave->trigger();
         w->mnuFileSave->trigger();
@@ -871,6 +899,7 @@ private Q_SLOTS:
         ScriptedFileDialogs dialogs;
         dialogs.answer(path);
         auto w = startEditor();
+        dialogs.installIn(*w);
         w->mnuFileSaveAs->trigger();
         QCOMPARE(readBytes(path), QByteArray("\r\n"));
         QCOMPARE(boxes.asked.size(), 1);
@@ -889,6 +918,7 @@ private Q_SLOTS:
         dialogs.answer(path);
         dialogs.answer(path);
         auto w = startEditor();
+        dialogs.installIn(*w);
         w->Text1->SetFontSize(20);
         w->mnuFileSaveAs->trigger();
         QVERIFY(boxes.asked.isEmpty());

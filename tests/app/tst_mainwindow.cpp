@@ -157,6 +157,7 @@ private Q_SLOTS:
         ScriptedMsgBoxes boxes;
         ScriptedFileDialogs dialogs;
         auto w = startEditor();
+        dialogs.installIn(*w);
         for (QAction* a :
              {w->mnuHelpDiagnose, w->mnuHelpAbout, w->mnuHelpHelp, w->mnuHelpCopy, w->mnuNetAbout, w->mnuInternetAbout,
               w->mnuInternetHelp, w->mnuInternetHead, w->mnuInternetHyper, w->mnuInternetTarget, w->mnuInternetImg,
@@ -483,6 +484,7 @@ private Q_SLOTS:
         ScriptedFileDialogs dialogs;
         dialogs.answer(target);
         auto window = startEditor();
+        dialogs.installIn(*window);
         window->Text1->SetText(QStringLiteral("draft"));
         window->close();
         QCOMPARE(boxes.asked.size(), 1);
@@ -505,6 +507,7 @@ private Q_SLOTS:
         ScriptedFileDialogs dialogs;
         dialogs.answer(std::nullopt);
         auto window = startEditor();
+        dialogs.installIn(*window);
         window->Text1->SetText(QStringLiteral("draft"));
         window->close();
         QVERIFY(window->isVisible());

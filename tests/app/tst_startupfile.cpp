@@ -60,6 +60,7 @@ private Q_SLOTS:
         ScriptedFileDialogs dialogs;
         const auto editor = MakeEditor(typicalFacts());
         Quillet& w = *editor;
+        dialogs.installIn(w);
         w.SetStartupFile(path);
         // Nothing is read while the welcome window is up.
         QCOMPARE(w.Caption(), kUntitledCaption);

@@ -10,13 +10,15 @@ namespace quillet::test {
 // queued answer is taken in turn; unscripted questions are cancelled.
 class ScriptedSpelling {
 public:
-    ScriptedSpelling()
-    {
-        SetSpellingResponder([this] { return std::make_unique<Responder>(*this); });
-    }
-    ~ScriptedSpelling() { SetSpellingResponder({}); }
+    ScriptedSpelling() = default;
     ScriptedSpelling(const ScriptedSpelling&) = delete;
     ScriptedSpelling& operator=(const ScriptedSpelling&) = delete;
+
+    // For the spelling responder of a WordBasic's services: each check opens a session here.
+    std::function<std::unique_ptr<SpellingResponder>()> Responders()
+    {
+        return [this] { return std::make_unique<Responder>(*this); };
+    }
 
     void answer(SpellingAction action, const QString& changeTo = QString()) { answers.append({action, changeTo}); }
 

@@ -133,6 +133,7 @@ private Q_SLOTS:
         ScriptedSpelling spelling;
         script(spelling, answers);
         auto w = startEditor();
+        bridge(*w).Services.spellingResponder = spelling.Responders();
         bridge(*w).Services.dictionaryFolders = [] { return QStringList{tinyFolder()}; };
         w->Text1->SetText(text);
         w->SetModified(false);
@@ -159,6 +160,7 @@ private Q_SLOTS:
         ScriptedSpelling spelling;
         spelling.answer(SpellingAction::Ignore);
         auto w = startEditor();
+        bridge(*w).Services.spellingResponder = spelling.Responders();
         bridge(*w).Services.dictionaryFolders = [] { return QStringList{tinyFolder()}; };
         w->Text1->SetText(QStringLiteral("A dog is here.\r\nA word. The cta sat on the\tmat. A word.\r\nA dog."));
         w->mnuSearchSpell->trigger();
@@ -176,6 +178,7 @@ private Q_SLOTS:
         ScriptedSpelling spelling;
         spelling.answer(SpellingAction::Add);
         auto w = startEditor();
+        bridge(*w).Services.spellingResponder = spelling.Responders();
         bridge(*w).Services.dictionaryFolders = [] { return QStringList{tinyFolder()}; };
         w->Text1->SetText(QStringLiteral("zorp cat zorp"));
         Q_EMIT w->SSCommand18->Click();
@@ -187,6 +190,7 @@ private Q_SLOTS:
         // A later check, in a new window, knows the word.
         spelling.asked.clear();
         auto again = startEditor();
+        bridge(*again).Services.spellingResponder = spelling.Responders();
         bridge(*again).Services.dictionaryFolders = [] { return QStringList{tinyFolder()}; };
         again->Text1->SetText(QStringLiteral("zorp and cat"));
         spelling.answer(SpellingAction::Add);
@@ -205,6 +209,7 @@ private Q_SLOTS:
         ScriptedSpelling spelling;
         spelling.answer(SpellingAction::Add);
         auto w = startEditor();
+        bridge(*w).Services.spellingResponder = spelling.Responders();
         bridge(*w).Services.dictionaryFolders = [] { return QStringList{tinyFolder()}; };
         w->Text1->SetText(QStringLiteral("zorp cat zorp"));
         Q_EMIT w->SSCommand18->Click();
@@ -229,6 +234,7 @@ private Q_SLOTS:
         ScriptedMsgBoxes boxes;
         ScriptedSpelling spelling;
         auto w = startEditor();
+        bridge(*w).Services.spellingResponder = spelling.Responders();
         QTemporaryDir folder;
         if (why == QLatin1String("damaged")) {
             writeBytes(folder.filePath(QStringLiteral("xx_TINY.aff")), "SET UTF-8\n");
@@ -270,6 +276,7 @@ private Q_SLOTS:
         ScriptedMsgBoxes boxes;
         ScriptedSpelling spelling;
         auto w = startEditor();
+        bridge(*w).Services.spellingResponder = spelling.Responders();
         bridge(*w).Services.dictionaryFolders = [] { return QStringList{tinyFolder()}; };
         w->Text1->SetText(QStringLiteral("teh cat"));
         w->SetModified(false);
@@ -325,6 +332,7 @@ private Q_SLOTS:
         ScriptedSpelling spelling;
         spelling.answer(SpellingAction::Change);
         auto w = startEditor();
+        bridge(*w).Services.spellingResponder = spelling.Responders();
         w->Text1->SetText(QStringLiteral("This sentence has one mispelled word, and that's all.\r\n"));
         Q_EMIT w->SSCommand18->Click();
         QCOMPARE(wordsAsked(spelling), QStringList{QStringLiteral("mispelled")});

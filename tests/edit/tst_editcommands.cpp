@@ -330,6 +330,7 @@ private Q_SLOTS:
         ScriptedMsgBoxes boxes;
         ScriptedFileDialogs dialogs;
         auto w = startEditor();
+        dialogs.installIn(*w);
         if (file.isEmpty()) {
             w->mnuFileNew->trigger();
             w->Text1->SetText(QStringLiteral("x"));

@@ -134,6 +134,7 @@ private Q_SLOTS:
         ScriptedFileDialogs dialogs;
         dialogs.answer(path);
         auto w = startEditor();
+        dialogs.installIn(*w);
         w->mnuInternetNHTML->trigger();
         w->Combo3->setEditText(QStringLiteral("Export..."));
         w->mnuInternetSave->trigger();
@@ -167,6 +168,7 @@ private Q_SLOTS:
         ScriptedFileDialogs dialogs;
         dialogs.answer(path);
         auto w = startEditor();
+        dialogs.installIn(*w);
         w->Text1->SetText(QStringLiteral("first"));
         w->mnuInternetSave->trigger();
         w->Text1->SetText(QStringLiteral("second"));
@@ -185,6 +187,7 @@ private Q_SLOTS:
         ScriptedFileDialogs dialogs;
         dialogs.answer(path);
         auto w = startEditor();
+        dialogs.installIn(*w);
         w->mnuFileClose->trigger();
         w->mnuInternetSave->trigger();
         QVERIFY(w->Text1->isVisible());
@@ -198,6 +201,7 @@ private Q_SLOTS:
         ScriptedFileDialogs dialogs;
         dialogs.answer(path);
         auto w = startEditor();
+        dialogs.installIn(*w);
         w->Text1->SetText(QStringLiteral("words"));
         w->mnuInternetSave->trigger();
         QCOMPARE(boxes.asked.size(), 1);
@@ -219,6 +223,7 @@ private Q_SLOTS:
         ScriptedFileDialogs dialogs;
         dialogs.answer(path);
         auto w = startEditor();
+        dialogs.installIn(*w);
         w->mnuFileClose->trigger();
         w->Text1->SetFontName(QStringLiteral("Courier New"));
         w->Text1->SetFontSize(20);
@@ -252,6 +257,7 @@ private Q_SLOTS:
         ScriptedFileDialogs dialogs;
         dialogs.answer(path);
         auto w = startEditor();
+        dialogs.installIn(*w);
         w->Text1->SetText(QStringLiteral("kept"));
         boxes.answer(MsgResult::No);
         w->mnuInternetOpen->trigger();
@@ -268,6 +274,7 @@ private Q_SLOTS:
         ScriptedFileDialogs dialogs;
         dialogs.answer(std::nullopt);
         auto w = startEditor();
+        dialogs.installIn(*w);
         w->Text1->SetText(QStringLiteral("mine"));
         w->SetModified(false);
         w->mnuInternetOpen->trigger();

@@ -6,6 +6,7 @@
 #include "mail/MAPIMessages.h"
 #include "mail/MailDialogs.h"
 #include "mail/system/MailBackend.h"
+#include "mail/system/MailContext.h"
 #include "mail/system/MailTls.h"
 #include "mail/system/MailTransport.h"
 
@@ -18,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <functional>
 #include <optional>
 
 #include <grp.h>
@@ -31,43 +33,76 @@
 
 namespace quillet::test {
 
-// Answers the logon, send and certificate questions in place of a person.
-class ScriptedMail {
+// Answers the logon, send and certificate questions of a mail system in place of a person:
+// set on its context (Questions()), or on a real mail system for an editor (installIn).
+class ScriptedMailQuestions {
 public:
-    ScriptedMail()
+    ScriptedMailQuestions()
+        : m_answers(std::make_shared<Answers>())
+        , logons(m_answers->logons)
+        , sends(m_answers->sends)
+        , trustCertificates(m_answers->trustCertificates)
+        , logonsAsked(m_answers->logonsAsked)
+        , sendsAsked(m_answers->sendsAsked)
+        , certificatesAsked(m_answers->certificatesAsked)
+        , answerCertificate(m_answers->answerCertificate)
     {
-        SetLogonResponder([this](const MailAccount& filledIn) -> std::optional<LogonAnswer> {
+    }
+    ScriptedMailQuestions(const ScriptedMailQuestions&) = delete;
+    ScriptedMailQuestions& operator=(const ScriptedMailQuestions&) = delete;
+
+    std::shared_ptr<MailQuestions> Questions() const { return m_answers; }
+    // A context with these answers and the test authority's certificate (when given) trusted.
+    std::shared_ptr<MailContext> Context(const QString& extraTrustAnchors = {}) const
+    {
+        auto context = std::make_shared<MailContext>();
+        context->SetQuestions(m_answers);
+        context->SetExtraTrustAnchors(extraTrustAnchors);
+        return context;
+    }
+
+private:
+    struct Answers final : MailQuestions {
+        std::optional<LogonAnswer> AskLogon(const MailAccount& filledIn, QWidget*) override
+        {
             logonsAsked.append(filledIn);
             if (logons.isEmpty())
                 return std::nullopt;
             return logons.takeFirst();
-        });
-        SetSendResponder([this](const OutgoingMail& mail) -> std::optional<SendAnswer> {
+        }
+        std::optional<SendAnswer> AskSend(const OutgoingMail& mail, QWidget*) override
+        {
             sendsAsked.append(mail);
             if (sends.isEmpty())
                 return std::nullopt;
             return sends.takeFirst();
-        });
-        SetCertificateResponder([this](const CertificateQuestion& q) {
+        }
+        bool AskTrustCertificate(const CertificateQuestion& q) override
+        {
+            if (answerCertificate)
+                return answerCertificate(q);
             certificatesAsked.append(q);
             return trustCertificates;
-        });
-    }
-    ~ScriptedMail()
-    {
-        SetLogonResponder(nullptr);
-        SetSendResponder(nullptr);
-        SetCertificateResponder(nullptr);
-    }
-    ScriptedMail(const ScriptedMail&) = delete;
-    ScriptedMail& operator=(const ScriptedMail&) = delete;
+        }
+        QList<std::optional<LogonAnswer>> logons;
+        QList<std::optional<SendAnswer>> sends;
+        bool trustCertificates = false;
+        QList<MailAccount> logonsAsked;
+        QList<OutgoingMail> sendsAsked;
+        QList<CertificateQuestion> certificatesAsked;
+        std::function<bool(const CertificateQuestion&)> answerCertificate;
+    };
+    std::shared_ptr<Answers> m_answers;
 
-    QList<std::optional<LogonAnswer>> logons;
-    QList<std::optional<SendAnswer>> sends;
-    bool trustCertificates = false;
-    QList<MailAccount> logonsAsked;
-    QList<OutgoingMail> sendsAsked;
-    QList<CertificateQuestion> certificatesAsked;
+public:
+    QList<std::optional<LogonAnswer>>& logons;
+    QList<std::optional<SendAnswer>>& sends;
+    bool& trustCertificates;
+    QList<MailAccount>& logonsAsked;
+    QList<OutgoingMail>& sendsAsked;
+    QList<CertificateQuestion>& certificatesAsked;
+    // When set, answers the certificate question in place of the above.
+    std::function<bool(const CertificateQuestion&)>& answerCertificate;
 };
 
 // A message whose parts are nested depth times, multipart in multipart, with a text at the

@@ -164,33 +164,37 @@ private:
     std::shared_ptr<MailScript> s;
 };
 
-// Installs a scripted mail system and counts beeps for one test.
-class ScriptedMail {
-public:
-    ScriptedMail()
-        : script(std::make_shared<MailScript>())
-    {
-        SetMailBackend(std::make_unique<ScriptedMailBackend>(script));
-        SetBeeper([this] { ++beeps; });
-    }
-    ~ScriptedMail()
-    {
-        SetBeeper({});
-        SetMailBackend(nullptr);
-    }
-    ScriptedMail(const ScriptedMail&) = delete;
-    ScriptedMail& operator=(const ScriptedMail&) = delete;
-
-    MailScript* operator->() { return script.get(); }
-
-    std::shared_ptr<MailScript> script;
-    int beeps = 0;
-};
-
 inline MailCommands& mailOf(Quillet& w)
 {
     return *w.findChild<MailCommands*>();
 }
+
+// A scripted mail system for one test's editor, and a count of the beeps.
+class ScriptedMailSystem {
+public:
+    ScriptedMailSystem()
+        : script(std::make_shared<MailScript>())
+    {
+        SetBeeper([this] { ++beeps; });
+    }
+    ~ScriptedMailSystem() { SetBeeper({}); }
+    ScriptedMailSystem(const ScriptedMailSystem&) = delete;
+    ScriptedMailSystem& operator=(const ScriptedMailSystem&) = delete;
+
+    MailScript* operator->() { return script.get(); }
+
+    // Starts the editor as a user does, with this mail system behind its mail windows.
+    std::unique_ptr<Quillet> startEditor()
+    {
+        std::unique_ptr<Quillet> w = test::startEditor();
+        installIn(*w);
+        return w;
+    }
+    void installIn(Quillet& w) { mailOf(w).Mail().SetBackend(std::make_unique<ScriptedMailBackend>(script)); }
+
+    std::shared_ptr<MailScript> script;
+    int beeps = 0;
+};
 
 // Opens the mail window as a user does: Networking > QuilletMail system.
 inline Form1& openMail(Quillet& w)
@@ -198,6 +202,16 @@ inline Form1& openMail(Quillet& w)
     w.mnuNetQMail->trigger();
     QCoreApplication::processEvents();
     return *mailOf(w).LoadedForm1();
+}
+
+// Opens the mail window as a user does, on the given mail system (a real one, for the tests
+// of the real stores); null when the window did not load.
+inline Form1* openMailOn(Quillet& w, std::unique_ptr<MailBackend> backend)
+{
+    mailOf(w).Mail().SetBackend(std::move(backend));
+    w.mnuNetQMail->trigger();
+    QCoreApplication::processEvents();
+    return mailOf(w).LoadedForm1();
 }
 
 // Three unread messages, oldest first.

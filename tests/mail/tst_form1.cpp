@@ -80,10 +80,10 @@ private Q_SLOTS:
     void loadingListsUnreadMessages()
     {
         TempHome home;
-        ScriptedMail mail;
+        ScriptedMailSystem mail;
         deliverThree(*mail.script);
         ScriptedMsgBoxes boxes;
-        auto w = startEditor();
+        auto w = mail.startEditor();
         Form1& f = openMail(*w);
 
         QCOMPARE(mail->logonUIs, QList<bool>{true});
@@ -151,12 +151,12 @@ private Q_SLOTS:
     void firstDisplayRefillsUnderVizEruz()
     {
         TempHome home;
-        ScriptedMail mail;
+        ScriptedMailSystem mail;
         deliverThree(*mail.script);
         ScriptedMsgBoxes boxes;
-        auto w = startEditor();
+        auto w = mail.startEditor();
         // The window as the menu command makes it, watched from the start.
-        Form1 f(*w, w.get());
+        Form1 f(*w, mailOf(*w).Mail(), w.get());
         Captions captions(f);
         f.LoadSequence();
         QCOMPARE(f.Caption(), kMailCaption);
@@ -173,10 +173,10 @@ private Q_SLOTS:
     void captionStepsOfLoadingAndRestore()
     {
         TempHome home;
-        ScriptedMail mail;
+        ScriptedMailSystem mail;
         deliverThree(*mail.script);
         ScriptedMsgBoxes boxes;
-        auto w = startEditor();
+        auto w = mail.startEditor();
         Form1& f = openMail(*w);
         Captions captions(f);
 
@@ -226,10 +226,10 @@ private Q_SLOTS:
         QFETCH(QString, date);
         QFETCH(QString, time);
         TempHome home;
-        ScriptedMail mail;
+        ScriptedMailSystem mail;
         mail->deliver(QStringLiteral("k"), received, QStringLiteral("S"), QStringLiteral("T"));
         ScriptedMsgBoxes boxes;
-        auto w = startEditor();
+        auto w = mail.startEditor();
         Form1& f = openMail(*w);
         QCOMPARE(f.Grid1->TextAt(1, 0), date);
         QCOMPARE(f.Grid1->TextAt(1, 1), time);
@@ -238,9 +238,9 @@ private Q_SLOTS:
     void loadingWithNoUnreadMessages()
     {
         TempHome home;
-        ScriptedMail mail;
+        ScriptedMailSystem mail;
         ScriptedMsgBoxes boxes;
-        auto w = startEditor();
+        auto w = mail.startEditor();
         Form1& f = openMail(*w);
         QCOMPARE(titles(boxes.asked), QStringLiteral("There are no unread messages!|40|Quillet '97 - QuilletMail"));
         QVERIFY(f.isMinimized());
@@ -269,11 +269,11 @@ private Q_SLOTS:
     void failedSignOnStopsSilentlyAndRefreshSignsOnAgain()
     {
         TempHome home;
-        ScriptedMail mail;
+        ScriptedMailSystem mail;
         deliverThree(*mail.script);
         mail->signOnFails = true;
         ScriptedMsgBoxes boxes;
-        auto w = startEditor();
+        auto w = mail.startEditor();
         Form1& f = openMail(*w);
         QVERIFY(boxes.asked.isEmpty());
         QVERIFY(f.isVisible());
@@ -325,11 +325,11 @@ private Q_SLOTS:
     void failedFetchAtLoadingLeavesTheList()
     {
         TempHome home;
-        ScriptedMail mail;
+        ScriptedMailSystem mail;
         deliverThree(*mail.script);
         mail->fetchError = QStringLiteral("The mail folder /home/ann/Maildir does not exist.");
         ScriptedMsgBoxes boxes;
-        auto w = startEditor();
+        auto w = mail.startEditor();
         Form1& f = openMail(*w);
         QVERIFY(boxes.asked.isEmpty());
         QVERIFY(!f.isMinimized());
@@ -349,10 +349,10 @@ private Q_SLOTS:
     void refreshRules()
     {
         TempHome home;
-        ScriptedMail mail;
+        ScriptedMailSystem mail;
         deliverThree(*mail.script);
         ScriptedMsgBoxes boxes;
-        auto w = startEditor();
+        auto w = mail.startEditor();
         Form1& f = openMail(*w);
 
         mail->markRead(QStringLiteral("m2"));
@@ -394,13 +394,13 @@ private Q_SLOTS:
     void newMailWatch()
     {
         TempHome home;
-        ScriptedMail mail;
+        ScriptedMailSystem mail;
         mail->deliver(QStringLiteral("a"), QStringLiteral("2026/12/18 09:01:02"), QStringLiteral("A"),
                       QStringLiteral("one"));
         mail->deliver(QStringLiteral("b"), QStringLiteral("2026/12/18 09:01:03"), QStringLiteral("B"),
                       QStringLiteral("two"));
         ScriptedMsgBoxes boxes;
-        auto w = startEditor();
+        auto w = mail.startEditor();
         Form1& f = openMail(*w);
         f.MinimizeButton->click();
         QCOMPARE(f.TimerInterval(), 30000);
@@ -451,10 +451,10 @@ private Q_SLOTS:
     void newMailInFrontDropsToSleepMode()
     {
         TempHome home;
-        ScriptedMail mail;
+        ScriptedMailSystem mail;
         deliverThree(*mail.script);
         ScriptedMsgBoxes boxes;
-        auto w = startEditor();
+        auto w = mail.startEditor();
         Form1& f = openMail(*w);
         Captions captions(f);
         mail->deliver(QStringLiteral("m4"), QStringLiteral("2026/12/21 07:00:00"), QStringLiteral("Di"),
@@ -469,10 +469,10 @@ private Q_SLOTS:
     void failingTickKeepsTheListQuietly()
     {
         TempHome home;
-        ScriptedMail mail;
+        ScriptedMailSystem mail;
         deliverThree(*mail.script);
         ScriptedMsgBoxes boxes;
-        auto w = startEditor();
+        auto w = mail.startEditor();
         Form1& f = openMail(*w);
         f.MinimizeButton->click();
         mail->fetchError = QStringLiteral("The mail server imap.example.org could not be reached.");
@@ -493,10 +493,10 @@ private Q_SLOTS:
     void focusLossStartsTheWatch()
     {
         TempHome home;
-        ScriptedMail mail;
+        ScriptedMailSystem mail;
         deliverThree(*mail.script);
         ScriptedMsgBoxes boxes;
-        auto w = startEditor();
+        auto w = mail.startEditor();
         Form1& f = openMail(*w);
         QApplication::setActiveWindow(&f);
         QTRY_VERIFY(f.isActiveWindow());
@@ -520,10 +520,10 @@ private Q_SLOTS:
     void closeThenMenuShowsTheSameWindow()
     {
         TempHome home;
-        ScriptedMail mail;
+        ScriptedMailSystem mail;
         deliverThree(*mail.script);
         ScriptedMsgBoxes boxes;
-        auto w = startEditor();
+        auto w = mail.startEditor();
         Form1& f = openMail(*w);
         f.MinimizeButton->click();
         f.ExitButton->click();
@@ -554,10 +554,10 @@ private Q_SLOTS:
     {
         QFETCH(bool, closed);
         TempHome home;
-        ScriptedMail mail;
+        ScriptedMailSystem mail;
         deliverThree(*mail.script);
         ScriptedMsgBoxes boxes;
-        auto w = startEditor();
+        auto w = mail.startEditor();
         Form1& f = openMail(*w);
         f.MinimizeButton->click();
         QVERIFY(f.isMinimized());
@@ -577,11 +577,11 @@ private Q_SLOTS:
     void showMessage()
     {
         TempHome home;
-        ScriptedMail mail;
+        ScriptedMailSystem mail;
         deliverThree(*mail.script);
         mail->attachments[QStringLiteral("m2")] = {MailAttachment{0, QStringLiteral("a.txt"), {}}};
         ScriptedMsgBoxes boxes;
-        auto w = startEditor();
+        auto w = mail.startEditor();
         Form1& f = openMail(*w);
         Grid& g = *f.Grid1;
 
@@ -648,10 +648,10 @@ private Q_SLOTS:
     void showMessageFollowsTheRowAfterAFetch()
     {
         TempHome home;
-        ScriptedMail mail;
+        ScriptedMailSystem mail;
         deliverThree(*mail.script);
         ScriptedMsgBoxes boxes;
-        auto w = startEditor();
+        auto w = mail.startEditor();
         Form1& f = openMail(*w);
 
         // Reading the first message marks it read; the watch's next fetch drops it from the set
@@ -679,12 +679,12 @@ private Q_SLOTS:
     void reopeningFromTheRowReadsOnce()
     {
         TempHome home;
-        ScriptedMail mail;
+        ScriptedMailSystem mail;
         deliverThree(*mail.script);
         mail->renameOnLoad = QStringLiteral(":2,S");
         mail->attachments[QStringLiteral("m2")] = {MailAttachment{0, QStringLiteral("a.txt"), {}}};
         ScriptedMsgBoxes boxes;
-        auto w = startEditor();
+        auto w = mail.startEditor();
         Form1& f = openMail(*w);
 
         clickCell(*f.Grid1, 2, 0);
@@ -715,10 +715,10 @@ private Q_SLOTS:
     void mailCallsTakeNoInputAndDoNotNest()
     {
         TempHome home;
-        ScriptedMail mail;
+        ScriptedMailSystem mail;
         deliverThree(*mail.script);
         ScriptedMsgBoxes boxes;
-        auto w = startEditor();
+        auto w = mail.startEditor();
         Form1& f = openMail(*w);
         f.SetTimerInterval(30000);
 
@@ -752,10 +752,10 @@ private Q_SLOTS:
     void programEndDuringACall()
     {
         TempHome home;
-        ScriptedMail mail;
+        ScriptedMailSystem mail;
         deliverThree(*mail.script);
         ScriptedMsgBoxes boxes;
-        auto w = startEditor();
+        auto w = mail.startEditor();
         Form1& f = openMail(*w);
         QPointer<Form1> form = &f;
         f.Grid1->SetSelStartRow(1);
@@ -787,10 +787,10 @@ private Q_SLOTS:
     void mailButtonOpensTheWindow()
     {
         TempHome home;
-        ScriptedMail mail;
+        ScriptedMailSystem mail;
         deliverThree(*mail.script);
         ScriptedMsgBoxes boxes;
-        auto w = startEditor();
+        auto w = mail.startEditor();
         w->SSCommand19->click();
         QCoreApplication::processEvents();
         Form1* f = mailOf(*w).LoadedForm1();

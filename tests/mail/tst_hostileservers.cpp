@@ -64,6 +64,9 @@ private:
     QTemporaryDir scratch;
     std::unique_ptr<test::TestCertificates> certs;
     std::unique_ptr<test::TempHome> home;
+    std::unique_ptr<test::ScriptedMailQuestions> answers;
+    std::shared_ptr<MailContext> context;
+    std::unique_ptr<MailBackend> backend;
     QWidget owner;
 
     LogonAnswer imapAnswer(int port, MailSecurity security)
@@ -95,17 +98,17 @@ private:
         return a;
     }
 
-    MailStatus signOn(test::ScriptedMail& mail, const LogonAnswer& answer)
+    MailStatus signOn(test::ScriptedMailQuestions& mail, const LogonAnswer& answer)
     {
         mail.logons.append(answer);
-        return TheMailBackend().SignOn(true, &owner);
+        return backend->SignOn(true, &owner);
     }
 
-    MailStatus send(test::ScriptedMail& mail)
+    MailStatus send(test::ScriptedMailQuestions& mail)
     {
         mail.sends.append(
             SendAnswer{QStringLiteral("ann@example.org"), {}, {}, QStringLiteral("s"), QStringLiteral("body\n")});
-        return TheMailBackend().Send(OutgoingMail{QStringLiteral("s"), QStringLiteral("body\n")}, &owner);
+        return backend->Send(OutgoingMail{QStringLiteral("s"), QStringLiteral("body\n")}, &owner);
     }
 
 private Q_SLOTS:
@@ -121,14 +124,15 @@ private Q_SLOTS:
     {
         home = std::make_unique<test::TempHome>();
         qputenv("XDG_CACHE_HOME", QFile::encodeName(home->path(QStringLiteral("cache"))));
-        SetExtraTrustAnchors(certs->path(QStringLiteral("ca.pem")));
-        SetMailLimits(MailLimits());
-        SetMailBackend(MakeRealMailBackend());
+        answers = std::make_unique<test::ScriptedMailQuestions>();
+        context = answers->Context(certs->path(QStringLiteral("ca.pem")));
+        backend = MakeRealMailBackend(context);
     }
     void cleanup()
     {
-        SetMailBackend(nullptr);
-        SetMailLimits(MailLimits());
+        backend.reset();
+        context.reset();
+        answers.reset();
         home.reset();
     }
 
@@ -137,10 +141,10 @@ private Q_SLOTS:
     {
         HostileServer server(QStringLiteral("imap-nil-date"), *certs, scratch.filePath(QStringLiteral("logs")));
         QVERIFY(server.port);
-        test::ScriptedMail mail;
+        test::ScriptedMailQuestions& mail = *answers;
         QVERIFY(signOn(mail, imapAnswer(server.port, MailSecurity::None)));
         QVector<MailMessage> messages;
-        const MailStatus s = TheMailBackend().FetchUnread(messages);
+        const MailStatus s = backend->FetchUnread(messages);
         QVERIFY2(s, qPrintable(s.error));
         QCOMPARE(messages.size(), 2);
         QCOMPARE(messages[0].key.section(QLatin1Char('/'), 1), QStringLiteral("1"));
@@ -154,7 +158,7 @@ private Q_SLOTS:
     {
         HostileServer server(QStringLiteral("imap-deep"), *certs, scratch.filePath(QStringLiteral("logs")));
         QVERIFY(server.port);
-        test::ScriptedMail mail;
+        test::ScriptedMailQuestions& mail = *answers;
         const MailStatus s = signOn(mail, imapAnswer(server.port, MailSecurity::None));
         QVERIFY(!s);
         QVERIFY2(s.error.contains(QStringLiteral("sent a reply that is not valid IMAP")), qPrintable(s.error));
@@ -172,7 +176,7 @@ private Q_SLOTS:
         QFETCH(QString, scenario);
         HostileServer server(scenario, *certs, scratch.filePath(QStringLiteral("logs")));
         QVERIFY(server.port);
-        test::ScriptedMail mail;
+        test::ScriptedMailQuestions& mail = *answers;
         MailStatus s;
         if (scenario.startsWith(QLatin1String("imap"))) {
             s = signOn(mail, imapAnswer(server.port, MailSecurity::Tls));
@@ -201,15 +205,15 @@ private Q_SLOTS:
         MailLimits limits;
         limits.operationMs = 2000;
         limits.transferMs = 2000;
-        SetMailLimits(limits);
+        context->SetLimits(limits);
         HostileServer server(scenario, *certs, scratch.filePath(QStringLiteral("logs")));
         QVERIFY(server.port);
-        test::ScriptedMail mail;
+        test::ScriptedMailQuestions& mail = *answers;
         MailStatus s;
         if (scenario.startsWith(QLatin1String("imap"))) {
             QVERIFY(signOn(mail, imapAnswer(server.port, MailSecurity::None)));
             QVector<MailMessage> messages;
-            s = TheMailBackend().FetchUnread(messages);
+            s = backend->FetchUnread(messages);
         } else {
             QVERIFY(signOn(mail, smtpAnswer(server.port, MailSecurity::None)));
             s = send(mail);
@@ -224,17 +228,17 @@ private Q_SLOTS:
         MailLimits limits;
         limits.operationMs = 1000;
         limits.silenceMs = 1000;
-        SetMailLimits(limits);
-        SetExtraTrustAnchors(QString());
+        context->SetLimits(limits);
+        context->SetExtraTrustAnchors(QString());
         HostileServer server(QStringLiteral("imap-tls"), *certs, scratch.filePath(QStringLiteral("logs")));
         QVERIFY(server.port);
-        test::ScriptedMail mail;
+        test::ScriptedMailQuestions& mail = *answers;
         int asked = 0;
-        SetCertificateResponder([&](const CertificateQuestion&) {
+        mail.answerCertificate = [&](const CertificateQuestion&) {
             ++asked;
             QThread::msleep(2500);
             return true;
-        });
+        };
         const MailStatus s = signOn(mail, imapAnswer(server.port, MailSecurity::Tls));
         QVERIFY2(s, qPrintable(s.error));
         QCOMPARE(asked, 1);
@@ -246,13 +250,13 @@ private Q_SLOTS:
     {
         MailLimits limits;
         limits.silenceMs = 1000;
-        SetMailLimits(limits);
+        context->SetLimits(limits);
         HostileServer server(QStringLiteral("imap-silent"), *certs, scratch.filePath(QStringLiteral("logs")));
         QVERIFY(server.port);
-        test::ScriptedMail mail;
+        test::ScriptedMailQuestions& mail = *answers;
         QVERIFY(signOn(mail, imapAnswer(server.port, MailSecurity::None)));
         QVector<MailMessage> messages;
-        const MailStatus s = TheMailBackend().FetchUnread(messages);
+        const MailStatus s = backend->FetchUnread(messages);
         QVERIFY(!s);
         QVERIFY2(s.error.contains(QStringLiteral("did not answer in time")), qPrintable(s.error));
         QCOMPARE(server.events().count(QStringLiteral("connection")), 1);
@@ -278,17 +282,17 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         MailLimits limits;
         limits.messageBytes = 8u << 20;
-        SetMailLimits(limits);
+        context->SetLimits(limits);
         HostileServer server(scenario, *certs, scratch.filePath(QStringLiteral("logs")));
         QVERIFY(server.port);
-        test::ScriptedMail mail;
+        test::ScriptedMailQuestions& mail = *answers;
         QVERIFY(signOn(mail, imapAnswer(server.port, MailSecurity::None)));
         QVector<MailMessage> messages;
-        MailStatus s = TheMailBackend().FetchUnread(messages);
+        MailStatus s = backend->FetchUnread(messages);
         if (open) {
             QVERIFY2(s, qPrintable(s.error));
             QCOMPARE(messages.size(), 2);
-            s = TheMailBackend().LoadMessage(messages[0]);
+            s = backend->LoadMessage(messages[0]);
         }
         QVERIFY(!s);
         QVERIFY2(s.error.contains(expected), qPrintable(s.error));
@@ -310,7 +314,7 @@ private Q_SLOTS:
         QFETCH(QString, scenario);
         HostileServer server(scenario, *certs, scratch.filePath(QStringLiteral("logs")));
         QVERIFY(server.port);
-        test::ScriptedMail mail;
+        test::ScriptedMailQuestions& mail = *answers;
         QVERIFY(signOn(mail, smtpAnswer(server.port, MailSecurity::StartTls)));
         const MailStatus s = send(mail);
         QVERIFY(!s);
@@ -325,7 +329,7 @@ private Q_SLOTS:
     {
         HostileServer server(QStringLiteral("smtp-starttls"), *certs, scratch.filePath(QStringLiteral("logs")));
         QVERIFY(server.port);
-        test::ScriptedMail mail;
+        test::ScriptedMailQuestions& mail = *answers;
         QVERIFY(signOn(mail, smtpAnswer(server.port, MailSecurity::StartTls)));
         const MailStatus s = send(mail);
         QVERIFY2(s, qPrintable(s.error));

@@ -13,6 +13,7 @@
 #include "ui/Grid.h"
 
 #include "MailFixtures.h"
+#include "MailWindowFixture.h"
 #include "TestSupport.h"
 
 #include <QDateTime>
@@ -173,10 +174,10 @@ private:
     QString maildir;
     QByteArray big;
 
-    bool signOn(test::ScriptedMail& mail, MAPIMessages& messages)
+    bool signOn(test::ScriptedMailQuestions& mail, MAPIMessages& messages)
     {
         mail.logons.append(localAnswer(maildir));
-        MAPISession session(&owner);
+        MAPISession session(*system, &owner);
         session.LogonUI = true;
         session.DownloadMail = false;
         const MailStatus s = session.SetAction(1);
@@ -184,6 +185,8 @@ private:
         return bool(s);
     }
     QWidget owner;
+    std::unique_ptr<test::ScriptedMailQuestions> answers;
+    std::unique_ptr<MailSystem> system;
 
 private Q_SLOTS:
     void init()
@@ -202,18 +205,21 @@ private Q_SLOTS:
         // No delivery time in the name: the file's modification time counts.
         writeBytes(maildir + QStringLiteral("/new/weekly-news"), htmlMessage());
         setMtime(maildir + QStringLiteral("/new/weekly-news"), 1690000000);
-        SetMailBackend(MakeRealMailBackend());
+        answers = std::make_unique<test::ScriptedMailQuestions>();
+        system = std::make_unique<MailSystem>();
+        system->SetBackend(MakeRealMailBackend(answers->Context()));
     }
     void cleanup()
     {
-        SetMailBackend(nullptr);
+        system.reset();
+        answers.reset();
         home.reset();
     }
 
     void listsUnreadOldestFirstAndWritesNothing()
     {
-        test::ScriptedMail mail;
-        MAPIMessages messages(&owner);
+        test::ScriptedMailQuestions& mail = *answers;
+        MAPIMessages messages(*system, &owner);
         QVERIFY(signOn(mail, messages));
         QVERIFY(messages.SessionID() != 0);
         const QStringList before = snapshot(maildir);
@@ -243,13 +249,11 @@ private Q_SLOTS:
         writeBytes(maildir + QStringLiteral("/new/undated"),
                    "From: Una <una@example.org>\nSubject: When?\n\nno date\n");
         setMtime(maildir + QStringLiteral("/new/undated"), 0);
-        test::ScriptedMail mail;
+        test::ScriptedMailQuestions& mail = *answers;
         test::ScriptedMsgBoxes boxes;
         mail.logons.append(localAnswer(maildir));
         auto w = test::startEditor();
-        w->mnuNetQMail->trigger();
-        QCoreApplication::processEvents();
-        Form1* f = w->findChild<MailCommands*>()->LoadedForm1();
+        Form1* f = test::openMailOn(*w, MakeRealMailBackend(answers->Context()));
         QVERIFY(f);
         QCOMPARE(f->Grid1->Rows(), 6);
         QCOMPARE(f->Grid1->TextAt(1, 2), QStringLiteral("Una"));
@@ -268,8 +272,8 @@ private Q_SLOTS:
 
     void openingMarksReadAndDecodesBody()
     {
-        test::ScriptedMail mail;
-        MAPIMessages messages(&owner);
+        test::ScriptedMailQuestions& mail = *answers;
+        MAPIMessages messages(*system, &owner);
         QVERIFY(signOn(mail, messages));
         QVERIFY(messages.Fetch());
         messages.SetMsgIndex(1);
@@ -311,8 +315,8 @@ private Q_SLOTS:
         QFETCH(int, depth);
         QFETCH(bool, opens);
         writeBytes(maildir + QStringLiteral("/new/1800000000.M7P7.mailhost"), test::nestedMessage(depth));
-        test::ScriptedMail mail;
-        MAPIMessages messages(&owner);
+        test::ScriptedMailQuestions& mail = *answers;
+        MAPIMessages messages(*system, &owner);
         QVERIFY(signOn(mail, messages));
         QVERIFY(messages.Fetch());
         QCOMPARE(messages.MsgCount(), 4);
@@ -335,8 +339,8 @@ private Q_SLOTS:
 
     void attachmentsSavedPrivatelyUnderSafeNames()
     {
-        test::ScriptedMail mail;
-        MAPIMessages messages(&owner);
+        test::ScriptedMailQuestions& mail = *answers;
+        MAPIMessages messages(*system, &owner);
         QVERIFY(signOn(mail, messages));
         QVERIFY(messages.Fetch());
         messages.SetMsgIndex(2);
@@ -394,7 +398,7 @@ private Q_SLOTS:
         QVERIFY(!attachmentsOf(messages).at(3).pathName.contains(QLatin1String("etc/passwd")));
 
         // Saved files go with the program's mail system.
-        SetMailBackend(nullptr);
+        system->SetBackend(nullptr);
         QVERIFY(!QFileInfo::exists(folder));
     }
 
@@ -427,8 +431,8 @@ private Q_SLOTS:
             QCOMPARE(::chown(QFile::encodeName(foreign).constData(), 65534, 65534), 0);
         }
 
-        test::ScriptedMail mail;
-        MAPIMessages messages(&owner);
+        test::ScriptedMailQuestions& mail = *answers;
+        MAPIMessages messages(*system, &owner);
         QVERIFY(signOn(mail, messages));
         QVERIFY(messages.Fetch());
         messages.SetMsgIndex(2);
@@ -449,8 +453,8 @@ private Q_SLOTS:
     {
         constexpr int kCount = 10000;
         writeBytes(maildir + QStringLiteral("/new/1800000000.M7P7.mailhost"), test::manyAttachmentsMessage(kCount));
-        test::ScriptedMail mail;
-        MAPIMessages messages(&owner);
+        test::ScriptedMailQuestions& mail = *answers;
+        MAPIMessages messages(*system, &owner);
         QVERIFY(signOn(mail, messages));
         QVERIFY(messages.Fetch());
         messages.SetMsgIndex(3);
@@ -501,10 +505,10 @@ private Q_SLOTS:
 
     void missingFolderFailsSignOn()
     {
-        test::ScriptedMail mail;
+        test::ScriptedMailQuestions& mail = *answers;
         LogonAnswer a = localAnswer(home->path(QStringLiteral("NoSuchMaildir")));
         mail.logons.append(a);
-        MAPISession session(&owner);
+        MAPISession session(*system, &owner);
         session.LogonUI = true;
         const MailStatus s = session.SetAction(1);
         QVERIFY(!s);
@@ -520,25 +524,24 @@ private Q_SLOTS:
 
     void cancelIsAFailedSignOn()
     {
-        test::ScriptedMail mail;
-        MAPISession session(&owner);
+        MAPISession session(*system, &owner);
         session.LogonUI = true;
         const MailStatus s = session.SetAction(1);
         QVERIFY(!s);
         QVERIFY(s.cancelled);
-        MAPIMessages messages(&owner);
+        MAPIMessages messages(*system, &owner);
         QVERIFY(!messages.Fetch());
     }
 
     void signOnOnceARunAndAccountKeptWithoutPasswords()
     {
-        test::ScriptedMail mail;
-        MAPIMessages messages(&owner);
+        test::ScriptedMailQuestions& mail = *answers;
+        MAPIMessages messages(*system, &owner);
         LogonAnswer a = localAnswer(maildir);
         a.account.imap.host = QStringLiteral("imap.example.org");
         a.account.smtp.host = QStringLiteral("smtp.example.org");
         mail.logons.append(a);
-        MAPISession session(&owner);
+        MAPISession session(*system, &owner);
         session.LogonUI = true;
         QVERIFY(session.SetAction(1));
         QVERIFY(session.SetAction(1));
@@ -555,8 +558,8 @@ private Q_SLOTS:
         QCOMPARE(loaded.yourAddress, QStringLiteral("me@example.org"));
 
         // The next run fills the dialog in with it.
-        SetMailBackend(MakeRealMailBackend());
-        MAPISession again(&owner);
+        system->SetBackend(MakeRealMailBackend(answers->Context()));
+        MAPISession again(*system, &owner);
         again.LogonUI = true;
         QVERIFY(!again.SetAction(1));
         QCOMPARE(mail.logonsAsked.size(), 2);
@@ -568,13 +571,13 @@ private Q_SLOTS:
     // keeps the session, another folder is read from then on.
     void signingOnAfreshHoldsForTheRun()
     {
-        test::ScriptedMail mail;
-        MAPIMessages messages(&owner);
+        test::ScriptedMailQuestions& mail = *answers;
+        MAPIMessages messages(*system, &owner);
         QVERIFY(signOn(mail, messages));
         QVERIFY(messages.Fetch());
         QCOMPARE(messages.MsgCount(), 3);
         const qint64 first = messages.SessionID();
-        MAPISession session(&owner);
+        MAPISession session(*system, &owner);
         session.LogonUI = true;
         session.NewSession = true;
         QVERIFY(session.SetAction(1).cancelled);
@@ -614,8 +617,8 @@ private Q_SLOTS:
 
     void laterChecksSeeNewAndReadMessages()
     {
-        test::ScriptedMail mail;
-        MAPIMessages messages(&owner);
+        test::ScriptedMailQuestions& mail = *answers;
+        MAPIMessages messages(*system, &owner);
         QVERIFY(signOn(mail, messages));
         QVERIFY(messages.Fetch());
         QCOMPARE(messages.MsgCount(), 3);
@@ -634,8 +637,8 @@ private Q_SLOTS:
 
     void aCheckDuringOpeningLeavesTheSetWhole()
     {
-        test::ScriptedMail mail;
-        MAPIMessages messages(&owner);
+        test::ScriptedMailQuestions& mail = *answers;
+        MAPIMessages messages(*system, &owner);
         QVERIFY(signOn(mail, messages));
         QVERIFY(messages.Fetch());
         messages.SetMsgIndex(2);
@@ -851,8 +854,8 @@ private Q_SLOTS:
         QFETCH(QString, sender);
         writeBytes(maildir + QStringLiteral("/new/1800000000.M7P7.mailhost"),
                    "From: " + from + "\nSubject: Who\n\nbody\n");
-        test::ScriptedMail mail;
-        MAPIMessages messages(&owner);
+        test::ScriptedMailQuestions& mail = *answers;
+        MAPIMessages messages(*system, &owner);
         QVERIFY(signOn(mail, messages));
         QVERIFY(messages.Fetch());
         QCOMPARE(messages.MsgCount(), 4);
@@ -884,8 +887,8 @@ private Q_SLOTS:
         QFETCH(QString, subject);
         QFETCH(QString, body);
         writeBytes(maildir + QStringLiteral("/new/1800000000.M7P7.mailhost"), raw);
-        test::ScriptedMail mail;
-        MAPIMessages messages(&owner);
+        test::ScriptedMailQuestions& mail = *answers;
+        MAPIMessages messages(*system, &owner);
         QVERIFY(signOn(mail, messages));
         QVERIFY(messages.Fetch());
         QCOMPARE(messages.MsgCount(), 4);
@@ -910,8 +913,8 @@ private Q_SLOTS:
             QVERIFY(f.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
             f.write("From: a@example.org\nSubject: Odd name\n\nfile " + QByteArray::number(i) + "\n");
         }
-        test::ScriptedMail mail;
-        MAPIMessages messages(&owner);
+        test::ScriptedMailQuestions& mail = *answers;
+        MAPIMessages messages(*system, &owner);
         QVERIFY(signOn(mail, messages));
         QVERIFY(messages.Fetch());
         QCOMPARE(messages.MsgCount(), 3 + int(paths.size()));
@@ -936,8 +939,8 @@ private Q_SLOTS:
 
     void messageMovedElsewhereIsFoundAgain()
     {
-        test::ScriptedMail mail;
-        MAPIMessages messages(&owner);
+        test::ScriptedMailQuestions& mail = *answers;
+        MAPIMessages messages(*system, &owner);
         QVERIFY(signOn(mail, messages));
         QVERIFY(messages.Fetch());
         // Another mail program moves it to cur/ without marking it read.

@@ -63,6 +63,9 @@ private:
     QString maildir;
     QString standIn;
     QWidget owner;
+    std::unique_ptr<test::ScriptedMailQuestions> answers;
+    std::shared_ptr<MailContext> context;
+    std::unique_ptr<MailSystem> system;
 
     void writeStandIn(int exitCode, const QByteArray& complaint = QByteArray())
     {
@@ -74,7 +77,7 @@ private:
                             "printf '" +
                                 complaint + "' >&2\nexit " + QByteArray::number(exitCode) + "\n");
         QFile::setPermissions(standIn, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        SetSendmailCommand({standIn, QStringLiteral("-t"), QStringLiteral("-oi")});
+        context->SetSendmailCommand({standIn, QStringLiteral("-t"), QStringLiteral("-oi")});
     }
 
 private Q_SLOTS:
@@ -85,24 +88,28 @@ private Q_SLOTS:
         for (const char* sub : {"new", "cur", "tmp"})
             QDir().mkpath(maildir + QLatin1Char('/') + QLatin1String(sub));
         qputenv("MAILDIR", QFile::encodeName(maildir));
+        answers = std::make_unique<test::ScriptedMailQuestions>();
+        context = answers->Context();
         writeStandIn(0);
-        SetMailBackend(MakeRealMailBackend());
+        system = std::make_unique<MailSystem>();
+        system->SetBackend(MakeRealMailBackend(context));
     }
     void cleanup()
     {
-        SetMailBackend(nullptr);
-        SetSendmailCommand({});
+        system.reset();
+        context.reset();
+        answers.reset();
         home.reset();
     }
 
     void sendmailGetsTheMessageOnStdinOnly()
     {
-        test::ScriptedMail mail;
+        test::ScriptedMailQuestions& mail = *answers;
         mail.logons.append(sendmailAnswer(maildir));
         mail.sends.append(SendAnswer{QStringLiteral("\"Ann; Smith\" <ann@example.org>"), QString(),
                                      QStringLiteral("hidden@example.org"), QString::fromUtf8("Über uns"),
                                      QStringLiteral("Line one\nLine two")});
-        MAPIMessages compose(&owner);
+        MAPIMessages compose(*system, &owner);
         compose.SetMsgIndex(-1);
         compose.SetMsgSubject(QStringLiteral("filled"));
         // Send before anyone signed on shows the logon dialog first.
@@ -147,11 +154,11 @@ private Q_SLOTS:
         QFETCH(bool, cancelled);
         QFETCH(QString, expected);
         writeStandIn(exitCode, "no such user here");
-        test::ScriptedMail mail;
+        test::ScriptedMailQuestions& mail = *answers;
         mail.logons.append(sendmailAnswer(maildir));
         if (answer)
             mail.sends.append(SendAnswer{to, {}, {}, QStringLiteral("s"), QStringLiteral("b")});
-        MAPIMessages compose(&owner);
+        MAPIMessages compose(*system, &owner);
         compose.SetMsgIndex(-1);
         const MailStatus s = compose.SetAction(2);
         QVERIFY(!s);
@@ -163,11 +170,11 @@ private Q_SLOTS:
 
     void missingSendmailIsExplained()
     {
-        SetSendmailCommand({home->path(QStringLiteral("no-such-sendmail")), QStringLiteral("-t")});
-        test::ScriptedMail mail;
+        context->SetSendmailCommand({home->path(QStringLiteral("no-such-sendmail")), QStringLiteral("-t")});
+        test::ScriptedMailQuestions& mail = *answers;
         mail.logons.append(sendmailAnswer(maildir));
         mail.sends.append(SendAnswer{QStringLiteral("a@example.org"), {}, {}, {}, {}});
-        MAPIMessages compose(&owner);
+        MAPIMessages compose(*system, &owner);
         const MailStatus s = compose.SetAction(2);
         QVERIFY(!s);
         QVERIFY2(s.error.contains(QStringLiteral("no sendmail program")), qPrintable(s.error));
@@ -191,7 +198,8 @@ private Q_SLOTS:
                                 "exec sleep 600\n");
         auto abandoned = std::make_shared<std::atomic<bool>>(false);
         MailStatus status;
-        std::thread sender([&] { status = SendWithSendmail("Subject: s\r\n\r\nbody\r\n", abandoned); });
+        std::thread sender(
+            [&] { status = SendWithSendmail(context->SendmailCommand(), "Subject: s\r\n\r\nbody\r\n", abandoned); });
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(childPid), 30000);
         abandoned->store(true);
         sender.join();

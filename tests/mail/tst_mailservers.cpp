@@ -10,6 +10,7 @@
 #include "threed/SSCommand.h"
 
 #include "MailFixtures.h"
+#include "MailWindowFixture.h"
 #include "TestSupport.h"
 
 #include <QAction>
@@ -46,6 +47,9 @@ private:
     std::unique_ptr<test::SmtpServer> smtpPlain, smtpStartTls, smtpTls, smtpLogin, smtpHundred;
     std::unique_ptr<test::TempHome> home;
     QWidget owner;
+    std::unique_ptr<test::ScriptedMailQuestions> answers;
+    std::shared_ptr<MailContext> context;
+    std::unique_ptr<MailSystem> system;
 
     LogonAnswer imapAnswer(const QString& host, int port, MailSecurity security,
                            const QString& password = QStringLiteral("secret"))
@@ -78,10 +82,10 @@ private:
         return a;
     }
 
-    MailStatus signOn(test::ScriptedMail& mail, const LogonAnswer& answer)
+    MailStatus signOn(test::ScriptedMailQuestions& mail, const LogonAnswer& answer)
     {
         mail.logons.append(answer);
-        MAPISession session(&owner);
+        MAPISession session(*system, &owner);
         session.LogonUI = true;
         session.DownloadMail = false;
         return session.SetAction(1);
@@ -135,11 +139,9 @@ private Q_SLOTS:
             *slot = std::make_unique<test::SmtpServer>(scratch.filePath(QLatin1String(name)), kind, *certs);
             QVERIFY2((*slot)->ok, name);
         }
-        SetExtraTrustAnchors(certs->path(QStringLiteral("ca.pem")));
     }
     void cleanupTestCase()
     {
-        SetMailBackend(nullptr);
         smtpPlain.reset();
         smtpStartTls.reset();
         smtpTls.reset();
@@ -151,14 +153,17 @@ private Q_SLOTS:
     {
         home = std::make_unique<test::TempHome>();
         qputenv("XDG_CACHE_HOME", QFile::encodeName(home->path(QStringLiteral("cache"))));
-        SetExtraTrustAnchors(certs->path(QStringLiteral("ca.pem")));
         clearInbox();
-        SetMailBackend(MakeRealMailBackend());
+        answers = std::make_unique<test::ScriptedMailQuestions>();
+        context = answers->Context(certs->path(QStringLiteral("ca.pem")));
+        system = std::make_unique<MailSystem>();
+        system->SetBackend(MakeRealMailBackend(context));
     }
     void cleanup()
     {
-        SetMailBackend(nullptr);
-        SetSendmailCommand({});
+        system.reset();
+        context.reset();
+        answers.reset();
         home.reset();
     }
 
@@ -179,12 +184,12 @@ private Q_SLOTS:
                   1700000100);
         deliverAt(QStringLiteral("3.M3.test"), message("old@example.org", "Read", "x\r\n"), 1600000000, true);
 
-        test::ScriptedMail mail;
+        test::ScriptedMailQuestions& mail = *answers;
         const int port = s == MailSecurity::Tls ? dovecot->imapsPort : dovecot->imapPort;
         const MailStatus signedOn = signOn(mail, imapAnswer(QStringLiteral("127.0.0.1"), port, s));
         QVERIFY2(signedOn, qPrintable(signedOn.error));
         QVERIFY(mail.certificatesAsked.isEmpty());
-        MAPIMessages messages(&owner);
+        MAPIMessages messages(*system, &owner);
         QVERIFY(messages.Fetch());
         QCOMPARE(messages.MsgCount(), 2);
         messages.SetMsgIndex(0);
@@ -234,9 +239,9 @@ private Q_SLOTS:
                   "Content-Transfer-Encoding: base64\r\n\r\n" +
                       wrapped + "--Z--\r\n",
                   1700000000);
-        test::ScriptedMail mail;
+        test::ScriptedMailQuestions& mail = *answers;
         QVERIFY(signOn(mail, imapAnswer(QStringLiteral("127.0.0.1"), dovecot->imapsPort, MailSecurity::Tls)));
-        MAPIMessages messages(&owner);
+        MAPIMessages messages(*system, &owner);
         QVERIFY(messages.Fetch());
         QCOMPARE(messages.MsgCount(), 1);
         messages.SetMsgIndex(0);
@@ -275,7 +280,7 @@ private Q_SLOTS:
             port = dovecot->imapsPort;
         if (port == -1)
             port = test::freePort();
-        test::ScriptedMail mail;
+        test::ScriptedMailQuestions& mail = *answers;
         const MailStatus s = signOn(mail, imapAnswer(host, port, MailSecurity(security), password));
         QVERIFY(!s);
         QVERIFY2(s.error.contains(expected), qPrintable(s.error));
@@ -298,8 +303,8 @@ private Q_SLOTS:
         QFETCH(bool, systemStoreOnly);
         QFETCH(QString, reason);
         if (systemStoreOnly)
-            SetExtraTrustAnchors(QString());
-        test::ScriptedMail mail;
+            context->SetExtraTrustAnchors(QString());
+        test::ScriptedMailQuestions& mail = *answers;
         const MailStatus s = signOn(mail, imapAnswer(host, dovecot->imapsPort, MailSecurity::Tls));
         QVERIFY(!s);
         QVERIFY2(s.error.contains(QStringLiteral("certificate")) && s.error.contains(QStringLiteral("refused")),
@@ -312,7 +317,7 @@ private Q_SLOTS:
         QCOMPARE(q.fingerprint.size(), 32 * 3 - 1);
         // Refused stays refused for the run: no second question.
         mail.logons.append(imapAnswer(host, dovecot->imapsPort, MailSecurity::Tls));
-        MAPISession session(&owner);
+        MAPISession session(*system, &owner);
         session.LogonUI = true;
         QVERIFY(!session.SetAction(1));
         QCOMPARE(mail.certificatesAsked.size(), 1);
@@ -323,13 +328,13 @@ private Q_SLOTS:
     {
         deliverAt(QStringLiteral("1.M1.test"), message("a@example.org", "Pinned", "p\r\n"), 1700000000);
         {
-            test::ScriptedMail mail;
+            test::ScriptedMailQuestions& mail = *answers;
             mail.trustCertificates = true;
             const MailStatus s =
                 signOn(mail, imapAnswer(QStringLiteral("127.0.0.3"), dovecot->imapsPort, MailSecurity::Tls));
             QVERIFY2(s, qPrintable(s.error));
             QCOMPARE(mail.certificatesAsked.size(), 1);
-            MAPIMessages messages(&owner);
+            MAPIMessages messages(*system, &owner);
             QVERIFY(messages.Fetch());
             QCOMPARE(messages.MsgCount(), 1);
             const QByteArray file = readBytes(MailAccount::FilePath());
@@ -339,8 +344,8 @@ private Q_SLOTS:
         }
         {
             // The next run trusts it without asking.
-            SetMailBackend(MakeRealMailBackend());
-            test::ScriptedMail mail;
+            test::ScriptedMailQuestions mail;
+            system->SetBackend(MakeRealMailBackend(mail.Context(certs->path(QStringLiteral("ca.pem")))));
             QVERIFY(signOn(mail, imapAnswer(QStringLiteral("127.0.0.3"), dovecot->imapsPort, MailSecurity::Tls)));
             QVERIFY(mail.certificatesAsked.isEmpty());
         }
@@ -350,8 +355,8 @@ private Q_SLOTS:
             const QString key = QStringLiteral("127.0.0.3:%1").arg(dovecot->imapsPort);
             account.pinned[key] = QString(account.pinned.value(key)).replace(0, 2, QStringLiteral("00"));
             QVERIFY(account.Save());
-            SetMailBackend(MakeRealMailBackend());
-            test::ScriptedMail mail;
+            test::ScriptedMailQuestions mail;
+            system->SetBackend(MakeRealMailBackend(mail.Context(certs->path(QStringLiteral("ca.pem")))));
             QVERIFY(!signOn(mail, imapAnswer(QStringLiteral("127.0.0.3"), dovecot->imapsPort, MailSecurity::Tls)));
             QCOMPARE(mail.certificatesAsked.size(), 1);
             QCOMPARE(mail.certificatesAsked.first().trustedBefore, account.pinned.value(key));
@@ -373,7 +378,7 @@ private Q_SLOTS:
                                    : s == MailSecurity::StartTls ? *smtpStartTls
                                                                  : *smtpTls;
         const int before = server.received().size();
-        test::ScriptedMail mail;
+        test::ScriptedMailQuestions& mail = *answers;
         QVERIFY(signOn(mail, smtpAnswer(server.port, s)));
         const QString body =
             QString::fromUtf8("Grüße aus Köln.\nSecond line, a long one that goes past the seventy-six "
@@ -381,7 +386,7 @@ private Q_SLOTS:
         mail.sends.append(SendAnswer{QStringLiteral("Ann <ann@example.org>, bob@example.org"),
                                      QStringLiteral("carol@example.org"), QStringLiteral("secret-bcc@example.org"),
                                      QString::fromUtf8("Grüße"), body});
-        MAPIMessages compose(&owner);
+        MAPIMessages compose(*system, &owner);
         compose.SetMsgIndex(-1);
         compose.SetMsgSubject(QStringLiteral("typed subject"));
         compose.SetMsgNoteText(QStringLiteral("typed body"));
@@ -419,11 +424,11 @@ private Q_SLOTS:
     void smtpKeepsLinesThatBeginWithADot()
     {
         const int before = smtpPlain->received().size();
-        test::ScriptedMail mail;
+        test::ScriptedMailQuestions& mail = *answers;
         QVERIFY(signOn(mail, smtpAnswer(smtpPlain->port, MailSecurity::None)));
         const QString body = QStringLiteral("first\n.\n..two dots\n.one\nlast\n");
         mail.sends.append(SendAnswer{QStringLiteral("ann@example.org"), {}, {}, QStringLiteral("dots"), body});
-        MAPIMessages compose(&owner);
+        MAPIMessages compose(*system, &owner);
         compose.SetMsgIndex(-1);
         const MailStatus sent = compose.SetAction(2);
         QVERIFY2(sent, qPrintable(sent.error));
@@ -448,7 +453,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, password);
         QFETCH(bool, accepted);
-        test::ScriptedMail mail;
+        test::ScriptedMailQuestions& mail = *answers;
         LogonAnswer a = smtpAnswer(smtpLogin->port, MailSecurity::StartTls);
         a.account.smtp.userName = QStringLiteral("tester");
         a.smtpPassword = password;
@@ -456,7 +461,7 @@ private Q_SLOTS:
         const int before = smtpLogin->received().size();
         mail.sends.append(
             SendAnswer{QStringLiteral("ann@example.org"), {}, {}, QStringLiteral("s"), QStringLiteral("b")});
-        MAPIMessages compose(&owner);
+        MAPIMessages compose(*system, &owner);
         compose.SetMsgIndex(-1);
         const MailStatus s = compose.SetAction(2);
         QCOMPARE(bool(s), accepted);
@@ -472,7 +477,7 @@ private Q_SLOTS:
     // goes to the ones it took, and to the rest in further transactions, once to each.
     void recipientsPastTheServersLimitGetItInAFurtherTransaction()
     {
-        test::ScriptedMail mail;
+        test::ScriptedMailQuestions& mail = *answers;
         LogonAnswer a = smtpAnswer(smtpHundred->port, MailSecurity::StartTls);
         a.account.smtp.userName = QStringLiteral("tester");
         a.smtpPassword = QStringLiteral("secret");
@@ -489,7 +494,7 @@ private Q_SLOTS:
                                      bcc.join(QStringLiteral(", ")),
                                      QStringLiteral("To very many"),
                                      QStringLiteral("One for each of you.\n")});
-        MAPIMessages compose(&owner);
+        MAPIMessages compose(*system, &owner);
         compose.SetMsgIndex(-1);
         const MailStatus sent = compose.SetAction(2);
         QVERIFY2(sent, qPrintable(sent.error));
@@ -528,12 +533,12 @@ private Q_SLOTS:
 
     void smtpWithoutStartTlsIsRefused()
     {
-        test::ScriptedMail mail;
+        test::ScriptedMailQuestions& mail = *answers;
         QVERIFY(signOn(mail, smtpAnswer(smtpPlain->port, MailSecurity::StartTls)));
         const int before = smtpPlain->received().size();
         mail.sends.append(
             SendAnswer{QStringLiteral("ann@example.org"), {}, {}, QStringLiteral("s"), QStringLiteral("b")});
-        MAPIMessages compose(&owner);
+        MAPIMessages compose(*system, &owner);
         compose.SetMsgIndex(-1);
         const MailStatus s = compose.SetAction(2);
         QVERIFY(!s);
@@ -546,17 +551,15 @@ private Q_SLOTS:
     // the SMTP server chosen there is kept, and the next send goes through it.
     void noWayToSendOffersTheLogonAgain()
     {
-        SetSendmailCommand(
+        context->SetSendmailCommand(
             {home->path(QStringLiteral("no-such-sendmail")), QStringLiteral("-t"), QStringLiteral("-oi")});
-        test::ScriptedMail mail;
+        test::ScriptedMailQuestions& mail = *answers;
         test::ScriptedMsgBoxes boxes;
         LogonAnswer local = smtpAnswer(smtpPlain->port, MailSecurity::None);
         local.account.useSmtp = false;
         mail.logons.append(local);
         auto w = test::startEditor();
-        w->mnuNetQMail->trigger();
-        QCoreApplication::processEvents();
-        Form1* f = w->findChild<MailCommands*>()->LoadedForm1();
+        Form1* f = test::openMailOn(*w, MakeRealMailBackend(context));
         QVERIFY(f);
         QCOMPARE(mail.logonsAsked.size(), 1);
         Sendmsg& s = f->ShowSendmsg();
@@ -599,16 +602,14 @@ private Q_SLOTS:
     // the logon dialog again; the password given there holds for the next send.
     void wrongSmtpPasswordOffersTheLogonAgain()
     {
-        test::ScriptedMail mail;
+        test::ScriptedMailQuestions& mail = *answers;
         test::ScriptedMsgBoxes boxes;
         LogonAnswer wrong = smtpAnswer(smtpLogin->port, MailSecurity::StartTls);
         wrong.account.smtp.userName = QStringLiteral("tester");
         wrong.smtpPassword = QStringLiteral("guessed");
         mail.logons.append(wrong);
         auto w = test::startEditor();
-        w->mnuNetQMail->trigger();
-        QCoreApplication::processEvents();
-        Form1* f = w->findChild<MailCommands*>()->LoadedForm1();
+        Form1* f = test::openMailOn(*w, MakeRealMailBackend(context));
         QVERIFY(f);
         QCOMPARE(mail.logonsAsked.size(), 1);
         Sendmsg& s = f->ShowSendmsg();
@@ -644,11 +645,11 @@ private Q_SLOTS:
 
     void smtpUnreachableIsReported()
     {
-        test::ScriptedMail mail;
+        test::ScriptedMailQuestions& mail = *answers;
         QVERIFY(signOn(mail, smtpAnswer(test::freePort(), MailSecurity::None)));
         mail.sends.append(
             SendAnswer{QStringLiteral("ann@example.org"), {}, {}, QStringLiteral("s"), QStringLiteral("b")});
-        MAPIMessages compose(&owner);
+        MAPIMessages compose(*system, &owner);
         compose.SetMsgIndex(-1);
         const MailStatus s = compose.SetAction(2);
         QVERIFY(!s);

@@ -76,32 +76,34 @@ private Q_SLOTS:
     void aSilentServerTimesOut()
     {
         SilentServer silent;
-        SetMailBackend(MakeRealMailBackend());
-        test::ScriptedMail mail;
+        test::ScriptedMailQuestions mail;
+        MailSystem system;
+        system.SetBackend(MakeRealMailBackend(mail.Context()));
         mail.logons.append(imapAt(silent.port));
-        MAPISession session(&owner);
+        MAPISession session(system, &owner);
         session.LogonUI = true;
         const MailStatus s = session.SetAction(1);
         QVERIFY(!s);
         QVERIFY2(s.error.contains(QStringLiteral("did not answer in time")), qPrintable(s.error));
-        SetMailBackend(nullptr);
+        system.SetBackend(nullptr);
     }
 
     // Last: the application's exit stays in force for the rest of this program.
     void endingTheProgramEndsAFetchAtOnce()
     {
         SilentServer silent;
-        SetMailBackend(MakeRealMailBackend());
-        test::ScriptedMail mail;
+        test::ScriptedMailQuestions mail;
+        MailSystem system;
+        system.SetBackend(MakeRealMailBackend(mail.Context()));
         mail.logons.append(imapAt(silent.port));
-        MAPISession session(&owner);
+        MAPISession session(system, &owner);
         session.LogonUI = true;
         QTimer::singleShot(200, [] { QCoreApplication::exit(0); });
         const MailStatus s = session.SetAction(1);
         QVERIFY(!s);
         QVERIFY2(s.error.contains(QStringLiteral("program is ending")), qPrintable(s.error));
         // Nothing waits for the stuck connection: the mail system goes at once.
-        SetMailBackend(nullptr);
+        system.SetBackend(nullptr);
     }
 };
 

@@ -21,10 +21,10 @@ private Q_SLOTS:
     void sendMessageAndDocument()
     {
         TempHome home;
-        ScriptedMail mail;
+        ScriptedMailSystem mail;
         deliverThree(*mail.script);
         ScriptedMsgBoxes boxes;
-        auto w = startEditor();
+        auto w = mail.startEditor();
         w->Text1->SetText(QStringLiteral("Dear all,\r\nthe document.\r\n"));
         Form1& f = openMail(*w);
         f.Command1->click();
@@ -93,10 +93,10 @@ private Q_SLOTS:
         QFETCH(bool, cancelled);
         QFETCH(QString, reason);
         TempHome home;
-        ScriptedMail mail;
+        ScriptedMailSystem mail;
         deliverThree(*mail.script);
         ScriptedMsgBoxes boxes;
-        auto w = startEditor();
+        auto w = mail.startEditor();
         Form1& f = openMail(*w);
         Sendmsg& s = f.ShowSendmsg();
         s.Text2->setPlainText(QStringLiteral("typed"));
@@ -138,10 +138,10 @@ private Q_SLOTS:
         QFETCH(bool, document);
         QFETCH(bool, logonCancelled);
         TempHome home;
-        ScriptedMail mail;
+        ScriptedMailSystem mail;
         deliverThree(*mail.script);
         ScriptedMsgBoxes boxes;
-        auto w = startEditor();
+        auto w = mail.startEditor();
         Form1& f = openMail(*w);
         Sendmsg& s = f.ShowSendmsg();
         const QString why = QStringLiteral(
@@ -183,10 +183,10 @@ private Q_SLOTS:
     void cancelKeepsTheTexts()
     {
         TempHome home;
-        ScriptedMail mail;
+        ScriptedMailSystem mail;
         deliverThree(*mail.script);
         ScriptedMsgBoxes boxes;
-        auto w = startEditor();
+        auto w = mail.startEditor();
         Form1& f = openMail(*w);
         Sendmsg& s = f.ShowSendmsg();
         s.Text1->setText(QStringLiteral("Subject kept"));
@@ -205,10 +205,10 @@ private Q_SLOTS:
     void sendWaitsWithTheWindowsHeld()
     {
         TempHome home;
-        ScriptedMail mail;
+        ScriptedMailSystem mail;
         deliverThree(*mail.script);
         ScriptedMsgBoxes boxes;
-        auto w = startEditor();
+        auto w = mail.startEditor();
         Form1& f = openMail(*w);
         f.SetTimerInterval(30000);
         Sendmsg& s = f.ShowSendmsg();

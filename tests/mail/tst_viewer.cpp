@@ -50,7 +50,7 @@ private Q_SLOTS:
     void attachmentLines()
     {
         TempHome home;
-        ScriptedMail mail;
+        ScriptedMailSystem mail;
         deliverThree(*mail.script);
         mail->attachments[QStringLiteral("m2")] = {
             MailAttachment{0, QStringLiteral("report.pdf"), {}},
@@ -59,7 +59,7 @@ private Q_SLOTS:
         };
         mail->attachments[QStringLiteral("m3")] = {MailAttachment{0, QStringLiteral("party.ics"), {}}};
         ScriptedMsgBoxes boxes;
-        auto w = startEditor();
+        auto w = mail.startEditor();
         Form1& f = openMail(*w);
 
         Form2& viewer = open(f, 2);
@@ -107,11 +107,11 @@ private Q_SLOTS:
     void boxesDrawInTheRegularWeight()
     {
         TempHome home;
-        ScriptedMail mail;
+        ScriptedMailSystem mail;
         deliverThree(*mail.script);
         mail->attachments[QStringLiteral("m1")] = {MailAttachment{0, QStringLiteral("a.txt"), {}}};
         ScriptedMsgBoxes boxes;
-        auto w = startEditor();
+        auto w = mail.startEditor();
         Form1& f = openMail(*w);
         Form2& viewer = open(f, 1);
         viewer.Command2->click();
@@ -130,12 +130,12 @@ private Q_SLOTS:
     void mailTextIsShownAsPlainText()
     {
         TempHome home;
-        ScriptedMail mail;
+        ScriptedMailSystem mail;
         const QString html = QStringLiteral("<h1>Big</h1><img src=\"http://example.org/x.png\">&amp;");
         mail->deliver(QStringLiteral("k"), QStringLiteral("2026/12/20 08:00:00"), QStringLiteral("<b>Eve</b> &lt;"),
                       QStringLiteral("<i>hi</i>"), html);
         ScriptedMsgBoxes boxes;
-        auto w = startEditor();
+        auto w = mail.startEditor();
         Form1& f = openMail(*w);
         QCOMPARE(f.Grid1->TextAt(1, 2), QStringLiteral("<b>Eve</b> &lt;"));
         Form2& viewer = open(f, 1);
@@ -147,11 +147,11 @@ private Q_SLOTS:
     void attachmentsOfAMessageDroppedFromTheSet()
     {
         TempHome home;
-        ScriptedMail mail;
+        ScriptedMailSystem mail;
         deliverThree(*mail.script);
         mail->attachments[QStringLiteral("m1")] = {MailAttachment{0, QStringLiteral("a.txt"), {}}};
         ScriptedMsgBoxes boxes;
-        auto w = startEditor();
+        auto w = mail.startEditor();
         Form1& f = openMail(*w);
         Form2& viewer = open(f, 1);
         // Viewing it marked it read: the watch's next fetch leaves it out, and the message now
@@ -167,11 +167,11 @@ private Q_SLOTS:
     void savingFails()
     {
         TempHome home;
-        ScriptedMail mail;
+        ScriptedMailSystem mail;
         deliverThree(*mail.script);
         mail->attachments[QStringLiteral("m1")] = {MailAttachment{0, QStringLiteral("a.txt"), {}}};
         ScriptedMsgBoxes boxes;
-        auto w = startEditor();
+        auto w = mail.startEditor();
         Form1& f = openMail(*w);
         Form2& viewer = open(f, 1);
         mail->saveError = QStringLiteral("No room left to save the attachments.");
@@ -188,11 +188,11 @@ private Q_SLOTS:
     void refusedMessageWithdrawsTheViewer()
     {
         TempHome home;
-        ScriptedMail mail;
+        ScriptedMailSystem mail;
         deliverThree(*mail.script);
         mail->attachments[QStringLiteral("m1")] = {MailAttachment{0, QStringLiteral("a.txt"), {}}};
         ScriptedMsgBoxes boxes;
-        auto w = startEditor();
+        auto w = mail.startEditor();
         Form1& f = openMail(*w);
         Form2& viewer = open(f, 1);
         QCOMPARE(viewer.Text1->Text(), QStringLiteral("First body"));
@@ -224,10 +224,10 @@ private Q_SLOTS:
     void viewerCloseBoxStartsAfresh()
     {
         TempHome home;
-        ScriptedMail mail;
+        ScriptedMailSystem mail;
         deliverThree(*mail.script);
         ScriptedMsgBoxes boxes;
-        auto w = startEditor();
+        auto w = mail.startEditor();
         Form1& f = openMail(*w);
         QPointer<Form2> viewer = &open(f, 1);
         viewer->close();

@@ -152,6 +152,7 @@ void TstRecovery::cleanup()
 void TstRecovery::recoverUntitled()
 {
     auto window = test::startEditor();
+    dialogs->installIn(*window);
     TextBox& box = *window->Text1;
     box.SetSelText(QStringLiteral("Hello\r\nworld"));
     box.Select(5, 5);
@@ -169,6 +170,7 @@ void TstRecovery::recoverUntitled()
 
     boxes->answer(MsgResult::Yes);
     window = test::startEditor();
+    dialogs->installIn(*window);
     QCOMPARE(boxes->asked.size(), 1);
     const MsgBoxRequest& asked = boxes->asked.first();
     QCOMPARE(asked.title, QStringLiteral("Quillet '97 Recovery"));
@@ -189,6 +191,7 @@ void TstRecovery::recoverUntitled()
     killAndLeaveJournal(window);
     boxes->answer(MsgResult::Yes);
     window = test::startEditor();
+    dialogs->installIn(*window);
     QCOMPARE(window->Text1->Text(), typed);
 }
 
@@ -198,6 +201,7 @@ void TstRecovery::recoverFileKeepsItsBytes()
     const QByteArray bytes("Caf\xe9 cr\xe8me\r\nsecond\r\n");
     test::writeBytes(file, bytes);
     auto window = test::startEditor();
+    dialogs->installIn(*window);
     dialogs->answer(file);
     window->mnuFileOpen->trigger();
     QCOMPARE(window->Caption(), kCaptionPrefix + file);
@@ -208,6 +212,7 @@ void TstRecovery::recoverFileKeepsItsBytes()
 
     boxes->answer(MsgResult::Yes);
     window = test::startEditor();
+    dialogs->installIn(*window);
     QVERIFY2(boxes->asked.value(0).text.startsWith(QStringLiteral("Changes to ") + file),
              qPrintable(boxes->asked.value(0).text));
     QCOMPARE(window->Caption(), kCaptionPrefix + file);
@@ -236,10 +241,12 @@ void TstRecovery::laterKeepsDiscardDeletes()
     QFETCH(QList<MsgResult>, answers);
     QFETCH(bool, kept);
     auto window = test::startEditor();
+    dialogs->installIn(*window);
     window->Text1->SetSelText(QStringLiteral("typed"));
     killAndLeaveJournal(window);
     boxes->answers = answers;
     window = test::startEditor();
+    dialogs->installIn(*window);
     QCOMPARE(boxes->asked.size(), answers.size());
     if (answers.size() == 2) {
         QCOMPARE(boxes->asked.at(1).style, 52);
@@ -253,12 +260,14 @@ void TstRecovery::laterKeepsDiscardDeletes()
     // What is kept is asked again at the next start.
     boxes->asked.clear();
     window = test::startEditor();
+    dialogs->installIn(*window);
     QCOMPARE(boxes->asked.size(), kept ? 1 : 0);
 }
 
 void TstRecovery::cleanDocumentLeavesNoJournal()
 {
     auto window = test::startEditor();
+    dialogs->installIn(*window);
     window->Text1->SetSelText(QStringLiteral("typed"));
     JournalOf(*window).Flush();
     QCOMPARE(journals().size(), 1);
@@ -278,6 +287,7 @@ void TstRecovery::cleanDocumentLeavesNoJournal()
 void TstRecovery::saveRestartsFailedSaveKeeps()
 {
     auto window = test::startEditor();
+    dialogs->installIn(*window);
     window->Text1->SetSelText(QStringLiteral("typed"));
     JournalOf(*window).Flush();
     const QString first = JournalOf(*window).JournalPath();
@@ -304,16 +314,19 @@ void TstRecovery::saveRestartsFailedSaveKeeps()
 void TstRecovery::twoCopiesLeaveEachOthersJournals()
 {
     auto first = test::startEditor();
+    dialogs->installIn(*first);
     first->Text1->SetSelText(QStringLiteral("the first copy's"));
     JournalOf(*first).Flush();
     // A second copy starting meanwhile neither offers nor deletes it.
     auto second = test::startEditor();
+    dialogs->installIn(*second);
     QCOMPARE(boxes->asked.size(), 0);
     second->Text1->SetSelText(QStringLiteral("the second copy's"));
     JournalOf(*second).Flush();
     QCOMPARE(journals().size(), 2);
     // A third sees both held.
     auto third = test::startEditor();
+    dialogs->installIn(*third);
     QCOMPARE(boxes->asked.size(), 0);
     third.reset();
     second.reset();
@@ -340,6 +353,7 @@ void TstRecovery::badJournalIsReportedOnceAndKeptAside()
     const QString path = RecoveryFolder() + QStringLiteral("/1-2-3.journal");
     test::writeBytes(path, bytes);
     auto window = test::startEditor();
+    dialogs->installIn(*window);
     QCOMPARE(boxes->asked.size(), 1);
     QCOMPARE(boxes->asked.first().style, 48);
     QCOMPARE(boxes->asked.first().text, QStringLiteral("A recovery journal could not be read: ") + reason +
@@ -349,6 +363,7 @@ void TstRecovery::badJournalIsReportedOnceAndKeptAside()
     QCOMPARE(test::readBytes(Recovery::KeptAsideFolder() + QStringLiteral("/1-2-3.journal")), bytes);
     window.reset();
     window = test::startEditor();
+    dialogs->installIn(*window);
     QCOMPARE(boxes->asked.size(), 1);
 }
 
@@ -377,6 +392,7 @@ void TstRecovery::changedBaseIsNotReplayed()
     test::writeBytes(file, "changed, longer");
     boxes->answer(MsgResult::Yes);
     auto window = test::startEditor();
+    dialogs->installIn(*window);
     QCOMPARE(boxes->asked.size(), 1);
     QCOMPARE(boxes->asked.first().buttons,
              QStringList({QStringLiteral("&Keep aside"), QStringLiteral("&Discard"), QStringLiteral("&Later")}));
@@ -411,6 +427,7 @@ void TstRecovery::unwritableStateFolderTurnsJournalingOff()
     }
     qputenv("XDG_STATE_HOME", QFile::encodeName(folder + QStringLiteral("/state")));
     auto window = test::startEditor();
+    dialogs->installIn(*window);
     const QString text(typed, u'x');
     window->Text1->SetSelText(text);
     JournalOf(*window).Flush();
@@ -524,6 +541,7 @@ void TstRecovery::untrustedFolderIsNotUsed()
     // Recover, as a user who trusts the offer would.
     boxes->answers = {MsgResult::Yes, MsgResult::Yes};
     auto window = test::startEditor();
+    dialogs->installIn(*window);
     if (trusted) {
         QCOMPARE(boxes->asked.size(), 1);
         QVERIFY2(boxes->asked.first().text.startsWith(QStringLiteral("Changes to ") + profile),
@@ -594,6 +612,7 @@ void TstRecovery::journalsNotOursAreNotOffered()
     }
     boxes->answers = {MsgResult::Yes, MsgResult::Yes};
     auto window = test::startEditor();
+    dialogs->installIn(*window);
     QCOMPARE(window->Text1->Text(), QString());
     if (kind == QLatin1String("foreign")) {
         QCOMPARE(boxes->asked.size(), 1);
@@ -610,6 +629,7 @@ void TstRecovery::journalsNotOursAreNotOffered()
     window.reset();
     boxes->asked.clear();
     window = test::startEditor();
+    dialogs->installIn(*window);
     QCOMPARE(boxes->asked.size(), 0);
     QCOMPARE(test::readBytes(profile), QByteArray("PATH=/usr/bin\n"));
 }
@@ -634,6 +654,7 @@ void TstRecovery::failedNewJournalKeepsTheOldOne()
 
     boxes->answer(MsgResult::Yes);
     auto window = test::startEditor();
+    dialogs->installIn(*window);
     QCOMPARE(boxes->asked.size(), 1);
     QCOMPARE(window->Text1->Text(), text);
     QVERIFY(window->Modified());
@@ -650,6 +671,7 @@ void TstRecovery::failedNewJournalKeepsTheOldOne()
     // Held: a copy started meanwhile does not offer it.
     boxes->asked.clear();
     auto other = test::startEditor();
+    dialogs->installIn(*other);
     QCOMPARE(boxes->asked.size(), 0);
     other.reset();
     QVERIFY(QFile::exists(old));
@@ -682,6 +704,7 @@ void TstRecovery::recoveredDocumentAsksBeforeReplacingAChangedFile()
     const QString file = home->path(QStringLiteral("notes.txt"));
     test::writeBytes(file, "first line\r\n");
     auto window = test::startEditor();
+    dialogs->installIn(*window);
     dialogs->answer(file);
     window->mnuFileOpen->trigger();
     QString expected = QStringLiteral("first line\r\n");
@@ -706,6 +729,7 @@ void TstRecovery::recoveredDocumentAsksBeforeReplacingAChangedFile()
 
     boxes->answers = {MsgResult::Yes, answer};
     window = test::startEditor();
+    dialogs->installIn(*window);
     QCOMPARE(window->Text1->Text(), expected);
     QCOMPARE(window->SavePath, file);
     window->mnuFileSave->trigger();
@@ -730,12 +754,14 @@ void TstRecovery::secondCopysRecoveryAsksBeforeOverwritingTheFirst()
     const QString file = home->path(QStringLiteral("shared.txt"));
     test::writeBytes(file, "shared\r\n");
     auto first = test::startEditor();
+    dialogs->installIn(*first);
     dialogs->answer(file);
     first->mnuFileOpen->trigger();
     first->Text1->SetSelText(QStringLiteral("one: "));
     JournalOf(*first).Flush();
     QTest::qWait(5); // journal names differ by their millisecond
     auto second = test::startEditor();
+    dialogs->installIn(*second);
     dialogs->answer(file);
     second->mnuFileOpen->trigger();
     second->Text1->SetSelText(QStringLiteral("two: "));
@@ -758,6 +784,7 @@ void TstRecovery::secondCopysRecoveryAsksBeforeOverwritingTheFirst()
 
     boxes->answer(MsgResult::Yes);
     auto window = test::startEditor();
+    dialogs->installIn(*window);
     QCOMPARE(boxes->asked.size(), 1);
     const QString recovered = window->Text1->Text();
     window->mnuFileSave->trigger();
@@ -769,6 +796,7 @@ void TstRecovery::secondCopysRecoveryAsksBeforeOverwritingTheFirst()
     boxes->asked.clear();
     boxes->answers = {MsgResult::Yes, MsgResult::No};
     window = test::startEditor();
+    dialogs->installIn(*window);
     QCOMPARE(boxes->asked.size(), 1);
     QVERIFY(window->Text1->Text() != recovered);
     window->mnuFileSave->trigger();
@@ -814,6 +842,7 @@ void TstRecovery::leftoverTemporariesAreRemovedAtStart()
     QCOMPARE(::flock(held, LOCK_EX | LOCK_NB), 0);
 
     auto window = test::startEditor();
+    dialogs->installIn(*window);
     ::close(held);
     QCOMPARE(boxes->asked.size(), 0);
     QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);

@@ -31,19 +31,11 @@ ScriptedMsgBoxes::~ScriptedMsgBoxes()
     SetMsgBoxResponder({});
 }
 
-ScriptedFileDialogs::ScriptedFileDialogs()
-{
-    CommonDialog::SetChooser([this](const CommonDialog::Request& request) -> std::optional<QString> {
-        asked.append(request);
-        if (answers.isEmpty())
-            return std::nullopt;
-        return answers.takeFirst();
-    });
-}
-
 ScriptedFileDialogs::~ScriptedFileDialogs()
 {
-    CommonDialog::SetChooser({});
+    for (const QPointer<CommonDialog>& dialog : std::as_const(m_dialogs))
+        if (dialog)
+            dialog->SetChooser({});
 }
 
 TempHome::TempHome()
@@ -100,6 +92,17 @@ SystemFacts typicalFacts()
     facts.screenWidthTwips = 800 * 15;
     facts.screenHeightTwips = 600 * 15;
     return facts;
+}
+
+void ScriptedFileDialogs::installIn(Quillet& window)
+{
+    window.CMDialog1->SetChooser([this](const CommonDialog::Request& request) -> std::optional<QString> {
+        asked.append(request);
+        if (answers.isEmpty())
+            return std::nullopt;
+        return answers.takeFirst();
+    });
+    m_dialogs.append(window.CMDialog1);
 }
 
 std::unique_ptr<Quillet> startEditor(const SystemFacts& facts)

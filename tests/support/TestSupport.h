@@ -5,10 +5,15 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QTemporaryDir>
 
 #include <optional>
+
+namespace quillet {
+class Quillet;
+}
 
 namespace quillet::test {
 
@@ -26,18 +31,22 @@ public:
     QList<MsgResult> answers;
 };
 
-// Answers the Open and Save dialogs: each queued answer is a path, or nullopt for Cancel.
-// Unscripted dialogs are cancelled.
+// Answers the Open and Save dialogs of the windows it is installed in: each queued answer is
+// a path, or nullopt for Cancel. Unscripted dialogs are cancelled.
 class ScriptedFileDialogs {
 public:
-    ScriptedFileDialogs();
+    ScriptedFileDialogs() = default;
     ~ScriptedFileDialogs();
+    void installIn(Quillet& window);
     ScriptedFileDialogs(const ScriptedFileDialogs&) = delete;
     ScriptedFileDialogs& operator=(const ScriptedFileDialogs&) = delete;
 
     void answer(std::optional<QString> path) { answers.append(std::move(path)); }
     QList<CommonDialog::Request> asked;
     QList<std::optional<QString>> answers;
+
+private:
+    QList<QPointer<CommonDialog>> m_dialogs;
 };
 
 // A private configuration folder (XDG_CONFIG_HOME), data folder and state folder (where

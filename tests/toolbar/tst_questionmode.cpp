@@ -202,6 +202,7 @@ private Q_SLOTS:
         ScriptedMsgBoxes boxes;
         ScriptedFileDialogs dialogs;
         auto w = shownEditor();
+        dialogs.installIn(*w);
         // A document on which every command would leave a trace: an undoable edit, a
         // selection, a clipboard text of its own.
         w->Text1->SetText(QStringLiteral("abc"));
@@ -262,6 +263,7 @@ private Q_SLOTS:
         ScriptedMsgBoxes boxes;
         ScriptedFileDialogs dialogs;
         auto w = shownEditor();
+        dialogs.installIn(*w);
         w->SetMousePointer(Quillet::PointerQuestion);
         w->mnuFileOpen->trigger();
         QCOMPARE(dialogs.asked.size(), 1);

@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 
 #include "app/Quillet.h"
+#include "mail/MailCommands.h"
 #include "mail/system/MailBackend.h"
 #include "textbox/TextBox.h"
 #include "threed/SSCommand.h"
@@ -102,6 +103,7 @@ void typeInto(QComboBox* combo, const QString& text)
 std::unique_ptr<Quillet> shownEditor()
 {
     auto w = startEditor();
+    w->findChild<MailCommands*>()->Mail().SetBackend(std::make_unique<RefusingMail>());
     if (!QTest::qWaitForWindowExposed(w.get()))
         qWarning("main window not exposed");
     return w;
@@ -153,11 +155,7 @@ const QList<int> kAllButtons = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 1
 class tst_Toolbar : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase()
-    {
-        m_home = std::make_unique<TempHome>();
-        SetMailBackend(std::make_unique<RefusingMail>());
-    }
+    void initTestCase() { m_home = std::make_unique<TempHome>(); }
 
     void buttonRunsItsMenuItem_data()
     {
@@ -193,6 +191,7 @@ private Q_SLOTS:
         ScriptedMsgBoxes boxes;
         ScriptedFileDialogs dialogs;
         auto w = shownEditor();
+        dialogs.installIn(*w);
         ActionSpies spies(*w);
         click(*w, control(*w, button));
         QCOMPARE(spies.triggered(), QStringList{item});
@@ -316,6 +315,8 @@ private Q_SLOTS:
         QFETCH(QString, button);
         ScriptedMsgBoxes boxes;
         auto w = startEditor();
+        w->findChild<MailCommands*>()->Mail().SetBackend(std::make_unique<RefusingMail>());
+        w->findChild<MailCommands*>()->Mail().SetBackend(std::make_unique<RefusingMail>());
         QSignalSpy clicks(control(*w, button), SIGNAL(Click()));
         // Also with the toolbar hidden: the menu stays the way to the command.
         w->mnuOptionsHide->trigger();
@@ -408,6 +409,7 @@ private Q_SLOTS:
         if (saveChosen)
             dialogs.answer(path);
         auto w = shownEditor();
+        dialogs.installIn(*w);
         w->Text1->SetText(QStringLiteral("kept"));
         ActionSpies spies(*w);
         choose(w->Combo3, entry);

@@ -37,7 +37,7 @@ std::string ImapConnection::Open(const MailServer& server)
     Close();
     m_server = server;
     m_verifier = std::make_shared<MailCertificateVerifier>(m_context, m_server.host, m_server.port, m_timeouts);
-    const MailLimits limits = CurrentMailLimits();
+    const MailLimits limits = m_context->Limits();
     m_socket.reset();
     m_socket = ConnectMailSocket(m_server.host, m_server.port, *m_timeouts, limits.connectMs);
     if (m_server.security == MailSecurity::Tls)
@@ -90,7 +90,7 @@ std::string ImapConnection::readResponse()
     // A line ending in {n} is followed by n bytes of literal, then the rest of the response.
     while (const std::optional<unsigned long long> len = imap::LiteralLength(out)) {
         // No message we list or open is this large; a server claiming more is not believed.
-        const MailLimits limits = CurrentMailLimits();
+        const MailLimits limits = m_context->Limits();
         if (*len > limits.messageBytes)
             throw MailError(
                 QStringLiteral("The mail server %1 sent a message larger than this program can open (over %2 MB).")
@@ -120,7 +120,7 @@ ImapConnection::Reply ImapConnection::Pipeline(const std::vector<std::string>& t
 {
     // Everything the replies hold, untagged lines and literals together, counts against one
     // budget: what the command can need, never what the server cares to send.
-    m_replyBudget = budget ? budget : CurrentMailLimits().replyBytes;
+    m_replyBudget = budget ? budget : m_context->Limits().replyBytes;
     m_replyLeft = m_replyBudget;
     // Every command goes out at once; the replies come back in order, so this costs one round trip.
     std::string out;

@@ -135,7 +135,7 @@ void ImapStore::selectInbox()
 
 template <typename Fn> MailStatus ImapStore::guarded(Fn&& fn, bool retry, bool transfer)
 {
-    const MailLimits limits = CurrentMailLimits();
+    const MailLimits limits = m_context->Limits();
     // One deadline for the whole operation: a retry spends what the first attempt left.
     m_timeouts->StartOperation(transfer ? limits.transferMs : limits.operationMs);
     const auto failure = [this](const std::exception& e) {
@@ -208,7 +208,7 @@ void ImapStore::fetchHeaders(const std::vector<unsigned long>& missing)
 {
     // The server cuts each header to what a list line can use, so the reply's size follows
     // from the number of messages asked for.
-    const MailLimits limits = CurrentMailLimits();
+    const MailLimits limits = m_context->Limits();
     const size_t perMessage = limits.headerBytes + 1024;
     const size_t budget = std::min(
         limits.listBytes, limits.replyBytes + std::min(missing.size(), limits.listBytes / perMessage) * perMessage);
@@ -259,7 +259,7 @@ void ImapStore::forgetRead(const std::vector<unsigned long>& unread)
         kept += sizeof(Cached) + size_t(it->second.sender.size() + it->second.subject.size()) * sizeof(QChar);
         ++it;
     }
-    if (const size_t cap = CurrentMailLimits().listBytes; kept > cap) {
+    if (const size_t cap = m_context->Limits().listBytes; kept > cap) {
         m_cache.clear();
         throw MailError(QStringLiteral("The mail server %1 lists more unread messages than this program can keep "
                                        "(over %2 MB of headers).")
@@ -311,7 +311,7 @@ MailStatus ImapStore::ReadMessage(QString& key, std::string& raw)
             unsigned long validity = 0, uid = 0;
             if (!imap::ParseKey(key, validity, uid) || validity != m_uidValidity)
                 throw MailError(QStringLiteral("The message is no longer on the mail server %1.").arg(m_server.host));
-            const MailLimits limits = CurrentMailLimits();
+            const MailLimits limits = m_context->Limits();
             Reply r = m_connection.Command("UID FETCH " + std::to_string(uid) + " (UID BODY.PEEK[])", std::string(),
                                            limits.messageBytes + limits.replyBytes);
             bool found = false;

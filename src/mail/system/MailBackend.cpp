@@ -1,33 +1,35 @@
 #include "mail/system/MailBackend.h"
 
+#include "mail/system/MailContext.h"
+
 namespace quillet {
 
-namespace {
-// The machine's mail system is one per run, as the platform's was.
-std::unique_ptr<MailBackend>& backendSlot()
+MailSystem::MailSystem(std::shared_ptr<MailQuestions> questions)
+    : m_questions(std::move(questions))
 {
-    static std::unique_ptr<MailBackend> backend;
-    return backend;
-}
-} // namespace
-
-MailBackend& TheMailBackend()
-{
-    auto& slot = backendSlot();
-    if (!slot)
-        slot = MakeRealMailBackend();
-    return *slot;
 }
 
-void EndMailSystemAtOnce()
+MailSystem::~MailSystem() = default;
+
+MailBackend& MailSystem::Backend()
 {
-    if (auto& slot = backendSlot())
-        slot->EndAtOnce();
+    if (!m_backend) {
+        auto context = std::make_shared<MailContext>();
+        context->SetQuestions(m_questions);
+        m_backend = MakeRealMailBackend(std::move(context));
+    }
+    return *m_backend;
 }
 
-void SetMailBackend(std::unique_ptr<MailBackend> backend)
+void MailSystem::SetBackend(std::unique_ptr<MailBackend> backend)
 {
-    backendSlot() = std::move(backend);
+    m_backend = std::move(backend);
+}
+
+void MailSystem::EndAtOnce()
+{
+    if (m_backend)
+        m_backend->EndAtOnce();
 }
 
 } // namespace quillet

@@ -9,8 +9,9 @@ class QWidget;
 
 namespace quillet {
 
-// The machine's mail system as the two mail controls see it: one per run, shared by every
-// messages control, signed on at most once (the session lasts until the program ends).
+// The machine's mail system as the two mail controls see it: one per editor (MailSystem),
+// shared by every messages control, signed on at most once (the session lasts until the
+// program ends).
 //
 // Re-entrancy contract:
 // - Every call is made on the UI thread and blocks: it returns only when its work is done
@@ -68,17 +69,31 @@ public:
     virtual void EndAtOnce() {}
 };
 
-// EndAtOnce on the mail system of this run, if one was made.
-void EndMailSystemAtOnce();
+struct MailContext;
+class MailQuestions;
 
-// The mail system of this run, made at its first use by the installed factory (by default the
-// real one on the user's Maildir or mail server).
-MailBackend& TheMailBackend();
+// The real mail system, on the user's Maildir or mail server, set up by context (its
+// questions, limits, sendmail program, extra trust; null: a context with the defaults).
+std::unique_ptr<MailBackend> MakeRealMailBackend(std::shared_ptr<MailContext> context = nullptr);
 
-// Test seam: replaces the mail system of this run (null restores the real one at next use).
-void SetMailBackend(std::unique_ptr<MailBackend> backend);
+// The mail system of one editor, held by the mail windows' owner: the real one, made at its
+// first use and asking through the given questions, unless a test has set another.
+class MailSystem {
+public:
+    explicit MailSystem(std::shared_ptr<MailQuestions> questions = nullptr);
+    ~MailSystem();
+    MailSystem(const MailSystem&) = delete;
+    MailSystem& operator=(const MailSystem&) = delete;
 
-// Made by the real mail system's code; declared here so the seam can fall back to it.
-std::unique_ptr<MailBackend> MakeRealMailBackend();
+    MailBackend& Backend();
+    // Test seam: this editor's mail system from now on (null: the real one at next use).
+    void SetBackend(std::unique_ptr<MailBackend> backend);
+    // EndAtOnce on the mail system, if one was made.
+    void EndAtOnce();
+
+private:
+    std::shared_ptr<MailQuestions> m_questions;
+    std::unique_ptr<MailBackend> m_backend;
+};
 
 } // namespace quillet

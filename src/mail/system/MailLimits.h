@@ -5,7 +5,8 @@
 namespace quillet {
 
 // How long and how much the mail system waits for and takes from a server. Input from a
-// server is hostile: silence, a whole operation and every reply are bounded.
+// server is hostile: silence, a whole operation and every reply are bounded. Each mail system
+// keeps its own in its MailContext.
 struct MailLimits {
     int connectMs = 10000;                 // silence while connecting, up to the server's greeting
     int silenceMs = 30000;                 // silence within a command
@@ -16,10 +17,5 @@ struct MailLimits {
     std::size_t listBytes = 256u << 20;    // the listed header fields of the whole unread set
     std::size_t messageBytes = 512u << 20; // one message, as read or sent
 };
-
-MailLimits CurrentMailLimits();
-
-// Test seam: other limits for what follows (the defaults when given MailLimits()).
-void SetMailLimits(const MailLimits& limits);
 
 } // namespace quillet

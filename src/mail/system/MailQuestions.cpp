@@ -1,6 +1,7 @@
 #include "mail/system/MailQuestions.h"
 
 #include "mail/system/MailMime.h"
+#include "mail/system/MailTls.h"
 
 namespace quillet {
 
@@ -13,25 +14,16 @@ public:
     std::optional<SendAnswer> AskSend(const OutgoingMail&, QWidget*) override { return std::nullopt; }
 };
 
-std::shared_ptr<MailQuestions>& questionsSlot()
-{
-    static std::shared_ptr<MailQuestions> questions;
-    return questions;
-}
-
 } // namespace
 
-void SetMailQuestions(std::shared_ptr<MailQuestions> questions)
+bool MailQuestions::AskTrustCertificate(const CertificateQuestion& question)
 {
-    questionsSlot() = std::move(questions);
+    return quillet::AskTrustCertificate(question);
 }
 
-std::shared_ptr<MailQuestions> TheMailQuestions()
+std::shared_ptr<MailQuestions> NoMailQuestions()
 {
-    auto& slot = questionsSlot();
-    if (!slot)
-        return std::make_shared<NoQuestions>();
-    return slot;
+    return std::make_shared<NoQuestions>();
 }
 
 bool CheckRecipients(const SendAnswer& answer, QString& error)

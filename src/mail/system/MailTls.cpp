@@ -27,24 +27,6 @@ namespace quillet {
 
 namespace {
 
-std::mutex& seamMutex()
-{
-    static std::mutex m;
-    return m;
-}
-
-CertificateResponder& responderSlot()
-{
-    static CertificateResponder responder;
-    return responder;
-}
-
-QString& extraAnchors()
-{
-    static QString path;
-    return path;
-}
-
 QString reasonText(unsigned status)
 {
     QStringList why;
@@ -82,17 +64,12 @@ QString fingerprintOf(const QByteArray& der)
 }
 
 // Verifies the DER certificates (leaf first) for host; 0 when all is well.
-unsigned verifyChain(const std::vector<QByteArray>& ders, const QString& host)
+unsigned verifyChain(const std::vector<QByteArray>& ders, const QString& host, const QString& extra)
 {
     gnutls_x509_trust_list_t list;
     if (gnutls_x509_trust_list_init(&list, 0) < 0)
         return GNUTLS_CERT_INVALID;
     gnutls_x509_trust_list_add_system_trust(list, 0, 0);
-    QString extra;
-    {
-        std::lock_guard<std::mutex> lock(seamMutex());
-        extra = extraAnchors();
-    }
     if (!extra.isEmpty())
         gnutls_x509_trust_list_add_trust_file(list, QFile::encodeName(extra).constData(), nullptr, GNUTLS_X509_FMT_PEM,
                                               0, 0);
@@ -179,18 +156,6 @@ private:
 
 } // namespace
 
-void SetCertificateResponder(CertificateResponder responder)
-{
-    std::lock_guard<std::mutex> lock(seamMutex());
-    responderSlot() = std::move(responder);
-}
-
-void SetExtraTrustAnchors(const QString& pemFile)
-{
-    std::lock_guard<std::mutex> lock(seamMutex());
-    extraAnchors() = pemFile;
-}
-
 QString CertificateQuestionText(const CertificateQuestion& q)
 {
     if (!q.trustedBefore.isEmpty())
@@ -213,13 +178,6 @@ QString CertificateQuestionText(const CertificateQuestion& q)
 
 bool AskTrustCertificate(const CertificateQuestion& q)
 {
-    CertificateResponder responder;
-    {
-        std::lock_guard<std::mutex> lock(seamMutex());
-        responder = responderSlot();
-    }
-    if (responder)
-        return responder(q);
     QMessageBox box(QMessageBox::Warning, QStringLiteral("QuilletMail"), CertificateQuestionText(q),
                     QMessageBox::NoButton, QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
@@ -249,7 +207,7 @@ void MailCertificateVerifier::verify(std::shared_ptr<vmime::security::cert::cert
         const vmime::byteArray bytes = chain->getAt(i)->getEncoded();
         ders.emplace_back(reinterpret_cast<const char*>(bytes.data()), int(bytes.size()));
     }
-    const unsigned status = verifyChain(ders, m_host);
+    const unsigned status = verifyChain(ders, m_host, m_context->ExtraTrustAnchors());
     if (status == 0)
         return;
     const QString reason = reasonText(status);
@@ -272,7 +230,7 @@ void MailCertificateVerifier::verify(std::shared_ptr<vmime::security::cert::cert
     auto context = m_context;
     const qint64 askedAt = nowMs();
     const bool asked = MailWorker::AskOnUiThread(context->abandoned, [answer, question, context, server] {
-        const bool trusted = AskTrustCertificate(question);
+        const bool trusted = context->questions->AskTrustCertificate(question);
         answer->store(trusted);
         std::lock_guard<std::mutex> lock(context->mutex);
         if (trusted) {

@@ -20,29 +20,15 @@ class socket;
 
 namespace quillet {
 
-// The question asked when a server's certificate does not verify.
-struct CertificateQuestion {
-    QString host;
-    int port = 0;
-    QString reason;
-    QString fingerprint;     // SHA-256 of the server's certificate, hex pairs with colons
-    QString trustedBefore{}; // the fingerprint trusted for this server before, when it was another
-};
-
 // The question as the user reads it.
 QString CertificateQuestionText(const CertificateQuestion& question);
 
-// Test seam: answers the certificate question in place of a person (true = trust it).
-using CertificateResponder = std::function<bool(const CertificateQuestion&)>;
-void SetCertificateResponder(CertificateResponder responder);
-// Asks on the UI thread; "Cancel" is the default answer.
+// Shows the certificate box (on the UI thread); "Cancel" is the default answer.
 bool AskTrustCertificate(const CertificateQuestion& question);
 
-// Test seam: certificate authorities (a PEM file) trusted besides the system's store.
-void SetExtraTrustAnchors(const QString& pemFile);
-
-// Checks a server's whole chain against the system's certificate store and the host name the
-// user gave. A failure asks the user once; a trusted certificate is pinned for that server.
+// Checks a server's whole chain against the system's certificate store (and the context's
+// extra authorities) and the host name the user gave. A failure asks the context's questions
+// once; a trusted certificate is pinned for that server.
 class MailTimeouts;
 
 class MailCertificateVerifier : public vmime::security::cert::certificateVerifier {

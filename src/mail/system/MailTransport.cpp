@@ -23,36 +23,6 @@ namespace quillet {
 
 namespace {
 
-std::mutex& seamMutex()
-{
-    static std::mutex m;
-    return m;
-}
-
-QStringList& sendmailCommand()
-{
-    static QStringList command{QStringLiteral("/usr/sbin/sendmail"), QStringLiteral("-t"), QStringLiteral("-oi")};
-    return command;
-}
-
-} // namespace
-
-void SetSendmailCommand(const QStringList& command)
-{
-    std::lock_guard<std::mutex> lock(seamMutex());
-    sendmailCommand() = command.isEmpty() ? QStringList{QStringLiteral("/usr/sbin/sendmail"), QStringLiteral("-t"),
-                                                        QStringLiteral("-oi")}
-                                          : command;
-}
-
-namespace {
-
-QStringList currentSendmailCommand()
-{
-    std::lock_guard<std::mutex> lock(seamMutex());
-    return sendmailCommand();
-}
-
 MailStatus checkSendmail(const QString& program)
 {
     if (!QFileInfo(program).isExecutable())
@@ -64,15 +34,15 @@ MailStatus checkSendmail(const QString& program)
 
 } // namespace
 
-MailStatus CheckSendmail()
+MailStatus CheckSendmail(const QStringList& command)
 {
-    return checkSendmail(currentSendmailCommand().first());
+    return checkSendmail(command.value(0));
 }
 
-MailStatus SendWithSendmail(const std::string& message, const std::shared_ptr<std::atomic<bool>>& abandoned)
+MailStatus SendWithSendmail(QStringList command, const std::string& message,
+                            const std::shared_ptr<std::atomic<bool>>& abandoned)
 {
-    QStringList command = currentSendmailCommand();
-    const QString program = command.takeFirst();
+    const QString program = command.isEmpty() ? QString() : command.takeFirst();
     if (MailStatus s = checkSendmail(program); !s)
         return s;
     QProcess process;
@@ -119,7 +89,7 @@ public:
         : m_context(std::move(context))
         , m_server(std::move(server))
         , m_password(std::move(password))
-        , m_limits(CurrentMailLimits())
+        , m_limits(m_context->Limits())
         , m_timeouts(std::make_shared<MailTimeouts>(m_context->abandoned))
         , m_verifier(std::make_shared<MailCertificateVerifier>(m_context, m_server.host, m_server.port, m_timeouts))
     {
@@ -426,14 +396,14 @@ public:
         : m_context(std::move(context))
     {
     }
-    MailStatus Check() const override { return CheckSendmail(); }
+    MailStatus Check() const override { return CheckSendmail(m_context->SendmailCommand()); }
     MailStatus Send(const mailmime::Outgoing& mail, const QStringList& bcc) override
     {
         // sendmail -t reads the recipients from the header and drops the Bcc line itself.
         std::string message = mailmime::BuildMessage(mail);
         if (!bcc.isEmpty())
             message.insert(0, "Bcc: " + bcc.join(QStringLiteral(", ")).toStdString() + "\r\n");
-        return SendWithSendmail(message, m_context->abandoned);
+        return SendWithSendmail(m_context->SendmailCommand(), message, m_context->abandoned);
     }
 
 private:

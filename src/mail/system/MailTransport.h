@@ -27,16 +27,15 @@ public:
 // The transport the account names.
 std::unique_ptr<MailTransport> MakeMailTransport(const MailAccount& account, std::shared_ptr<MailContext> context);
 
-// The local sendmail program: the message goes on its standard input and it takes the
-// recipients from the header (-t), dropping the Bcc line; no user text is ever an argument.
-MailStatus SendWithSendmail(const std::string& message, const std::shared_ptr<std::atomic<bool>>& abandoned);
+// The local sendmail program (command: the program and its fixed arguments, from the context):
+// the message goes on its standard input and it takes the recipients from the header (-t),
+// dropping the Bcc line; no user text is ever an argument.
+MailStatus SendWithSendmail(QStringList command, const std::string& message,
+                            const std::shared_ptr<std::atomic<bool>>& abandoned);
 
 // Whether this computer has the sendmail program; when not, the failure says to choose an
 // SMTP server in the logon dialog.
-MailStatus CheckSendmail();
-
-// Test seam: the program and fixed arguments used in place of /usr/sbin/sendmail -t -oi.
-void SetSendmailCommand(const QStringList& command);
+MailStatus CheckSendmail(const QStringList& command);
 
 // An SMTP server, spoken by our own small client, over TLS, STARTTLS (never falling back to
 // plain text, EHLO asked again inside it) or, on this computer only, without security; AUTH

@@ -60,8 +60,8 @@ class RealMailBackend final : public MailBackend {
     using Parts = std::vector<mailmime::AttachmentPart>;
 
 public:
-    RealMailBackend()
-        : m_context(std::make_shared<MailContext>())
+    explicit RealMailBackend(std::shared_ptr<MailContext> context)
+        : m_context(context ? std::move(context) : std::make_shared<MailContext>())
         , m_stores(std::make_shared<Stores>())
     {
         mailmime::InitVmime();
@@ -228,7 +228,7 @@ public:
         const MailAccount account = m_context->Account();
         if (MailStatus s = m_transport->Check(); !s)
             return s;
-        std::optional<SendAnswer> answer = TheMailQuestions()->AskSend(mail, dialogParent);
+        std::optional<SendAnswer> answer = m_context->questions->AskSend(mail, dialogParent);
         if (!answer)
             return MailStatus::Cancelled(QStringLiteral("The message was not sent."));
         QString error;
@@ -268,7 +268,7 @@ private:
         MailAccount account = MailAccount::Load();
         QString imapPassword, smtpPassword;
         if (showLogonUI) {
-            std::optional<LogonAnswer> answer = TheMailQuestions()->AskLogon(account, dialogParent);
+            std::optional<LogonAnswer> answer = m_context->questions->AskLogon(account, dialogParent);
             if (!answer)
                 return MailStatus::Cancelled(QStringLiteral("The sign-on to the mail system was cancelled."));
             answer->account.pinned = account.pinned;
@@ -461,9 +461,9 @@ private:
 
 } // namespace
 
-std::unique_ptr<MailBackend> MakeRealMailBackend()
+std::unique_ptr<MailBackend> MakeRealMailBackend(std::shared_ptr<MailContext> context)
 {
-    return std::make_unique<RealMailBackend>();
+    return std::make_unique<RealMailBackend>(std::move(context));
 }
 
 } // namespace quillet
