@@ -91,12 +91,18 @@ Recovery::Recovery(Quillet& window, int commitDelayMs)
         },
         commitDelayMs);
     connect(w.Text1, &TextBox::Edited, this, &Recovery::OnEdit);
-    connect(&w, &Quillet::MarkerHidden, this, &Recovery::Rebase);
-    connect(&w, &Quillet::DocumentRead, this, &Recovery::Rebase);
+    const Document& doc = w.document();
+    connect(&doc, &Document::MarkerChanged, this, [this](bool shown) {
+        if (!shown)
+            Rebase();
+    });
+    connect(&doc, &Document::Loaded, this, &Recovery::Rebase);
     // After the start-up file, so that a recovered document is never replaced unasked.
     connect(&w, &Quillet::EditorShown, this, &Recovery::OfferJournals);
-    connect(&w, &QWidget::windowTitleChanged, this, &Recovery::OnCaption);
-    OnCaption();
+    // A load names its file and then Loaded rebases; a rename or a save keeps the journal and
+    // records the new facts.
+    for (const auto signal : {&Document::Loaded, &Document::Saved, &Document::Renamed, &Document::Closed})
+        connect(&doc, signal, this, &Recovery::OnRenamed);
     Rebase();
 }
 
@@ -127,12 +133,13 @@ QString Recovery::JournalPath() const
 DocumentFacts Recovery::CurrentFacts() const
 {
     DocumentFacts facts;
-    facts.path = m_captionPath;
-    facts.encoding = quint8(w.Text1->Encoding());
-    facts.lineEnd = quint8(w.Text1->DefaultLineEnd());
+    const Document& doc = w.document();
+    facts.path = doc.Path();
+    facts.encoding = quint8(doc.Encoding());
+    facts.lineEnd = quint8(doc.LineEnd());
     // The file as Save will compare it: what was read from or written to this path.
-    if (!facts.path.isEmpty() && w.SavePathFile.path == facts.path)
-        facts.file = w.SavePathFile;
+    if (!facts.path.isEmpty() && doc.SavePathFile().path == facts.path)
+        facts.file = doc.SavePathFile();
     return facts;
 }
 
@@ -189,14 +196,9 @@ void Recovery::OnEdit(qsizetype at, qsizetype removed, qsizetype added)
     m_writer->Append(std::move(record));
 }
 
-void Recovery::OnCaption()
+void Recovery::OnRenamed()
 {
-    const QString caption = w.Caption();
-    m_captionPath = caption.startsWith(kCaptionPrefix) && caption != kUntitledCaption
-                        ? caption.mid(kCaptionPrefix.size())
-                        : QString();
-    // A load sets the caption before it records the file it read: the facts are taken once
-    // the command is through.
+    // The facts are taken once the command is through (Save As names the file after writing it).
     QMetaObject::invokeMethod(this, &Recovery::RecordFacts, Qt::QueuedConnection);
 }
 
@@ -428,17 +430,7 @@ bool Recovery::Recover(Found& f)
     TextBox& box = *w.Text1;
     box.SetEncoding(TextEncoding(std::min<quint8>(replayed.facts.encoding, 2)));
     box.SetDefaultLineEnd(LineEnd(std::min<quint8>(replayed.facts.lineEnd, 3)));
-    if (replayed.facts.path.isEmpty()) {
-        w.SetCaption(kUntitledCaption);
-    } else {
-        w.SetCaption(kCaptionPrefix + replayed.facts.path);
-        w.SavePath = replayed.facts.path;
-        // Save asks, as for an opened file, when the file is no longer the one the changes
-        // were made to.
-        w.SavePathFile = replayed.facts.file;
-        w.SavePathFile.path = replayed.facts.path;
-        w.CMDialog1->FileName = replayed.facts.path;
-    }
+    w.document().Restore(replayed.facts.path, replayed.facts.file);
     box.show();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     box.SetText(replayed.text);

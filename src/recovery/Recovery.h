@@ -54,7 +54,7 @@ private:
 
     void Rebase();
     void OnEdit(qsizetype at, qsizetype removed, qsizetype added);
-    void OnCaption();
+    void OnRenamed();
     void RecordFacts();
     void OnFailure(const QString& reason);
     DocumentFacts CurrentFacts() const;
@@ -74,7 +74,6 @@ private:
     bool m_paused = false;
     textbox::StoredText m_baseText;
     QString m_basePath;
-    QString m_captionPath; // the path the caption names, kept as it changes
     DocumentFacts m_facts;
     // A recovered journal kept, and held, while this run's journal of its text is not whole
     // on disk (a full disk): it is the text's only copy until the document is saved.

@@ -210,7 +210,7 @@ void TstRecovery::recoverFileKeepsItsBytes()
     QVERIFY2(boxes->asked.value(0).text.startsWith(QStringLiteral("Changes to ") + file),
              qPrintable(boxes->asked.value(0).text));
     QCOMPARE(window->Caption(), kCaptionPrefix + file);
-    QCOMPARE(window->SavePath, file);
+    QCOMPARE(window->document().SavePath(), file);
     QVERIFY(window->Modified());
     // Never written until the user saves; then in the file's own encoding and line ends.
     QCOMPARE(test::readBytes(file), bytes);
@@ -706,7 +706,7 @@ void TstRecovery::recoveredDocumentAsksBeforeReplacingAChangedFile()
     boxes->answers = {MsgResult::Yes, answer};
     window = test::startEditor();
     QCOMPARE(window->Text1->Text(), expected);
-    QCOMPARE(window->SavePath, file);
+    QCOMPARE(window->document().SavePath(), file);
     window->mnuFileSave->trigger();
     QCOMPARE(boxes->asked.size(), 2);
     QCOMPARE(boxes->asked.at(1).style, 52);
