@@ -96,7 +96,13 @@ Recovery::Recovery(Quillet& window, int commitDelayMs)
         if (!shown)
             Rebase();
     });
-    connect(&doc, &Document::Loaded, this, &Recovery::Rebase);
+    // The text just read, or just written to the save path, is what that file holds: a journal
+    // of a large text replays onto the file instead of copying it. Any edit ends that.
+    connect(&doc, &Document::Loaded, this, [this] {
+        m_textOnDisk = w.document().SavePathFile();
+        Rebase();
+    });
+    connect(&doc, &Document::Saved, this, [this] { m_textOnDisk = w.document().SavePathFile(); });
     // After the start-up file, so that a recovered document is never replaced unasked.
     connect(&w, &Quillet::EditorShown, this, &Recovery::OfferJournals);
     // A load names its file and then Loaded rebases; a rename or a save keeps the journal and
@@ -153,11 +159,12 @@ void Recovery::Rebase()
     // The text now is what the next journal's edits apply to. A text just loaded is
     // shared with the box, not copied.
     m_baseText = w.Text1->Stored();
-    m_basePath = CurrentFacts().path;
+    m_baseFile = m_textOnDisk;
 }
 
 void Recovery::OnEdit(qsizetype at, qsizetype removed, qsizetype added)
 {
+    m_textOnDisk = FileIdentity();
     if (m_off || m_paused)
         return;
     const TextBox& box = *w.Text1;
@@ -167,8 +174,10 @@ void Recovery::OnEdit(qsizetype at, qsizetype removed, qsizetype added)
         h.createdMs = QDateTime::currentMSecsSinceEpoch();
         h.pid = qint64(::getpid());
         h.facts = m_facts = CurrentFacts();
-        h.basePath = m_basePath;
-        h.snapshot = m_basePath.isEmpty() || m_baseText.size() <= kSnapshotLimit;
+        const bool onDisk = BaseFileExists(m_baseFile) && m_baseFile.crcKnown && !m_baseFile.path.isEmpty();
+        h.basePath = onDisk ? m_baseFile.path : QString();
+        h.baseFile = onDisk ? m_baseFile : FileIdentity();
+        h.snapshot = !onDisk || m_baseText.size() <= kSnapshotLimit;
         start.baseText = std::exchange(m_baseText, textbox::StoredText());
         m_writer->Begin(std::move(start));
         m_begun = true;
@@ -342,7 +351,8 @@ Recovery::Outcome Recovery::Offer(Found& f)
             : sizeText(f.size);
     const QString facts = QStringLiteral("Last change: ") + when + QStringLiteral("\nKept for recovery: ") + amount;
 
-    const bool baseGone = !s.header.snapshot && !IdentifyFile(s.header.basePath, false).SameFile(s.header.baseFile);
+    const bool baseGone =
+        !s.header.snapshot && !SameBaseFile(quillet::IdentifyFile(s.header.basePath), s.header.baseFile);
     if (baseGone) {
         const QString text = QStringLiteral("Changes to ") + name +
                              QStringLiteral(" were not saved when Quillet '97 last ended, but they cannot be "

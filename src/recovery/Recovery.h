@@ -73,7 +73,10 @@ private:
     bool m_off = false;
     bool m_paused = false;
     textbox::StoredText m_baseText;
-    QString m_basePath;
+    // The file the text holds as loaded or saved, while no edit has come since; and the one
+    // the journal's base text is in.
+    FileIdentity m_textOnDisk;
+    FileIdentity m_baseFile;
     DocumentFacts m_facts;
     // A recovered journal kept, and held, while this run's journal of its text is not whole
     // on disk (a full disk): it is the text's only copy until the document is saved.
