@@ -208,6 +208,20 @@ bool ForEachUtf16Slice(const textbox::StoredText& text, const std::function<bool
     return true;
 }
 
+quint32 SpanCrc(textbox::TextSpan span, quint32 crc)
+{
+    if (!span.IsLatin1())
+        return TextCrc(span.Utf16(), crc);
+    constexpr qsizetype kUnits = qsizetype(64) << 10;
+    const QLatin1StringView bytes = span.Latin1();
+    QString widened;
+    for (qsizetype at = 0; at < bytes.size(); at += kUnits) {
+        widened = bytes.sliced(at, std::min(kUnits, bytes.size() - at));
+        crc = TextCrc(widened, crc);
+    }
+    return crc;
+}
+
 quint32 StoredTextCrc(const textbox::StoredText& text)
 {
     quint32 crc = 0;

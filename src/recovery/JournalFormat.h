@@ -88,6 +88,8 @@ struct JournalRecord {
 quint32 Crc32(QByteArrayView bytes, quint32 crc = 0);
 quint32 TextCrc(QStringView text, quint32 crc = 0);
 quint32 StoredTextCrc(const textbox::StoredText& text);
+// The same CRC of a text taken a span at a time, carried on from `crc`.
+quint32 SpanCrc(textbox::TextSpan span, quint32 crc);
 // Calls `slice` with the text's UTF-16LE bytes in order, a slice at a time, until it returns false.
 bool ForEachUtf16Slice(const textbox::StoredText& text, const std::function<bool(QByteArrayView)>& slice);
 

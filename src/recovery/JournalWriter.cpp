@@ -261,7 +261,7 @@ QString JournalWriter::Create(Start& start)
     // load or save that made it took its identity and CRC); the file is not read again here.
     if (!h.snapshot && (h.basePath.isEmpty() || !BaseFileExists(h.baseFile) || !h.baseFile.crcKnown))
         h.snapshot = true;
-    if (!h.snapshot) {
+    if (!h.snapshot && !start.baseSummed) {
         h.baseLength = start.baseText.size();
         h.baseTextCrc = StoredTextCrc(start.baseText);
     }

@@ -100,9 +100,13 @@ Recovery::Recovery(Quillet& window, int commitDelayMs)
     // of a large text replays onto the file instead of copying it. Any edit ends that.
     connect(&doc, &Document::Loaded, this, [this] {
         m_textOnDisk = w.document().SavePathFile();
+        m_loadedText = true;
         Rebase();
     });
-    connect(&doc, &Document::Saved, this, [this] { m_textOnDisk = w.document().SavePathFile(); });
+    connect(&doc, &Document::Saved, this, [this] {
+        m_textOnDisk = w.document().SavePathFile();
+        m_loadedText = false;
+    });
     // After the start-up file, so that a recovered document is never replaced unasked.
     connect(&w, &Quillet::EditorShown, this, &Recovery::OfferJournals);
     // A load names its file and then Loaded rebases; a rename or a save keeps the journal and
@@ -158,13 +162,34 @@ void Recovery::Rebase()
     m_off = false;
     // The text now is what the next journal's edits apply to. A text just loaded is
     // shared with the box, not copied.
-    m_baseText = w.Text1->Stored();
     m_baseFile = m_textOnDisk;
+    m_baseSummed = false;
+    const TextBox& box = *w.Text1;
+    if (!m_loadedText && box.Length() > kSnapshotLimit && baseOnDisk()) {
+        // Edited and saved: the box would make its whole text anew to hand it over, when the
+        // journal needs only its length and CRC, taken here a piece at a time.
+        m_baseText = textbox::StoredText();
+        m_baseLength = box.Length();
+        m_baseTextCrc = 0;
+        box.ForEachSpan([this](textbox::TextSpan span) {
+            m_baseTextCrc = SpanCrc(span, m_baseTextCrc);
+            return true;
+        });
+        m_baseSummed = true;
+        return;
+    }
+    m_baseText = box.Stored();
+}
+
+bool Recovery::baseOnDisk() const
+{
+    return BaseFileExists(m_baseFile) && m_baseFile.crcKnown && !m_baseFile.path.isEmpty();
 }
 
 void Recovery::OnEdit(qsizetype at, qsizetype removed, qsizetype added)
 {
     m_textOnDisk = FileIdentity();
+    m_loadedText = false;
     if (m_off || m_paused)
         return;
     const TextBox& box = *w.Text1;
@@ -174,10 +199,15 @@ void Recovery::OnEdit(qsizetype at, qsizetype removed, qsizetype added)
         h.createdMs = QDateTime::currentMSecsSinceEpoch();
         h.pid = qint64(::getpid());
         h.facts = m_facts = CurrentFacts();
-        const bool onDisk = BaseFileExists(m_baseFile) && m_baseFile.crcKnown && !m_baseFile.path.isEmpty();
+        const bool onDisk = baseOnDisk();
         h.basePath = onDisk ? m_baseFile.path : QString();
         h.baseFile = onDisk ? m_baseFile : FileIdentity();
-        h.snapshot = !onDisk || m_baseText.size() <= kSnapshotLimit;
+        h.snapshot = !m_baseSummed && (!onDisk || m_baseText.size() <= kSnapshotLimit);
+        if (m_baseSummed) {
+            h.baseLength = m_baseLength;
+            h.baseTextCrc = m_baseTextCrc;
+            start.baseSummed = true;
+        }
         start.baseText = std::exchange(m_baseText, textbox::StoredText());
         m_writer->Begin(std::move(start));
         m_begun = true;

@@ -53,6 +53,7 @@ private:
     enum class Outcome { Recovered, Kept, Gone };
 
     void Rebase();
+    bool baseOnDisk() const;
     void OnEdit(qsizetype at, qsizetype removed, qsizetype added);
     void OnRenamed();
     void RecordFacts();
@@ -77,6 +78,11 @@ private:
     // the journal's base text is in.
     FileIdentity m_textOnDisk;
     FileIdentity m_baseFile;
+    bool m_loadedText = false; // the text on disk is as the load shared it
+    // A base known only by its length and CRC (a large text edited and saved).
+    bool m_baseSummed = false;
+    qint64 m_baseLength = 0;
+    quint32 m_baseTextCrc = 0;
     DocumentFacts m_facts;
     // A recovered journal kept, and held, while this run's journal of its text is not whole
     // on disk (a full disk): it is the text's only copy until the document is saved.
