@@ -11,6 +11,7 @@
 #include "ui/ComboClick.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QScopeGuard>
@@ -193,6 +194,10 @@ void FileCommands::CheckFileChange()
 {
     // The boxes below take the window's activation away and give it back: one look at a time.
     if (m_checkingFile || !w.isVisible())
+        return;
+    // Not in the middle of something modal (a large load's progress, another question): the
+    // change waits for the next return to the window.
+    if (QApplication::activeModalWidget())
         return;
     m_checkingFile = true;
     const auto done = qScopeGuard([this] { m_checkingFile = false; });
