@@ -20,10 +20,11 @@ for _ in $(seq 100); do
 done
 [ -n "$other" ] || fail "no other window"
 
+# The editor is activated without waiting for it: a question it asks takes the activation.
 go_away_and_back() {
   xdotool windowactivate --sync "$other" 2>/dev/null || true
   sleep 0.5
-  xdotool windowactivate --sync "$main" 2>/dev/null || true
+  xdotool windowactivate "$main" 2>/dev/null || true
   sleep 1
 }
 
@@ -41,7 +42,7 @@ go_away_and_back
 xdotool windowactivate --sync "$other" 2>/dev/null || true
 printf 'second version' >"$doc"
 sleep 0.5
-xdotool windowactivate --sync "$main" 2>/dev/null || true
+xdotool windowactivate "$main" 2>/dev/null || true
 box=$(wait_window "Quillet '97 - $doc" "$main")
 keys Return
 sleep 0.5
