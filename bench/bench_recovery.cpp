@@ -1,11 +1,14 @@
 // The recovery journal's cost to the editor, in the main window as the user has it:
 //  - a keystroke with journaling on against off, in the same run, at 1 MB and 100 MB;
 //  - a 100 MB paste: how long it takes with and without the journal, and the longest wait
-//    of the event loop while the journal writes it.
+//    of the event loop while the journal writes it;
+//  - a 100 MiB file opened: what the first key (until its journal is on disk) and the save
+//    add to the peak memory of the process.
 // Usage: bench_recovery [keystrokes]   (default 3000)
 // The kill-while-typing figures come from tests/e2e/test_recovery_kill.sh with RUNS=100
 // (see bench/kill-while-typing).
 
+#include "app/FileCommands.h"
 #include "app/Quillet.h"
 #include "app/Welcome.h"
 #include "compose/Composition.h"
@@ -24,6 +27,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <thread>
@@ -170,6 +174,70 @@ void Paste(const QString& text, bool journaling)
     w->SetModified(false);
 }
 
+// The process's resident and peak resident memory in KiB (VmRSS, VmHWM).
+qint64 StatusKiB(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// Starts a new peak at the memory resident now (Linux: "5" to clear_refs resets VmHWM).
+bool ResetPeak()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
+
+// What one step adds to the peak over the memory resident before it.
+template <typename Step> double AddedPeakMiB(Step step)
+{
+    const qint64 before = StatusKiB("VmRSS:");
+    const bool reset = ResetPeak();
+    step();
+    return reset ? double(StatusKiB("VmHWM:") - before) / 1024.0 : -1.0;
+}
+
+void FirstEditOfFile(const QTemporaryDir& dir, qsizetype mebibytes)
+{
+    const QString path = dir.filePath(QStringLiteral("large.txt"));
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return;
+        const QByteArray line("lorem ipsum dolor sit amet quillet editor text window line of the\r\n");
+        QByteArray block;
+        while (block.size() < (1 << 20))
+            block += line;
+        block.truncate(1 << 20);
+        for (qsizetype i = 0; i < mebibytes; ++i)
+            file.write(block);
+    }
+    auto w = StartEditor();
+    auto* journal = w->findChild<recovery::Recovery*>();
+    const double open = AddedPeakMiB([&] { w->fileCommands()->OpenFile(path); });
+    const double key = AddedPeakMiB([&] {
+        w->Text1->SetSelStart(0);
+        w->Text1->SetSelText(QStringLiteral("x"));
+        if (journal)
+            journal->Flush();
+    });
+    const double save = AddedPeakMiB([&] {
+        w->mnuFileSave->trigger();
+        QCoreApplication::processEvents();
+    });
+    std::printf("%lld MiB file: the open adds %.0f MiB to the peak; the first key, until its journal is on disk, "
+                "adds %.1f MiB; the save adds %.1f MiB (journal %s)\n",
+                (long long)mebibytes, open, key, save, journal && !journal->JournalingOff() ? "on" : "off");
+    w->SetModified(false);
+    QFile::remove(path);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -179,6 +247,7 @@ int main(int argc, char* argv[])
     qputenv("XDG_STATE_HOME", QFile::encodeName(state.path()));
     QApplication app(argc, argv);
     const int count = argc > 1 ? std::max(20, atoi(argv[1])) : 3000;
+    FirstEditOfFile(state, 100);
     Keystrokes(1, count);
     Keystrokes(100, count);
     EngineEdits(1, count * 10);

@@ -215,9 +215,10 @@ DocumentWrite writeDocumentFile(Quillet& window, const QString& path, bool check
     if (!savedFileOpens(box))
         return DocumentWrite::Failed; // before the old file is touched
     const auto write = [&box](QIODevice& file) { return writeDocument(file, box); };
-    const bool known = checkSameFile && window.SavePathFile.known && window.SavePathFile.path == path;
+    const FileIdentity& last = window.document().SavePathFile();
+    const bool known = checkSameFile && last.known && last.path == path;
     FileIdentity written;
-    ReplaceOutcome outcome = ReplaceFile(path, write, known ? &window.SavePathFile : nullptr, &written);
+    ReplaceOutcome outcome = ReplaceFile(path, write, known ? &last : nullptr, &written);
     if (outcome == ReplaceOutcome::NotTheFileRead) {
         QApplication::setOverrideCursor(Qt::ArrowCursor);
         const MsgResult answer = MsgBox(kChangedQuestion.arg(ShownFileName(path)), 52, kAppTitle);
@@ -228,8 +229,7 @@ DocumentWrite writeDocumentFile(Quillet& window, const QString& path, bool check
     }
     if (outcome != ReplaceOutcome::Written)
         return DocumentWrite::Failed;
-    if (path == window.SavePath)
-        window.SavePathFile = written;
+    window.document().Written(path, written);
     RemoveLeftoverTemporaries(path);
     return DocumentWrite::Written;
 }
@@ -254,9 +254,9 @@ bool DocumentFitsInMemory(qint64 fileBytes, qint64 lineBreaks, quint64 available
     return beside + text * 2 + quint64(lineBreaks) * kMemoryPerLineBreak <= availableMemory;
 }
 
-ReadOutcome ReadDocumentFile(Quillet& window, const QString& path)
+ReadOutcome ReadDocumentFile(Quillet& window, const QString& path, bool again)
 {
-    if (window.Caption() == kCaptionPrefix + path)
+    if (!again && window.document().CaptionShows(path))
         return ReadOutcome::AlreadyShown;
     // Only a regular file: opening a named pipe waits for a writer for ever, and a device
     // has no end to read to.
@@ -305,14 +305,11 @@ ReadOutcome ReadDocumentFile(Quillet& window, const QString& path)
     box.SetEncoding(decoded.encoding);
     box.SetDefaultLineEnd(decoded.firstLineEnd);
     loadIntoBox(box, decoded.TakeStored(), progress ? &*progress : nullptr);
-    window.SetCaption(kCaptionPrefix + path);
-    window.SavePath = path;
     // A file that shrank while it was read has no CRC of all its bytes; its size tells anyway.
     identity.crc = decoded.crc;
     identity.crcKnown = bytesRead == identity.size;
-    window.SavePathFile = identity;
+    window.document().Load(path, identity);
     RemoveLeftoverTemporaries(path);
-    Q_EMIT window.DocumentRead();
     return ReadOutcome::Read;
 }
 
@@ -328,7 +325,7 @@ bool QuickSave(Quillet& window, const QString& path)
         MsgBox(kSaveError, 48, kAppTitle);
         return false;
     }
-    window.SetCaption(kCaptionPrefix + path);
+    window.document().ShowPath(path);
     return true;
 }
 

@@ -21,8 +21,9 @@ enum class ReadOutcome {
     TooLarge,     // refused before reading, with a message; the caller changes nothing more
 };
 
-// Loads the file at path, unless the caption already names it; sets caption and save path.
-ReadOutcome ReadDocumentFile(Quillet& window, const QString& path);
+// Loads the file at path, unless the caption already names it (`again`: also then); sets
+// caption and save path.
+ReadOutcome ReadDocumentFile(Quillet& window, const QString& path, bool again = false);
 
 // The text box holds fewer than 2^31 characters; a file of that many bytes or more, or one
 // whose load would need more memory than this process may take, is refused. The size is

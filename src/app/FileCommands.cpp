@@ -11,8 +11,10 @@
 #include "ui/ComboClick.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QScopeGuard>
 
 namespace quillet {
 
@@ -37,17 +39,18 @@ bool FileCommands::SaveChangesPrompt()
 {
     if (!w.Modified())
         return true;
-    const QString text = QStringLiteral("The file (") + ShownFileName(w.CMDialog1->FileName) +
+    Document& doc = w.document();
+    const QString text = QStringLiteral("The file (") + ShownFileName(doc.DialogFileName()) +
                          QStringLiteral(") has changed.Do you want to save the changes?");
-    switch (MsgBox(text, 51, w.Caption())) {
+    switch (MsgBox(text, 51, doc.Caption())) {
     case MsgResult::Yes:
         w.CMDialog1->Filter = SaveFilter;
         w.CMDialog1->FilterIndex = 2;
         if (!w.CMDialog1->ShowSave())
             return false;
         {
-            const bool saved = SaveDocumentText(w, w.CMDialog1->FileName);
-            WriteDocumentSettings(w, w.CMDialog1->FileName);
+            const bool saved = SaveDocumentText(w, doc.DialogFileName());
+            WriteDocumentSettings(w, doc.DialogFileName());
             // The edits are not on disk: the caller must not discard them.
             return saved;
         }
@@ -66,7 +69,7 @@ void FileCommands::New()
     w.Text1->SetText(QString());
     w.Text1->SetEncoding(TextEncoding::Utf8);
     w.Text1->SetDefaultLineEnd(LineEnd::CrLf);
-    w.SetCaption(kUntitledCaption);
+    w.document().MakeUntitled();
     w.Text1->SetFontSize(12);
     SetComboText(w.Combo1, QStringLiteral("12"));
     w.mnuFontsSize12->setChecked(true);
@@ -97,12 +100,12 @@ void FileCommands::Open()
     // name, which is no choice of the user's.
     if (!w.CMDialog1->ShowOpen())
         return;
-    OpenFile(w.CMDialog1->FileName);
+    OpenFile(w.document().DialogFileName());
 }
 
 void FileCommands::OpenFile(const QString& path)
 {
-    w.CMDialog1->FileName = path;
+    w.document().SetDialogFileName(path);
     // A file too large to hold is refused before anything changes.
     if (ReadDocumentFile(w, path) == ReadOutcome::TooLarge)
         return;
@@ -118,7 +121,7 @@ void FileCommands::Close()
     if (!SaveChangesPrompt())
         return;
     w.Text1->SetText(QString());
-    w.SetCaption(kAppTitle);
+    w.document().MakeClosed();
     w.Text1->hide();
     w.SetModified(false);
 }
@@ -127,23 +130,24 @@ void FileCommands::Save()
 {
     // With no document open there is nothing to save; writing the empty box to the save
     // path would destroy the file that was closed.
-    if (w.Caption() == kAppTitle)
+    Document& doc = w.document();
+    if (doc.IsClosed())
         return;
     // A write that failed leaves the marker shown, so that the next close still asks.
-    if (w.Caption() == kUntitledCaption) {
+    if (doc.IsUntitled()) {
         w.CMDialog1->Filter = SaveFilter;
         w.CMDialog1->FilterIndex = 2;
         if (!w.CMDialog1->ShowSave())
             return;
         w.Text1->show();
-        w.SavePath = w.CMDialog1->FileName;
-        const bool saved = SaveDocumentText(w, w.SavePath);
-        WriteDocumentSettings(w, w.SavePath);
+        doc.SetSavePath(doc.DialogFileName());
+        const bool saved = SaveDocumentText(w, doc.SavePath());
+        WriteDocumentSettings(w, doc.SavePath());
         if (saved)
             w.SetModified(false);
     }
-    const bool saved = QuickSave(w, w.SavePath);
-    WriteDocumentSettings(w, w.SavePath);
+    const bool saved = QuickSave(w, doc.SavePath());
+    WriteDocumentSettings(w, doc.SavePath());
     if (saved)
         w.SetModified(false);
 }
@@ -160,31 +164,68 @@ void FileCommands::SaveUnderNewName(const QString& filter, bool writeSettings)
     // A cancelled dialog changes nothing, not even a hidden box's visibility.
     if (!w.CMDialog1->ShowSave())
         return;
+    Document& doc = w.document();
     w.Text1->show();
-    w.SavePath = w.CMDialog1->FileName;
-    const bool saved = SaveDocumentText(w, w.SavePath);
+    doc.SetSavePath(doc.DialogFileName());
+    const bool saved = SaveDocumentText(w, doc.SavePath());
     if (writeSettings)
-        WriteDocumentSettings(w, w.SavePath);
+        WriteDocumentSettings(w, doc.SavePath());
     // A failed write leaves the marker shown, so that the next close still asks.
     if (saved)
         w.SetModified(false);
-    w.SetCaption(kCaptionPrefix + w.SavePath);
+    doc.ShowPath(doc.SavePath());
     SetComboText(w.Combo3, QStringLiteral("Working"));
 }
 
 void FileCommands::RecordRecentPath(const QString& path)
 {
-    w.Label1->setText(path);
-    w.mnuFileRecent->setEnabled(true);
-    w.mnuFileRecent->setText(PlainMenuText(ShownFileName(path)));
+    w.document().SetRecentPath(path);
 }
 
 void FileCommands::OpenRecent()
 {
-    const QString path = w.Label1->text();
+    const QString path = w.document().RecentPath();
     if (ReadDocumentFile(w, path) == ReadOutcome::TooLarge)
         return;
     ReadDocumentSettings(w, path);
+}
+
+void FileCommands::CheckFileChange()
+{
+    // The boxes below take the window's activation away and give it back: one look at a time.
+    if (m_checkingFile || !w.isVisible())
+        return;
+    // Not in the middle of something modal (a large load's progress, another question): the
+    // change waits for the next return to the window.
+    if (QApplication::activeModalWidget())
+        return;
+    m_checkingFile = true;
+    const auto done = qScopeGuard([this] { m_checkingFile = false; });
+    Document& doc = w.document();
+    const QString path = doc.Path();
+    switch (doc.TakeFileChange()) {
+    case Document::FileChange::None:
+        return;
+    case Document::FileChange::Removed:
+        MsgBox(QStringLiteral("The file (") + ShownFileName(path) + QStringLiteral(") was removed by another program."),
+               48, doc.Caption());
+        return;
+    case Document::FileChange::Changed: {
+        QString text = QStringLiteral("The file (") + ShownFileName(path) +
+                       QStringLiteral(") was changed by another program. Do you want to read it again?");
+        if (doc.Modified())
+            text += QStringLiteral("\nYour unsaved changes will be lost.");
+        if (MsgBox(text, 36, doc.Caption()) != MsgResult::Yes)
+            return;
+        // As Open reads it, though the caption names it already.
+        if (ReadDocumentFile(w, path, true) == ReadOutcome::TooLarge)
+            return;
+        if (!ReadDocumentSettings(w, path))
+            return;
+        w.SetModified(false);
+        return;
+    }
+    }
 }
 
 } // namespace quillet

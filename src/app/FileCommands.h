@@ -44,8 +44,13 @@ public:
     // The recent path: Label1 and the File menu's recent-file item, enabled from then on.
     void RecordRecentPath(const QString& path);
 
+    // When the window is activated again: asks to read the file again if another program
+    // changed it, and tells once if it removed it.
+    void CheckFileChange();
+
 private:
     Quillet& w;
+    bool m_checkingFile = false;
 };
 
 } // namespace quillet

@@ -111,12 +111,12 @@ Quillet::Quillet()
 {
     setObjectName(QStringLiteral("Quillet"));
     setAttribute(Qt::WA_DeleteOnClose, false);
-    SetCaption(kUntitledCaption);
     ApplyWindowLook(*this);
     m_background = BackgroundPicture();
 
     buildControls();
     buildMenus();
+    m_document = new Document(*this, *Text1, *Label666, *Label1, *mnuFileRecent, *CMDialog1);
     // Each area wires its behaviour into the controls and menus above; each controller is
     // a child of the window.
     m_fileCommands = new FileCommands(*this);
@@ -135,8 +135,8 @@ void Quillet::Start(const SystemFacts& facts)
 
     SSPanel3->SetCaption(QLocale::system().toString(QDate::currentDate(), QStringLiteral("dddd    MMMM d,yyyy")));
     setWindowState(windowState() | Qt::WindowMaximized);
-    if (CMDialog1->FileName.isEmpty())
-        CMDialog1->FileName = QStringLiteral("Untitled.Qlt");
+    if (m_document->DialogFileName().isEmpty())
+        m_document->SetDialogFileName(QStringLiteral("Untitled.Qlt"));
 }
 
 Quillet::~Quillet() = default;
@@ -475,28 +475,6 @@ void Quillet::SetMousePointer(int pointer)
     }
 }
 
-QString Quillet::Caption() const
-{
-    return FromPlainWindowTitle(windowTitle());
-}
-
-void Quillet::SetCaption(const QString& caption)
-{
-    setWindowTitle(PlainWindowTitle(caption));
-}
-
-bool Quillet::Modified() const
-{
-    return !Label666->isHidden();
-}
-
-void Quillet::SetModified(bool shown)
-{
-    Label666->setVisible(shown);
-    if (!shown)
-        Q_EMIT MarkerHidden();
-}
-
 void Quillet::onTextChange()
 {
     SSPanel4->SetCaption(QString::number(Text1->Length() / 6));
@@ -511,6 +489,14 @@ bool Quillet::eventFilter(QObject* watched, QEvent* event)
         return false;
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void Quillet::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    // Back from another window: the file may have been changed there.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !m_closing)
+        QMetaObject::invokeMethod(m_fileCommands, &FileCommands::CheckFileChange, Qt::QueuedConnection);
 }
 
 void Quillet::closeEvent(QCloseEvent* event)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/FileReplace.h"
+#include "app/Document.h"
 #include "platform/SystemFacts.h"
 
 #include <QMainWindow>
@@ -23,11 +23,6 @@ class SSPanel;
 class TextBox;
 class Welcome;
 class FileCommands;
-
-// Window title texts of the document.
-inline const QString kAppTitle = QStringLiteral("Quillet '97");
-inline const QString kCaptionPrefix = QStringLiteral("Quillet '97 - ");
-inline const QString kUntitledCaption = QStringLiteral("Quillet '97 - Untitled");
 
 // The main window: the document's text box, every menu, the picture toolbar, the row of
 // combo boxes, the status bar and the description line. It lays out and owns them; the
@@ -58,13 +53,12 @@ public:
     // would otherwise hide or show the main window again stand down.
     bool Closing() const { return m_closing; }
 
-    // The modified marker is the visibility of Label666.
-    bool Modified() const;
-    void SetModified(bool shown);
-
-    // The caption as given: a path with "[*]" in it shows as it is.
-    QString Caption() const;
-    void SetCaption(const QString& caption);
+    // The document: its caption, paths and marker, which the controls below show.
+    Document& document() const { return *m_document; }
+    // The modified marker (the visibility of Label666) and the caption, as the document holds them.
+    bool Modified() const { return m_document->Modified(); }
+    void SetModified(bool shown) { m_document->SetModified(shown); }
+    QString Caption() const { return m_document->Caption(); }
 
     // The toolbar button with the given number (1..19; 14 is the inert one).
     SSCommand* ToolbarButton(int number) const { return m_buttons.at(number); }
@@ -182,11 +176,6 @@ public:
     QAction* mnuHelpDiagnose = nullptr;
     QAction* mnuHelpCopy = nullptr;
 
-    // The file Save writes to: empty at start, set by a successful read and by saving under a new name.
-    QString SavePath;
-    // What the save path named when the document was last read from it or written to it, so
-    // that Save notices a file that another program put in its place.
-    FileIdentity SavePathFile;
     // Whether the user has been told that the font settings could not be written; the next
     // write that works clears it, so each new trouble is told once.
     bool SettingsFailureShown = false;
@@ -206,18 +195,13 @@ public:
     QList<QAction*> SizeMenuItems() const;
 
 Q_SIGNALS:
-    // SetModified(false) ran: the text is the document as it was just loaded, created or
-    // saved (or the user chose to let its changes go).
-    void MarkerHidden();
-    // ReadDocumentFile put a file's text in the box: the text is what the file holds, also
-    // where the marker stays shown (the recent-file item, a stored size Open cannot apply).
-    void DocumentRead();
     // The editor is shown after the welcome window, with the start-up file opened if any.
     void EditorShown();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void buildControls();
@@ -232,6 +216,7 @@ private:
     std::array<SSCommand*, 20> m_buttons{};
     Welcome* m_welcome = nullptr;
     FileCommands* m_fileCommands = nullptr;
+    Document* m_document = nullptr;
     int m_mousePointer = PointerDefault;
     bool m_closing = false;
     QPixmap m_background;

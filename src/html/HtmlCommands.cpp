@@ -75,7 +75,7 @@ void HtmlCommands::NewHtmlDocument()
     for (qsizetype i = 1; i < pieces.size(); ++i)
         w.Text1->SetText(w.Text1->Text() + pieces.at(i));
     w.fileCommands()->ResetLook();
-    w.SetCaption(kUntitledCaption);
+    w.document().MakeUntitled();
     w.SetModified(false);
 }
 
@@ -89,7 +89,7 @@ void HtmlCommands::OpenHtmlDocument()
     // it keeps was not chosen.
     if (!w.CMDialog1->ShowOpen())
         return;
-    const QString path = w.CMDialog1->FileName;
+    const QString path = w.document().DialogFileName();
     // A file too large to hold is refused before anything changes.
     if (ReadDocumentFile(w, path) == ReadOutcome::TooLarge)
         return;

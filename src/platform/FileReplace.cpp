@@ -342,6 +342,22 @@ quint32 CombineCrc(quint32 first, quint32 second, qint64 secondLength)
     return quint32(::crc32_combine(first, second, z_off_t(secondLength)));
 }
 
+FileIdentity IdentifyFile(const QString& path)
+{
+    const QByteArray name = EncodeFileName(path);
+    if (name.isEmpty())
+        return FileIdentity();
+    FileIdentity identity = IdentityOf(name, nullptr);
+    identity.path = path;
+    return identity;
+}
+
+bool CrcOfFile(const QString& path, const FileIdentity& identity, quint32& crc)
+{
+    const QByteArray name = EncodeFileName(path);
+    return !name.isEmpty() && CrcOfFile(name, identity, crc);
+}
+
 int OpenRegularFile(const QString& path, FileIdentity* identity)
 {
     const QByteArray name = EncodeFileName(path);

@@ -35,6 +35,11 @@ bool SameFile(const FileIdentity& a, const FileIdentity& b);
 quint32 ContinueCrc(quint32 crc, QByteArrayView bytes);
 quint32 CombineCrc(quint32 first, quint32 second, qint64 secondLength);
 
+// What the path names now (its CRC not taken), and the CRC of the bytes of the regular file
+// `identity` describes (false when it is no longer that file or cannot be read whole).
+FileIdentity IdentifyFile(const QString& path);
+bool CrcOfFile(const QString& path, const FileIdentity& identity, quint32& crc);
+
 // Opens the regular file at path for reading, or returns -1 (a pipe, a device, a folder or a
 // missing file). The caller closes the descriptor. identity, when given, receives what the
 // path named.

@@ -208,6 +208,20 @@ bool ForEachUtf16Slice(const textbox::StoredText& text, const std::function<bool
     return true;
 }
 
+quint32 SpanCrc(textbox::TextSpan span, quint32 crc)
+{
+    if (!span.IsLatin1())
+        return TextCrc(span.Utf16(), crc);
+    constexpr qsizetype kUnits = qsizetype(64) << 10;
+    const QLatin1StringView bytes = span.Latin1();
+    QString widened;
+    for (qsizetype at = 0; at < bytes.size(); at += kUnits) {
+        widened = bytes.sliced(at, std::min(kUnits, bytes.size() - at));
+        crc = TextCrc(widened, crc);
+    }
+    return crc;
+}
+
 quint32 StoredTextCrc(const textbox::StoredText& text)
 {
     quint32 crc = 0;
@@ -232,7 +246,7 @@ QByteArray EncodeStart(const JournalHeader& h)
     putU64(body, h.baseFile.device);
     putU64(body, h.baseFile.inode);
     putU64(body, quint64(h.baseFile.size));
-    putU64(body, quint64(h.baseFile.mtimeNs));
+    putU64(body, quint64(h.baseFile.modifiedNs));
     putU32(body, h.baseFile.crc);
     putU64(body, quint64(h.baseLength));
     putU32(body, h.baseTextCrc);
@@ -310,8 +324,10 @@ ParsedJournal ParseJournal(QByteArrayView bytes, bool withRecords)
     h.baseFile.device = c.U64();
     h.baseFile.inode = c.U64();
     h.baseFile.size = qint64(c.U64());
-    h.baseFile.mtimeNs = qint64(c.U64());
+    h.baseFile.modifiedNs = qint64(c.U64());
     h.baseFile.crc = c.U32();
+    h.baseFile.known = h.baseFile.crcKnown = h.baseFile.size >= 0;
+    h.baseFile.path = h.basePath;
     h.baseLength = qint64(c.U64());
     h.baseTextCrc = c.U32();
     if (c.bad || c.pos != body.size() || h.baseLength < 0 || h.baseLength > kLargestText)
@@ -348,93 +364,32 @@ ParsedJournal ParseJournal(QByteArrayView bytes, bool withRecords)
     return result;
 }
 
-BaseFileIdentity IdentifyFile(const QString& path, bool withCrc)
+bool BaseFileExists(const quillet::FileIdentity& file)
 {
-    BaseFileIdentity id;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return id;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        id.device = quint64(st.st_dev);
-        id.inode = quint64(st.st_ino);
-        id.size = qint64(st.st_size);
-        id.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-        if (withCrc) {
-            QByteArray buffer(1 << 20, Qt::Uninitialized);
-            quint32 crc = 0;
-            qint64 total = 0;
-            for (;;) {
-                const ssize_t n = ::read(fd, buffer.data(), size_t(buffer.size()));
-                if (n < 0) {
-                    id.size = -1;
-                    break;
-                }
-                if (n == 0)
-                    break;
-                crc = Crc32(QByteArrayView(buffer.constData(), n), crc);
-                total += n;
-            }
-            id.crc = crc;
-            if (total != id.size)
-                id.size = -1; // it changed while it was read
-        }
-    }
-    ::close(fd);
-    return id;
+    return file.known && file.size >= 0;
 }
 
-bool BaseTextOnDisk(const JournalHeader& h)
+bool SameBaseFile(const quillet::FileIdentity& now, const quillet::FileIdentity& base)
 {
-    if (h.basePath.isEmpty() || !h.baseFile.Exists())
-        return false;
-    const BaseFileIdentity now = IdentifyFile(h.basePath, false);
-    if (!now.Exists() || !now.SameFile(h.baseFile))
-        return false;
-    QFile file(h.basePath);
-    if (!file.open(QIODevice::ReadOnly) || file.size() != h.baseFile.size)
-        return false;
-    // Read and decoded a piece at a time: the CRC of the bytes, and of the text's first
-    // baseLength units; what follows may only be the line end every save appends.
-    quint32 bytesCrc = 0, textCrc = 0;
-    qint64 units = 0;
-    QString after;
-    const auto read = [&](char* data, qint64 size) {
-        const qint64 n = file.read(data, size);
-        if (n > 0)
-            bytesCrc = Crc32(QByteArrayView(data, qsizetype(n)), bytesCrc);
-        return n;
-    };
-    const auto rewind = [&] {
-        bytesCrc = textCrc = 0;
-        units = 0;
-        after.clear();
-        return file.seek(0);
-    };
-    const auto piece = [&](QStringView text) {
-        const qsizetype take = qsizetype(std::min<qint64>(text.size(), h.baseLength - units));
-        textCrc = TextCrc(text.left(take), textCrc);
-        units += take;
-        if (after.size() <= 2)
-            after += text.mid(take, 3);
-    };
-    TextEncoding encoding;
-    if (!DecodeDocumentPieces(
-            read, rewind, piece, [] {}, &encoding))
-        return false;
-    return bytesCrc == h.baseFile.crc && units == h.baseLength && textCrc == h.baseTextCrc &&
-           (after.isEmpty() || after == QLatin1String("\r\n"));
+    return BaseFileExists(now) && BaseFileExists(base) && now.device == base.device && now.inode == base.inode &&
+           now.size == base.size && now.modifiedNs == base.modifiedNs;
 }
 
 std::optional<QString> ReadBaseText(const JournalHeader& h)
 {
-    if (h.basePath.isEmpty() || !h.baseFile.Exists())
+    if (h.basePath.isEmpty() || !BaseFileExists(h.baseFile))
         return std::nullopt;
-    const BaseFileIdentity now = IdentifyFile(h.basePath, false);
-    if (!now.Exists() || !now.SameFile(h.baseFile))
+    // By the name's own bytes, also where they are not UTF-8.
+    quillet::FileIdentity now;
+    const int fd = quillet::OpenRegularFile(h.basePath, &now);
+    if (fd < 0)
         return std::nullopt;
-    QFile file(h.basePath);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    if (!SameBaseFile(now, h.baseFile))
         return std::nullopt;
     const QByteArray bytes = file.readAll();
     if (bytes.size() != h.baseFile.size || Crc32(bytes) != h.baseFile.crc)

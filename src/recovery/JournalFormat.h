@@ -53,19 +53,12 @@ struct DocumentFacts {
     bool operator!=(const DocumentFacts& o) const { return !(*this == o); }
 };
 
-// The file a large document replays onto, as it was when the journal began.
-struct BaseFileIdentity {
-    quint64 device = 0;
-    quint64 inode = 0;
-    qint64 size = -1; // -1: no file
-    qint64 mtimeNs = 0;
-    quint32 crc = 0; // of all its bytes
-    bool Exists() const { return size >= 0; }
-    bool SameFile(const BaseFileIdentity& o) const
-    {
-        return device == o.device && inode == o.inode && size == o.size && mtimeNs == o.mtimeNs;
-    }
-};
+// The file a large document replays onto, as the load or save that made the base text left
+// it: its place, size, time and the CRC of its bytes (FileIdentity's device, inode, size,
+// modifiedNs and crc are what the journal keeps). Unknown: no file.
+bool BaseFileExists(const quillet::FileIdentity& file);
+// Still that file, by its place, size and time (the CRC is not taken).
+bool SameBaseFile(const quillet::FileIdentity& now, const quillet::FileIdentity& base);
 
 struct JournalHeader {
     qint64 createdMs = 0; // UTC
@@ -75,7 +68,7 @@ struct JournalHeader {
     // False: the edits apply to the text read from basePath, which must still be `baseFile`.
     bool snapshot = true;
     QString basePath;
-    BaseFileIdentity baseFile;
+    quillet::FileIdentity baseFile;
     qint64 baseLength = 0;   // characters of the base text
     quint32 baseTextCrc = 0; // CRC-32 of its UTF-16LE code units
 };
@@ -95,9 +88,8 @@ struct JournalRecord {
 quint32 Crc32(QByteArrayView bytes, quint32 crc = 0);
 quint32 TextCrc(QStringView text, quint32 crc = 0);
 quint32 StoredTextCrc(const textbox::StoredText& text);
-// Whether the file at the header's path still holds the base text, found out a piece at a time
-// (a large file is never held whole for it).
-bool BaseTextOnDisk(const JournalHeader& h);
+// The same CRC of a text taken a span at a time, carried on from `crc`.
+quint32 SpanCrc(textbox::TextSpan span, quint32 crc);
 // Calls `slice` with the text's UTF-16LE bytes in order, a slice at a time, until it returns false.
 bool ForEachUtf16Slice(const textbox::StoredText& text, const std::function<bool(QByteArrayView)>& slice);
 
@@ -150,8 +142,5 @@ std::optional<QString> ReadBaseText(const JournalHeader& header);
 // Applies the records onto the base (the snapshot, else what `baseText` gives).
 Replayed Replay(const ParsedJournal& journal,
                 const std::function<std::optional<QString>(const JournalHeader&)>& baseText = ReadBaseText);
-
-// The identity of the file at path now, with the CRC of its bytes when `withCrc`.
-BaseFileIdentity IdentifyFile(const QString& path, bool withCrc);
 
 } // namespace quillet::recovery

@@ -1,6 +1,7 @@
 #include "recovery/JournalWriter.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/FileNames.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -32,7 +33,7 @@ void completeSize(DocumentFacts& facts)
     if (!id.known || id.size >= 0 || facts.path.isEmpty())
         return;
     struct stat st {};
-    if (::stat(QFile::encodeName(facts.path).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+    if (::stat(EncodeFileName(facts.path).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
         quint64(st.st_dev) == id.device && quint64(st.st_ino) == id.inode &&
         qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec == id.modifiedNs)
         id.size = qint64(st.st_size);
@@ -238,16 +239,13 @@ QString JournalWriter::Create(Start& start)
         return folder.Reason();
     JournalHeader& h = start.header;
     completeSize(h.facts);
-    if (!h.snapshot) {
-        // The file must still hold the base text, else the edits could only be replayed onto
-        // the wrong bytes: then the text goes in as a snapshot after all.
+    // The edits replay onto the file only where the caller knows it holds the base text (the
+    // load or save that made it took its identity and CRC); the file is not read again here.
+    if (!h.snapshot && (h.basePath.isEmpty() || !BaseFileExists(h.baseFile) || !h.baseFile.crcKnown))
+        h.snapshot = true;
+    if (!h.snapshot && !start.baseSummed) {
         h.baseLength = start.baseText.size();
         h.baseTextCrc = StoredTextCrc(start.baseText);
-        h.baseFile = IdentifyFile(h.basePath, true);
-        JournalHeader check = h;
-        const bool onDisk = h.baseFile.Exists() && BaseTextOnDisk(check);
-        if (!onDisk)
-            h.snapshot = true;
     }
     const QString name = QStringLiteral("%1-%2-%3.journal").arg(h.createdMs).arg(h.pid).arg(++m_sequence);
     const QByteArray final = QFile::encodeName(name);

@@ -29,9 +29,12 @@ public:
     struct Start {
         JournalHeader header;
         // The text the edits apply to. With header.snapshot it is written into the journal;
-        // without, it is checked against the file at header.basePath, and written after all
-        // when the file does not hold it.
+        // without, the file at header.basePath holds it (header.baseFile, as its load or save
+        // left it, says which bytes), and it is written after all when that is not known.
         textbox::StoredText baseText;
+        // Without a snapshot: header.baseLength and header.baseTextCrc are given, and
+        // baseText is empty (a text edited and saved is not copied to be summed up).
+        bool baseSummed = false;
     };
     // Called on the writer's thread, once for each journal that had to stop: the reason
     // in words a user understands.

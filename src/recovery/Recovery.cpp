@@ -91,12 +91,28 @@ Recovery::Recovery(Quillet& window, int commitDelayMs)
         },
         commitDelayMs);
     connect(w.Text1, &TextBox::Edited, this, &Recovery::OnEdit);
-    connect(&w, &Quillet::MarkerHidden, this, &Recovery::Rebase);
-    connect(&w, &Quillet::DocumentRead, this, &Recovery::Rebase);
+    const Document& doc = w.document();
+    connect(&doc, &Document::MarkerChanged, this, [this](bool shown) {
+        if (!shown)
+            Rebase();
+    });
+    // The text just read, or just written to the save path, is what that file holds: a journal
+    // of a large text replays onto the file instead of copying it. Any edit ends that.
+    connect(&doc, &Document::Loaded, this, [this] {
+        m_textOnDisk = w.document().SavePathFile();
+        m_loadedText = true;
+        Rebase();
+    });
+    connect(&doc, &Document::Saved, this, [this] {
+        m_textOnDisk = w.document().SavePathFile();
+        m_loadedText = false;
+    });
     // After the start-up file, so that a recovered document is never replaced unasked.
     connect(&w, &Quillet::EditorShown, this, &Recovery::OfferJournals);
-    connect(&w, &QWidget::windowTitleChanged, this, &Recovery::OnCaption);
-    OnCaption();
+    // A load names its file and then Loaded rebases; a rename or a save keeps the journal and
+    // records the new facts.
+    for (const auto signal : {&Document::Loaded, &Document::Saved, &Document::Renamed, &Document::Closed})
+        connect(&doc, signal, this, &Recovery::OnRenamed);
     Rebase();
 }
 
@@ -127,12 +143,13 @@ QString Recovery::JournalPath() const
 DocumentFacts Recovery::CurrentFacts() const
 {
     DocumentFacts facts;
-    facts.path = m_captionPath;
-    facts.encoding = quint8(w.Text1->Encoding());
-    facts.lineEnd = quint8(w.Text1->DefaultLineEnd());
+    const Document& doc = w.document();
+    facts.path = doc.Path();
+    facts.encoding = quint8(doc.Encoding());
+    facts.lineEnd = quint8(doc.LineEnd());
     // The file as Save will compare it: what was read from or written to this path.
-    if (!facts.path.isEmpty() && w.SavePathFile.path == facts.path)
-        facts.file = w.SavePathFile;
+    if (!facts.path.isEmpty() && doc.SavePathFile().path == facts.path)
+        facts.file = doc.SavePathFile();
     return facts;
 }
 
@@ -145,12 +162,34 @@ void Recovery::Rebase()
     m_off = false;
     // The text now is what the next journal's edits apply to. A text just loaded is
     // shared with the box, not copied.
-    m_baseText = w.Text1->Stored();
-    m_basePath = CurrentFacts().path;
+    m_baseFile = m_textOnDisk;
+    m_baseSummed = false;
+    const TextBox& box = *w.Text1;
+    if (!m_loadedText && box.Length() > kSnapshotLimit && baseOnDisk()) {
+        // Edited and saved: the box would make its whole text anew to hand it over, when the
+        // journal needs only its length and CRC, taken here a piece at a time.
+        m_baseText = textbox::StoredText();
+        m_baseLength = box.Length();
+        m_baseTextCrc = 0;
+        box.ForEachSpan([this](textbox::TextSpan span) {
+            m_baseTextCrc = SpanCrc(span, m_baseTextCrc);
+            return true;
+        });
+        m_baseSummed = true;
+        return;
+    }
+    m_baseText = box.Stored();
+}
+
+bool Recovery::baseOnDisk() const
+{
+    return BaseFileExists(m_baseFile) && m_baseFile.crcKnown && !m_baseFile.path.isEmpty();
 }
 
 void Recovery::OnEdit(qsizetype at, qsizetype removed, qsizetype added)
 {
+    m_textOnDisk = FileIdentity();
+    m_loadedText = false;
     if (m_off || m_paused)
         return;
     const TextBox& box = *w.Text1;
@@ -160,8 +199,15 @@ void Recovery::OnEdit(qsizetype at, qsizetype removed, qsizetype added)
         h.createdMs = QDateTime::currentMSecsSinceEpoch();
         h.pid = qint64(::getpid());
         h.facts = m_facts = CurrentFacts();
-        h.basePath = m_basePath;
-        h.snapshot = m_basePath.isEmpty() || m_baseText.size() <= kSnapshotLimit;
+        const bool onDisk = baseOnDisk();
+        h.basePath = onDisk ? m_baseFile.path : QString();
+        h.baseFile = onDisk ? m_baseFile : FileIdentity();
+        h.snapshot = !m_baseSummed && (!onDisk || m_baseText.size() <= kSnapshotLimit);
+        if (m_baseSummed) {
+            h.baseLength = m_baseLength;
+            h.baseTextCrc = m_baseTextCrc;
+            start.baseSummed = true;
+        }
         start.baseText = std::exchange(m_baseText, textbox::StoredText());
         m_writer->Begin(std::move(start));
         m_begun = true;
@@ -189,14 +235,9 @@ void Recovery::OnEdit(qsizetype at, qsizetype removed, qsizetype added)
     m_writer->Append(std::move(record));
 }
 
-void Recovery::OnCaption()
+void Recovery::OnRenamed()
 {
-    const QString caption = w.Caption();
-    m_captionPath = caption.startsWith(kCaptionPrefix) && caption != kUntitledCaption
-                        ? caption.mid(kCaptionPrefix.size())
-                        : QString();
-    // A load sets the caption before it records the file it read: the facts are taken once
-    // the command is through.
+    // The facts are taken once the command is through (Save As names the file after writing it).
     QMetaObject::invokeMethod(this, &Recovery::RecordFacts, Qt::QueuedConnection);
 }
 
@@ -340,7 +381,8 @@ Recovery::Outcome Recovery::Offer(Found& f)
             : sizeText(f.size);
     const QString facts = QStringLiteral("Last change: ") + when + QStringLiteral("\nKept for recovery: ") + amount;
 
-    const bool baseGone = !s.header.snapshot && !IdentifyFile(s.header.basePath, false).SameFile(s.header.baseFile);
+    const bool baseGone =
+        !s.header.snapshot && !SameBaseFile(quillet::IdentifyFile(s.header.basePath), s.header.baseFile);
     if (baseGone) {
         const QString text = QStringLiteral("Changes to ") + name +
                              QStringLiteral(" were not saved when Quillet '97 last ended, but they cannot be "
@@ -428,17 +470,7 @@ bool Recovery::Recover(Found& f)
     TextBox& box = *w.Text1;
     box.SetEncoding(TextEncoding(std::min<quint8>(replayed.facts.encoding, 2)));
     box.SetDefaultLineEnd(LineEnd(std::min<quint8>(replayed.facts.lineEnd, 3)));
-    if (replayed.facts.path.isEmpty()) {
-        w.SetCaption(kUntitledCaption);
-    } else {
-        w.SetCaption(kCaptionPrefix + replayed.facts.path);
-        w.SavePath = replayed.facts.path;
-        // Save asks, as for an opened file, when the file is no longer the one the changes
-        // were made to.
-        w.SavePathFile = replayed.facts.file;
-        w.SavePathFile.path = replayed.facts.path;
-        w.CMDialog1->FileName = replayed.facts.path;
-    }
+    w.document().Restore(replayed.facts.path, replayed.facts.file);
     box.show();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     box.SetText(replayed.text);

@@ -53,8 +53,9 @@ private:
     enum class Outcome { Recovered, Kept, Gone };
 
     void Rebase();
+    bool baseOnDisk() const;
     void OnEdit(qsizetype at, qsizetype removed, qsizetype added);
-    void OnCaption();
+    void OnRenamed();
     void RecordFacts();
     void OnFailure(const QString& reason);
     DocumentFacts CurrentFacts() const;
@@ -73,8 +74,15 @@ private:
     bool m_off = false;
     bool m_paused = false;
     textbox::StoredText m_baseText;
-    QString m_basePath;
-    QString m_captionPath; // the path the caption names, kept as it changes
+    // The file the text holds as loaded or saved, while no edit has come since; and the one
+    // the journal's base text is in.
+    FileIdentity m_textOnDisk;
+    FileIdentity m_baseFile;
+    bool m_loadedText = false; // the text on disk is as the load shared it
+    // A base known only by its length and CRC (a large text edited and saved).
+    bool m_baseSummed = false;
+    qint64 m_baseLength = 0;
+    quint32 m_baseTextCrc = 0;
     DocumentFacts m_facts;
     // A recovered journal kept, and held, while this run's journal of its text is not whole
     // on disk (a full disk): it is the text's only copy until the document is saved.

@@ -102,7 +102,7 @@ private Q_SLOTS:
         ReadDocumentFile(*window, path);
         QCOMPARE(window->Text1->Text(), QStringLiteral("abc\r\n"));
         QCOMPARE(window->Caption(), QStringLiteral("Quillet '97 - ") + path);
-        QCOMPARE(window->SavePath, path);
+        QCOMPARE(window->document().SavePath(), path);
         SaveDocumentText(*window, path);
         QCOMPARE(readBytes(path), QByteArray("abc\r\n\r\n"));
     }
@@ -217,7 +217,7 @@ private Q_SLOTS:
         ScriptedMsgBoxes boxes;
         auto window = startEditor();
         window->Text1->SetText(QStringLiteral("kept"));
-        window->SavePath = QStringLiteral("/previous");
+        window->document().SetSavePath(QStringLiteral("/previous"));
         const QString path = name.isEmpty() || name.startsWith(u'/') ? name : m_home->path(name);
         ReadDocumentFile(*window, path);
         QCOMPARE(boxes.asked.size(), 1);
@@ -226,7 +226,7 @@ private Q_SLOTS:
         QCOMPARE(boxes.asked[0].style, 48);
         QCOMPARE(window->Text1->Text(), QStringLiteral("kept"));
         QCOMPARE(window->Caption(), QStringLiteral("Quillet '97 - Untitled"));
-        QCOMPARE(window->SavePath, QStringLiteral("/previous"));
+        QCOMPARE(window->document().SavePath(), QStringLiteral("/previous"));
     }
 
     void unreadableFile()
@@ -347,7 +347,7 @@ private Q_SLOTS:
         QVERIFY(boxes.asked[0].text.contains(QStringLiteral("too large")));
         QCOMPARE(window->Text1->Text(), QStringLiteral("mine"));
         QCOMPARE(window->Caption(), QStringLiteral("Quillet '97 - Untitled"));
-        QVERIFY(window->SavePath.isEmpty());
+        QVERIFY(window->document().SavePath().isEmpty());
         QVERIFY(window->Modified());
         QFile::remove(path);
     }

@@ -157,7 +157,7 @@ private Q_SLOTS:
         QCOMPARE(ProfileFile(iniPath()).GetString(target, QStringLiteral("FontSize"), QString()), QStringLiteral("14"));
         QCOMPARE(w->Caption(), QStringLiteral("Quillet '97"));
         QVERIFY(!w->Text1->isVisible());
-        QVERIFY(w->SavePath.isEmpty());
+        QVERIFY(w->document().SavePath().isEmpty());
     }
 
     void cancelledSaveDialogInPromptStopsTheCaller()
@@ -220,7 +220,7 @@ private Q_SLOTS:
         w->mnuFileOpen->trigger();
         QCOMPARE(w->Text1->Text(), QStringLiteral("hello\r\nworld"));
         QCOMPARE(w->Caption(), QStringLiteral("Quillet '97 - ") + path);
-        QCOMPARE(w->SavePath, path);
+        QCOMPARE(w->document().SavePath(), path);
         QCOMPARE(w->Label1->text(), path);
         QVERIFY(w->mnuFileRecent->isEnabled());
         QCOMPARE(w->mnuFileRecent->text(), path);
@@ -314,7 +314,7 @@ private Q_SLOTS:
                  QStringLiteral("Quillet documents (*.Qlt)"));
         QCOMPARE(readBytes(path), QByteArray("first\r\n"));
         QCOMPARE(w->Caption(), QStringLiteral("Quillet '97 - ") + path);
-        QCOMPARE(w->SavePath, path);
+        QCOMPARE(w->document().SavePath(), path);
         QVERIFY(!w->Modified());
         QVERIFY(boxes.asked.isEmpty());
 
@@ -338,7 +338,7 @@ private Q_SLOTS:
         QCOMPARE(dialogs.asked.size(), 2);
         QVERIFY(w->Modified());
         QCOMPARE(w->Caption(), QStringLiteral("Quillet '97 - Untitled"));
-        QVERIFY(w->SavePath.isEmpty());
+        QVERIFY(w->document().SavePath().isEmpty());
         QVERIFY(!QFile::exists(iniPath()));
     }
 
@@ -410,8 +410,8 @@ private Q_SLOTS:
         // Larger than the full disk's 256 kB.
         w->Text1->SetText(QString(300 * 1024, QLatin1Char('w')));
         if (command == QLatin1String("Save")) {
-            w->SetCaption(QStringLiteral("Quillet '97 - ") + path);
-            w->SavePath = path;
+            w->document().ShowPath(path);
+            w->document().SetSavePath(path);
             w->mnuFileSave->trigger();
         } else {
             dialogs.answer(path);
@@ -508,7 +508,7 @@ private Q_SLOTS:
         QCOMPARE(w->Text1->FontName(), QStringLiteral("Arial"));
         QCOMPARE(w->mnuFileRecent->isEnabled(), command == QLatin1String("recent"));
         QVERIFY(!w->Modified());
-        QVERIFY(w->SavePath.isEmpty());
+        QVERIFY(w->document().SavePath().isEmpty());
         QFile::remove(huge);
     }
 
@@ -534,7 +534,7 @@ private Q_SLOTS:
         QCOMPARE(w->Label6->textFormat(), Qt::PlainText);
         // The recent-file item still reads the file by its name.
         w->Text1->SetText(QStringLiteral("changed"));
-        w->SetCaption(QStringLiteral("Quillet '97 - Untitled"));
+        w->document().MakeUntitled();
         w->mnuFileRecent->trigger();
         QCOMPARE(w->Text1->Text(), QStringLiteral("text"));
     }
@@ -581,7 +581,7 @@ private Q_SLOTS:
         QCOMPARE(w->Caption(), QStringLiteral("Quillet '97"));
         QVERIFY(!w->Text1->isVisible());
         QCOMPARE(w->Text1->Text(), QString());
-        QCOMPARE(w->SavePath, path);
+        QCOMPARE(w->document().SavePath(), path);
         w->mnuFileSave->trigger();
         QCOMPARE(readBytes(path), QByteArray("precious words"));
         QVERIFY(boxes.asked.isEmpty());

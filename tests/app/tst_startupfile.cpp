@@ -72,7 +72,7 @@ private Q_SLOTS:
         QVERIFY(dialogs.asked.isEmpty());
         QCOMPARE(w.Text1->Text(), QStringLiteral("Dear\r\nfriend"));
         QCOMPARE(w.Caption(), kCaptionPrefix + path);
-        QCOMPARE(w.SavePath, path);
+        QCOMPARE(w.document().SavePath(), path);
         QCOMPARE(w.CMDialog1->FileName, path);
         QCOMPARE(w.Label1->text(), path);
         QVERIFY(w.mnuFileRecent->isEnabled());

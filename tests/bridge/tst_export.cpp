@@ -175,8 +175,8 @@ private Q_SLOTS:
         bridge(*w).Services.writer = writer.writer();
         w->Text1->SetText(text);
         w->SetModified(false);
-        w->SetCaption(QStringLiteral("Quillet '97 - /somewhere/a.Qlt"));
-        w->SavePath = QStringLiteral("/somewhere/a.Qlt");
+        w->document().ShowPath(QStringLiteral("/somewhere/a.Qlt"));
+        w->document().SetSavePath(QStringLiteral("/somewhere/a.Qlt"));
         QGuiApplication::clipboard()->setText(QStringLiteral("what the user had"));
         QDir::setCurrent(QDir::tempPath());
 
@@ -200,7 +200,7 @@ private Q_SLOTS:
         QCOMPARE(w->Text1->Text(), text);
         QVERIFY(!w->Modified());
         QCOMPARE(w->Caption(), QStringLiteral("Quillet '97 - /somewhere/a.Qlt"));
-        QCOMPARE(w->SavePath, QStringLiteral("/somewhere/a.Qlt"));
+        QCOMPARE(w->document().SavePath(), QStringLiteral("/somewhere/a.Qlt"));
         QVERIFY(window.isVisible());
     }
 

@@ -54,8 +54,8 @@ private Q_SLOTS:
         w->Combo4->setEditText(QStringLiteral("Bold"));
         w->Combo5->setEditText(QStringLiteral("Background colour red"));
         w->Combo6->setEditText(QStringLiteral("Text colour blue"));
-        w->SetCaption(QStringLiteral("Quillet '97 - /somewhere/old.Htm"));
-        w->SavePath = QStringLiteral("/somewhere/old.Htm");
+        w->document().ShowPath(QStringLiteral("/somewhere/old.Htm"));
+        w->document().SetSavePath(QStringLiteral("/somewhere/old.Htm"));
         w->Text1->SetFontBold(true);
         w->Text1->SetFontItalic(true);
         w->Text1->SetForeColor(0x00FF0000);
@@ -72,7 +72,7 @@ private Q_SLOTS:
         QCOMPARE(w->SSPanel4->Caption(), QStringLiteral("177"));
         QVERIFY(!w->Modified());
         QCOMPARE(w->Caption(), QStringLiteral("Quillet '97 - Untitled"));
-        QCOMPARE(w->SavePath, QStringLiteral("/somewhere/old.Htm"));
+        QCOMPARE(w->document().SavePath(), QStringLiteral("/somewhere/old.Htm"));
         QCOMPARE(w->Text1->FontName(), QStringLiteral("Times New Roman"));
         QCOMPARE(w->Label6->text(), QStringLiteral("Times New Roman"));
         QCOMPARE(w->Text1->FontSize(), 12.0);
@@ -155,7 +155,7 @@ private Q_SLOTS:
         QCOMPARE(bytes.count('\n'), 1);
         QVERIFY(boxes.asked.isEmpty());
         QCOMPARE(w->Caption(), QStringLiteral("Quillet '97 - ") + path);
-        QCOMPARE(w->SavePath, path);
+        QCOMPARE(w->document().SavePath(), path);
         QVERIFY(!w->Modified());
         QCOMPARE(w->Combo3->currentText(), QStringLiteral("Working"));
         // No font settings are written for a page.
@@ -241,7 +241,7 @@ private Q_SLOTS:
         QVERIFY(w->Text1->isVisible());
         QCOMPARE(w->Text1->Text(), QStringLiteral("<HTML>\r\n<BODY>Hi</BODY>\r\n</HTML>\r\n"));
         QCOMPARE(w->Caption(), QStringLiteral("Quillet '97 - ") + path);
-        QCOMPARE(w->SavePath, path);
+        QCOMPARE(w->document().SavePath(), path);
         QCOMPARE(w->Text1->FontName(), QStringLiteral("Courier New"));
         QCOMPARE(w->Text1->FontSize(), 20.0);
         QCOMPARE(w->Label1->text(), path);

@@ -45,6 +45,14 @@ JournalHeader snapshotHeader(const QString& path = QString())
     return h;
 }
 
+// The file as the load that read it (or the save that wrote it) leaves its identity.
+quillet::FileIdentity asRead(const QString& file)
+{
+    quillet::FileIdentity id = quillet::IdentifyFile(file);
+    id.crcKnown = quillet::CrcOfFile(file, id, id.crc);
+    return id;
+}
+
 // Writes a journal as the editor would and leaves it as a kill leaves it.
 QString writeJournal(const QString& folder, JournalWriter::Start start, const QList<JournalRecord>& records)
 {
@@ -233,6 +241,7 @@ void TstJournal::replayOntoTheFile()
     JournalHeader h = snapshotHeader(file);
     h.snapshot = false;
     h.basePath = file;
+    h.baseFile = asRead(file);
     const textbox::StoredText base =
         oneByte ? textbox::StoredText::FromLatin1(baseText.toLatin1()) : textbox::StoredText(baseText);
     const QString path = writeJournal(dir->path(), {h, base}, {edit(0, 0, QStringLiteral(">"))});
@@ -262,6 +271,7 @@ void TstJournal::baseIdentityChanged()
     JournalHeader h = snapshotHeader(file);
     h.snapshot = false;
     h.basePath = file;
+    h.baseFile = asRead(file);
     const QString path = writeJournal(dir->path(), {h, QStringLiteral("0123456789")}, {edit(0, 1, QString())});
     const ParsedJournal parsed = ParseJournal(readAll(path), true);
     QVERIFY(!parsed.header.snapshot);

@@ -2,6 +2,7 @@
 #include "app/Quillet.h"
 #include "compose/Composition.h"
 #include "platform/CommonDialog.h"
+#include "platform/FileNames.h"
 #include "recovery/JournalFormat.h"
 #include "recovery/JournalWriter.h"
 #include "recovery/Recovery.h"
@@ -117,6 +118,8 @@ private Q_SLOTS:
     void badJournalIsReportedOnceAndKeptAside_data();
     void badJournalIsReportedOnceAndKeptAside();
     void changedBaseIsNotReplayed();
+    void largeFileIsNotReadAgainToJournal_data();
+    void largeFileIsNotReadAgainToJournal();
     void unwritableStateFolderTurnsJournalingOff_data();
     void unwritableStateFolderTurnsJournalingOff();
     void untrustedFolderIsNotUsed_data();
@@ -216,7 +219,7 @@ void TstRecovery::recoverFileKeepsItsBytes()
     QVERIFY2(boxes->asked.value(0).text.startsWith(QStringLiteral("Changes to ") + file),
              qPrintable(boxes->asked.value(0).text));
     QCOMPARE(window->Caption(), kCaptionPrefix + file);
-    QCOMPARE(window->SavePath, file);
+    QCOMPARE(window->document().SavePath(), file);
     QVERIFY(window->Modified());
     // Never written until the user saves; then in the file's own encoding and line ends.
     QCOMPARE(test::readBytes(file), bytes);
@@ -377,6 +380,9 @@ void TstRecovery::changedBaseIsNotReplayed()
     h.facts.path = file;
     h.snapshot = false;
     h.basePath = file;
+    // As the load that read it left it.
+    h.baseFile = quillet::IdentifyFile(file);
+    h.baseFile.crcKnown = quillet::CrcOfFile(file, h.baseFile, h.baseFile.crc);
     QString journal;
     {
         JournalWriter writer(RecoveryFolder(), {}, 0);
@@ -402,6 +408,74 @@ void TstRecovery::changedBaseIsNotReplayed()
     QCOMPARE(test::readBytes(file), QByteArray("changed, longer"));
     QVERIFY(journals().isEmpty());
     QVERIFY(QFile::exists(Recovery::KeptAsideFolder() + QLatin1Char('/') + QFileInfo(journal).fileName()));
+}
+
+void TstRecovery::largeFileIsNotReadAgainToJournal_data()
+{
+    QTest::addColumn<QByteArray>("name"); // the file name's bytes
+    QTest::addColumn<bool>("saved");      // typed into and saved before the edit journaled
+    QTest::addRow("opened") << QByteArray("notes.Txt") << false;
+    QTest::addRow("name not UTF-8") << QByteArray("caf\xE9 notes.Txt") << false;
+    QTest::addRow("saved, name not UTF-8") << QByteArray("caf\xE9 notes.Txt") << true;
+}
+
+// A text too large to copy into the journal replays onto its file, known by what the load (or
+// the save) took of it: the file is not opened again while the user types, so a journal is made
+// though the file is away at the first key.
+void TstRecovery::largeFileIsNotReadAgainToJournal()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(bool, saved);
+    const QByteArray bytesName = QFile::encodeName(home->path(QString())) + '/' + name;
+    const QString file = DecodeFileName(bytesName);
+    QByteArray line("a line of the large file\r\n");
+    QByteArray bytes;
+    while (bytes.size() <= Recovery::kSnapshotLimit)
+        bytes += line;
+    {
+        QFile out;
+        const int fd = ::open(bytesName.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        QVERIFY(fd >= 0);
+        QVERIFY(out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+        QCOMPARE(out.write(bytes), bytes.size());
+    }
+    auto window = test::startEditor();
+    dialogs->answer(file);
+    window->mnuFileOpen->trigger();
+    QCOMPARE(window->Caption(), kCaptionPrefix + file);
+    TextBox& box = *window->Text1;
+    if (saved) {
+        box.SetSelStart(0);
+        box.SetSelText(QStringLiteral("saved "));
+        window->mnuFileSave->trigger();
+        QVERIFY(!window->Modified());
+    }
+    const QString expected = box.Text();
+    // Away at the first key, back before the kill.
+    const QByteArray away = bytesName + ".away";
+    QCOMPARE(::rename(bytesName.constData(), away.constData()), 0);
+    box.SetSelStart(0);
+    box.SetSelText(QStringLiteral(">"));
+    auto* journal = window->findChild<Recovery*>();
+    QVERIFY(journal);
+    journal->Flush();
+    QVERIFY(!journal->JournalPath().isEmpty());
+    const QByteArray written = test::readBytes(journal->JournalPath());
+    QVERIFY2(written.size() < 64 * 1024, qPrintable(QString::number(written.size())));
+    QVERIFY(!ParseJournal(written, false).header.snapshot);
+    QCOMPARE(::rename(away.constData(), bytesName.constData()), 0);
+    killAndLeaveJournal(window);
+
+    boxes->answer(MsgResult::Yes);
+    window = test::startEditor();
+    QCOMPARE(boxes->asked.size(), 1);
+    QCOMPARE(window->Caption(), kCaptionPrefix + file);
+    QCOMPARE(window->Text1->Text(), QStringLiteral(">") + expected);
+    QVERIFY(window->Modified());
+    window->mnuFileSave->trigger();
+    struct stat st {};
+    QCOMPARE(::stat(bytesName.constData(), &st), 0);
+    QCOMPARE(qint64(st.st_size), qint64(expected.size()) + 3); // ">", the text, CR LF
 }
 
 void TstRecovery::unwritableStateFolderTurnsJournalingOff_data()
@@ -731,7 +805,7 @@ void TstRecovery::recoveredDocumentAsksBeforeReplacingAChangedFile()
     window = test::startEditor();
     dialogs->installIn(*window);
     QCOMPARE(window->Text1->Text(), expected);
-    QCOMPARE(window->SavePath, file);
+    QCOMPARE(window->document().SavePath(), file);
     window->mnuFileSave->trigger();
     QCOMPARE(boxes->asked.size(), 2);
     QCOMPARE(boxes->asked.at(1).style, 52);
