@@ -152,6 +152,7 @@ private Q_SLOTS:
         ScriptedMsgBoxes boxes;
         ScriptedFileDialogs dialogs;
         auto w = startEditor();
+        dialogs.installIn(*w);
         Document& doc = w->document();
         QSignalSpy loaded(&doc, &Document::Loaded);
         QSignalSpy saved(&doc, &Document::Saved);
@@ -192,6 +193,7 @@ private Q_SLOTS:
         ScriptedMsgBoxes boxes;
         ScriptedFileDialogs dialogs;
         auto w = startEditor();
+        dialogs.installIn(*w);
         QCOMPARE(w->document().DialogFileName(), QStringLiteral("Untitled.Qlt"));
         runStep(*w, QStringLiteral("open a.Qlt"), *m_home, boxes, dialogs);
         runStep(*w, QStringLiteral("new"), *m_home, boxes, dialogs);
@@ -217,6 +219,7 @@ private Q_SLOTS:
         ScriptedMsgBoxes boxes;
         ScriptedFileDialogs dialogs;
         auto w = startEditor();
+        dialogs.installIn(*w);
         w->show();
         const QString path = m_home->path(QStringLiteral("a.Qlt"));
         runStep(*w, QStringLiteral("open a.Qlt"), *m_home, boxes, dialogs);
@@ -269,6 +272,7 @@ private Q_SLOTS:
         ScriptedMsgBoxes boxes;
         ScriptedFileDialogs dialogs;
         auto w = startEditor();
+        dialogs.installIn(*w);
         w->show();
         const QString path = m_home->path(QStringLiteral("a.Qlt"));
         runStep(*w, QStringLiteral("open a.Qlt"), *m_home, boxes, dialogs);
@@ -297,6 +301,7 @@ private Q_SLOTS:
         ScriptedMsgBoxes boxes;
         ScriptedFileDialogs dialogs;
         auto w = startEditor();
+        dialogs.installIn(*w);
         w->show();
         const QString path = m_home->path(QStringLiteral("a.Qlt"));
         runStep(*w, QStringLiteral("open a.Qlt"), *m_home, boxes, dialogs);
@@ -322,6 +327,7 @@ private Q_SLOTS:
         ScriptedMsgBoxes boxes;
         ScriptedFileDialogs dialogs;
         auto w = startEditor();
+        dialogs.installIn(*w);
         w->show();
         const QString path = m_home->path(QStringLiteral("a.Qlt"));
         runStep(*w, QStringLiteral("open a.Qlt"), *m_home, boxes, dialogs);

@@ -805,6 +805,7 @@ private Q_SLOTS:
         ScriptedFileDialogs dialogs;
         dialogs.answer(path);
         auto w = startEditor();
+        dialogs.installIn(*w);
         if (recentItem) {
             w->mnuFileOpen->trigger(); // a size it can apply: the path becomes the recent one
             w->mnuFileNew->trigger();

@@ -440,6 +440,7 @@ void TstRecovery::largeFileIsNotReadAgainToJournal()
         QCOMPARE(out.write(bytes), bytes.size());
     }
     auto window = test::startEditor();
+    dialogs->installIn(*window);
     dialogs->answer(file);
     window->mnuFileOpen->trigger();
     QCOMPARE(window->Caption(), kCaptionPrefix + file);
@@ -468,6 +469,7 @@ void TstRecovery::largeFileIsNotReadAgainToJournal()
 
     boxes->answer(MsgResult::Yes);
     window = test::startEditor();
+    dialogs->installIn(*window);
     QCOMPARE(boxes->asked.size(), 1);
     QCOMPARE(window->Caption(), kCaptionPrefix + file);
     QCOMPARE(window->Text1->Text(), QStringLiteral(">") + expected);
