@@ -477,15 +477,9 @@ ReplaceOutcome ReplaceFile(const QString& path, const std::function<bool(QIODevi
     return ReplaceOutcome::Written;
 }
 
-void RemoveLeftoverTemporaries(const QString& path)
+void RemoveLeftoversIn(int folder, const std::function<bool(const QByteArray&)>& isLeftover)
 {
-    QByteArray target;
-    if (!ResolveTarget(EncodeFileName(path), target))
-        return;
-    const Fd folder(::open(FolderOf(target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.get() < 0)
-        return;
-    const int listing = ::dup(folder.get());
+    const int listing = ::dup(folder);
     const std::unique_ptr<DIR, int (*)(DIR*)> dir(listing >= 0 ? ::fdopendir(listing) : nullptr, ::closedir);
     if (!dir) {
         if (listing >= 0)
@@ -495,22 +489,33 @@ void RemoveLeftoverTemporaries(const QString& path)
     const time_t now = ::time(nullptr);
     while (const dirent* entry = ::readdir(dir.get())) {
         const QByteArray name(entry->d_name);
-        if (!IsTemporaryName(name))
+        if (!isLeftover(name))
             continue;
         // Opened without following a link, so only the entry itself is ever looked at.
-        const Fd fd(::openat(folder.get(), name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        const Fd fd(::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct stat st {};
         if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
             st.st_nlink != 1)
             continue;
-        // A save under way holds its temporary locked; one only just made may not hold it yet.
+        // A write under way holds its file locked; one only just made may not hold it yet.
         if (now - st.st_mtime < 2 || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
             continue;
         struct stat still {};
-        if (::fstatat(folder.get(), name.constData(), &still, AT_SYMLINK_NOFOLLOW) == 0 && still.st_dev == st.st_dev &&
+        if (::fstatat(folder, name.constData(), &still, AT_SYMLINK_NOFOLLOW) == 0 && still.st_dev == st.st_dev &&
             still.st_ino == st.st_ino)
-            ::unlinkat(folder.get(), name.constData(), 0);
+            ::unlinkat(folder, name.constData(), 0);
     }
+}
+
+void RemoveLeftoverTemporaries(const QString& path)
+{
+    QByteArray target;
+    if (!ResolveTarget(EncodeFileName(path), target))
+        return;
+    const Fd folder(::open(FolderOf(target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0)
+        return;
+    RemoveLeftoversIn(folder.get(), IsTemporaryName);
 }
 
 } // namespace quillet

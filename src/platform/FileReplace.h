@@ -69,6 +69,10 @@ ReplaceOutcome ReplaceFile(const QString& path, const std::function<bool(QIODevi
 // was stopped: only regular files of this user under the program's temporary names, that
 // no running save holds.
 void RemoveLeftoverTemporaries(const QString& path);
+// The same for any folder open at `folder`, for the files whose names `isLeftover` accepts:
+// regular files of this user with one link, at least two seconds old and not locked by a
+// running writer. Links are never followed.
+void RemoveLeftoversIn(int folder, const std::function<bool(const QByteArray&)>& isLeftover);
 
 // The name pattern of the temporaries, for tests and for the documentation of leftovers.
 bool IsTemporaryName(const QByteArray& name);

@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/FileNames.h"
+#include "platform/FileReplace.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -68,32 +69,7 @@ bool IsJournalTemporaryName(const QByteArray& name)
 
 void RemoveLeftoverJournals(int folder)
 {
-    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const std::unique_ptr<DIR, int (*)(DIR*)> dir(listing >= 0 ? ::fdopendir(listing) : nullptr, ::closedir);
-    if (!dir) {
-        if (listing >= 0)
-            ::close(listing);
-        return;
-    }
-    const time_t now = ::time(nullptr);
-    while (const dirent* entry = ::readdir(dir.get())) {
-        const QByteArray name(entry->d_name);
-        if (!IsJournalTemporaryName(name))
-            continue;
-        // Opened without following a link, so only the entry itself is ever looked at.
-        const UniqueFd fd(::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        struct stat st {};
-        if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
-            st.st_nlink != 1)
-            continue;
-        // A journal being made is locked from its first moment; one only just made may not be yet.
-        if (now - st.st_mtime < 2 || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
-            continue;
-        struct stat still {};
-        if (::fstatat(folder, name.constData(), &still, AT_SYMLINK_NOFOLLOW) == 0 && still.st_dev == st.st_dev &&
-            still.st_ino == st.st_ino)
-            ::unlinkat(folder, name.constData(), 0);
-    }
+    RemoveLeftoversIn(folder, IsJournalTemporaryName);
 }
 
 JournalWriter::JournalWriter(RecoveryPlace place, FailureHandler onFailure, int commitDelayMs)
